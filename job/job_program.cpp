@@ -1,0 +1,1 @@
+#include "job/job_program.h"
