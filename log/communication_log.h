@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "link/traffic_log.h"
+#include "log/line_store.h"
+
+namespace tarkelo {
+
+// The log keeps this much line storage (about 14 million typical lines, most of a day at the
+// fastest tick with everything shown) and drops its oldest lines beyond it.
+inline constexpr std::size_t kDefaultLogByteBudget = std::size_t{256} << 20;
+
+// ListBox2's contents: the lines of traffic the operator asked to see.
+// The two switches are read at the moment a line would be added: CheckBox1 "Ukaz komunikaci",
+// CheckBox2 "Jen prikazy". Lines live in a compact LineStore, so a day at the fastest tick
+// costs a few bytes per line beyond the line itself.
+class CommunicationLog : public QAbstractListModel, public TrafficLog {
+    Q_OBJECT
+  public:
+    CommunicationLog(std::function<bool()> showTraffic, std::function<bool()> commandsOnly,
+                     QObject* parent = nullptr);
+
+    void LogCommand(std::string_view command) override;
+    void LogPoll(std::string_view poll) override;
+    void LogReceived(std::string_view chunk) override;
+
+    // Empties the list (ListBox2DblClick).
+    void Clear();
+
+    std::size_t LineCount() const;
+    // The raw bytes of a line, prefix included; index counts from the oldest line kept.
+    std::string Line(std::size_t index) const;
+
+    // How many bytes of line text the log keeps before it drops its oldest lines.
+    void SetByteBudget(std::size_t bytes);
+    std::size_t ByteBudget() const;
+    // Bytes the log holds now: line storage and its offset tables.
+    std::size_t HeldBytes() const;
+    // Lines dropped from the top to stay within the budget since the last Clear.
+    std::size_t DroppedLines() const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // DisplayRole: the line on one row, control bytes as visible pictures, the rest Latin-1.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  private:
+    void Add(std::string_view prefix, std::string_view text);
+    void DropOldestOverBudget();
+
+    std::function<bool()> showTraffic_;
+    std::function<bool()> commandsOnly_;
+    LineStore lines_;
+    std::size_t byteBudget_;
+    std::size_t droppedLines_ = 0;
+};
+
+// The text a log line is drawn with: bytes below 32 become U+2400 + byte (so CR is U+240D,
+// LF U+240A, NUL U+2400), DEL becomes U+2421, every other byte is its Latin-1 character.
+QString VisibleLineText(std::string_view bytes);
+
+}  // namespace tarkelo
