@@ -1,1 +1,135 @@
 #include "job/sequencer.h"
+
+#include <cstdint>
+#include <string>
+
+#include "job/job_program.h"
+#include "job/numbers.h"
+
+namespace tarkelo {
+namespace {
+
+// 32-bit arithmetic that wraps around like the machine registers, without signed overflow.
+std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+std::string LoopCaption(std::int32_t count) { return "LOOP " + std::to_string(count); }
+
+}  // namespace
+
+void Sequencer::Timer2Timer() {
+    // The running list is shown exactly while "Start" is disabled.
+    controls_.SetRunningListVisible(!controls_.StartEnabled());
+
+    // The labels show the states as they were when the tick began.
+    for (int motor = 1; motor <= 3; ++motor) {
+        controls_.SetStatusLabel(motor, StatusNames[static_cast<std::size_t>(link_.MotorStates[motor])]);
+    }
+
+    // Replies, presses and edits that are waiting take effect before the decision below.
+    controls_.ProcessWaitingEvents();
+
+    if (state_.MotorsReady && !state_.Paused && controls_.Selection() != -1 &&
+        link_.PendingCommand.empty()) {
+        AdvanceLine();
+    }
+
+    // Readiness describes the states before this tick's transmission; it is not recomputed
+    // after the send, so a line taken now is followed by another on the next tick.
+    state_.MotorsReady = link_.MotorStates.AllOK();
+
+    if (!port_.Connected()) {
+        return;
+    }
+    if (!link_.PendingCommand.empty()) {
+        protocol_.SendCommand();
+    } else {
+        protocol_.SendPoll();
+    }
+}
+
+void Sequencer::AdvanceLine() {
+    const int count = controls_.RunningCount();
+    const int current = controls_.Selection();
+
+    if (current == count - 1) {
+        // The last line has already been taken: the run has finished.
+        controls_.SetStartEnabled(true);
+        controls_.SetPauseEnabled(false);
+        controls_.SetSelection(-1);
+        return;
+    }
+
+    const int next = current + 1;
+    controls_.SetSelection(next);
+    link_.PendingCommand = controls_.RunningLine(next);
+
+    if (IsLoopStart(link_.PendingCommand)) {
+        state_.LoopStart = next;
+        controls_.SetRunningLine(next, LoopCaption(state_.LoopCount));
+        link_.PendingCommand.clear();
+    }
+
+    if (IsLoopEnd(link_.PendingCommand)) {
+        // d is a + b afresh at every loop end; it does not grow with the passes.
+        values_.ValueD = WrappingAdd(values_.ValueA, values_.ValueB);
+        controls_.SetFieldText(Field::Editd, std::to_string(values_.ValueD));
+        state_.LoopCount = WrappingAdd(state_.LoopCount, -1);
+        if (state_.LoopCount != 0) {
+            // The next advance takes the first line after the loop start, not the start itself.
+            controls_.SetSelection(state_.LoopStart);
+            controls_.SetRunningLine(state_.LoopStart, LoopCaption(state_.LoopCount));
+        }
+        link_.PendingCommand.clear();
+    }
+
+    link_.PendingCommand = SubstituteParameters(link_.PendingCommand, controls_, values_);
+}
+
+void Sequencer::Button4Click() {
+    state_.LoopStart = 0;
+    state_.LoopCount = ReadInteger(controls_.FieldText(Field::Edit2), 1);
+
+    controls_.FillRunningList(controls_.EditorLines());
+    const bool hasLines = controls_.RunningCount() > 0;
+    controls_.SetSelection(hasLines ? 0 : -1);
+
+    RecomputeParameters(controls_, values_, format_);
+
+    controls_.SetStartEnabled(false);
+    controls_.SetPauseEnabled(true);
+
+    // The first line goes out as typed: no substitution, no loop test.
+    if (hasLines) {
+        link_.PendingCommand = controls_.RunningLine(0);
+    }
+}
+
+void Sequencer::Button5Click() {
+    state_.Paused = !state_.Paused;
+    controls_.SetStartEnabled(state_.Paused);
+}
+
+void Sequencer::Button6Click() {
+    link_.PendingCommand = "M123=0*";
+    controls_.SetSelection(controls_.RunningCount() > 0 ? 0 : -1);
+    controls_.SetStartEnabled(true);
+}
+
+void Sequencer::Button7Click() {
+    link_.PendingCommand = "M123=STOP*";
+    controls_.SetStartEnabled(true);
+    controls_.SetPauseEnabled(false);
+    controls_.SetSelection(-1);
+}
+
+void Sequencer::Button8Click() { state_.MotorsReady = true; }
+
+void Sequencer::TrackBar1Change(int position) {
+    const int interval = position * 10;
+    controls_.SetTickInterval(interval);
+    controls_.SetTickLabel(std::to_string(interval) + " ms");
+}
+
+}  // namespace tarkelo
