@@ -1,0 +1,79 @@
+#include "shell/settings.h"
+
+#include <array>
+#include <string_view>
+
+#include "job/numbers.h"
+#include "shell/profile_file.h"
+
+namespace tarkelo {
+namespace {
+
+constexpr std::string_view kSerial = "Serial";
+constexpr std::string_view kProgram = "Program";
+constexpr std::string_view kParameters = "Parametry";
+constexpr std::string_view kSetup = "Nastaveni";
+
+constexpr std::string_view kComKey = "Com";
+constexpr std::string_view kBaudRateKey = "BaudRate";
+constexpr std::string_view kJobFileKey = "JmenoProgramu";
+constexpr std::string_view kIntervalKey = "Interval";
+
+constexpr std::string_view kDefaultPort = "COM1";
+constexpr std::string_view kDefaultBaudRate = "4800";
+constexpr std::int32_t kDefaultInterval = 300;
+
+struct ParameterKey {
+    std::string_view key;
+    Field field;
+};
+
+// In the order they are read and written.
+constexpr std::array<ParameterKey, 7> kParameterKeys{{
+    {"Cyklu", Field::Edit2},
+    {"a", Field::Edita},
+    {"b", Field::Editb},
+    {"delka", Field::Edit4},
+    {"K1", Field::Edit6},
+    {"e", Field::Edite},
+    {"f", Field::Editf},
+}};
+
+}  // namespace
+
+void LoadPortSettings(PortSettingsTarget& port, const std::string& path) {
+    const ProfileText file = ReadProfileFile(path);
+    port.SetPort(file.ReadString(kSerial, kComKey, kDefaultPort));
+    port.SetBaudRate(StrToBaudRate(file.ReadString(kSerial, kBaudRateKey, kDefaultBaudRate)));
+}
+
+void SavePortSettings(const PortSettingsTarget& port, const std::string& path) {
+    ProfileFileUpdate update(path);
+    update.Text().WriteString(kSerial, kComKey, port.Port());
+    update.Text().WriteString(kSerial, kBaudRateKey, BaudRateToStr(port.GetBaudRate()));
+    update.Commit();
+}
+
+void LoadWindowSettings(WindowSettingsTarget& window, const std::string& path) {
+    const ProfileText file = ReadProfileFile(path);
+    window.SetJobFileName(file.ReadString(kProgram, kJobFileKey, ""));
+    for (const ParameterKey& parameter : kParameterKeys) {
+        const std::string shown = window.FieldText(parameter.field);
+        window.SetFieldText(parameter.field, file.ReadString(kParameters, parameter.key, shown));
+    }
+    const std::int32_t interval =
+        ReadInteger(file.ReadString(kSetup, kIntervalKey, ""), kDefaultInterval);
+    window.SetTrackBarPosition(interval / 10);  // C++ division truncates toward zero
+}
+
+void SaveWindowSettings(const WindowSettingsTarget& window, const std::string& path) {
+    ProfileFileUpdate update(path);
+    update.Text().WriteString(kProgram, kJobFileKey, window.JobFileName());
+    for (const ParameterKey& parameter : kParameterKeys) {
+        update.Text().WriteString(kParameters, parameter.key, window.FieldText(parameter.field));
+    }
+    update.Text().WriteString(kSetup, kIntervalKey, std::to_string(window.TickInterval()));
+    update.Commit();
+}
+
+}  // namespace tarkelo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+#include "job/fields.h"
+#include "shell/baud_rates.h"
+
+namespace tarkelo {
+
+// Full path of the settings file: the directory of the running executable, then "Setup.ini".
+// Worked out afresh at each call, whatever the working directory is.
+std::string SettingsPath();
+
+// The serial port's name and rate, as the settings file sees them.
+class PortSettingsTarget {
+  public:
+    virtual ~PortSettingsTarget() = default;
+    virtual std::string Port() const = 0;
+    virtual void SetPort(std::string name) = 0;
+    virtual BaudRate GetBaudRate() const = 0;
+    virtual void SetBaudRate(BaudRate rate) = 0;
+};
+
+// The window's stored settings: the parameter fields, the job file name and the tick interval.
+class WindowSettingsTarget : public ParameterFields {
+  public:
+    virtual std::string JobFileName() const = 0;
+    virtual void SetJobFileName(std::string name) = 0;
+    virtual int TrackBarPosition() const = 0;
+    // Clamps to 1..100; runs TrackBar1Change only when the position really changes.
+    virtual void SetTrackBarPosition(int position) = 0;
+    virtual int TickInterval() const = 0;  // Timer2's interval in ms
+};
+
+// Section Serial: Com (default "COM1") and BaudRate (default "4800"). Never opens the port.
+void LoadPortSettings(PortSettingsTarget& port, const std::string& path);
+// Throws tarkelo::Error("Unable to write to <path>"); then nothing of the operation is written.
+void SavePortSettings(const PortSettingsTarget& port, const std::string& path);
+
+// Program/JmenoProgramu, the seven parameter keys of Parametry (each with its field's text as the
+// default) and Nastaveni/Interval (300 unless it reads as an integer) as track bar position.
+void LoadWindowSettings(WindowSettingsTarget& window, const std::string& path);
+// Writes Program, Parametry and Nastaveni; Interval is Timer2's interval. Throws
+// tarkelo::Error("Unable to write to <path>"); then nothing of the operation is written.
+void SaveWindowSettings(const WindowSettingsTarget& window, const std::string& path);
+
+}  // namespace tarkelo
