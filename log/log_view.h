@@ -6,10 +6,22 @@ namespace tarkelo {
 
 // ListBox2: shows the communication log. Rows are 14 pixels high, nothing is ever selected,
 // adding a line neither selects nor scrolls, and only the rows in sight are drawn.
+//
+// The list may hold millions of rows, so the view places rows by arithmetic (row * 14) instead
+// of the list view's own layout, which walks every row again after each insertion.
 class LogListView : public QListView {
     Q_OBJECT
   public:
+    static constexpr int kRowHeight = 14;
+
     explicit LogListView(QWidget* parent = nullptr);
+
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
+    // Typing on the list would search every row; the log has no use for it.
+    void keyboardSearch(const QString& search) override;
 
   signals:
     // A double-click anywhere on the list, on a row or on the empty area below the rows.
@@ -17,6 +29,32 @@ class LogListView : public QListView {
 
   protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The arrow, page, Home and End keys scroll the list; there is no cursor row to move.
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    QSize viewportSizeHint() const override;
+
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+
+  protected slots:
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+
+  private:
+    int Rows() const;
+    // The rows [first, last] in viewport coordinates.
+    QRect RowsRect(int first, int last) const;
+    void ScheduleRangeUpdate();
+
+    bool rangeUpdatePending_ = false;
 };
 
 }  // namespace tarkelo
