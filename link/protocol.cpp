@@ -23,13 +23,13 @@ constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
     return (word - kEveryByte) & ~word & kTopBits;
 }
 
-bool IsSpecial(char c) {
+bool IsMarker(char c) {
     return c == kFrameEnd || c == kCarriageReturn || c == kLineFeed;
 }
 
 // The first '*', CR or LF in [at, end), or `end`. Eight bytes at a time where the byte order lets
 // the lowest mark stand for the first byte.
-const char* NextSpecial(const char* at, const char* end) {
+const char* NextMarker(const char* at, const char* end) {
     if constexpr (std::endian::native == std::endian::little) {
         while (end - at >= 8) {
             std::uint64_t word;
@@ -43,7 +43,7 @@ const char* NextSpecial(const char* at, const char* end) {
             at += 8;
         }
     }
-    while (at != end && !IsSpecial(*at)) {
+    while (at != end && !IsMarker(*at)) {
         ++at;
     }
     return at;
@@ -111,13 +111,13 @@ void ControllerProtocol::ComPortRxChar(int count) {
 }
 
 void ControllerProtocol::AssembleReply(std::string_view chunk) {
-    // Appends the runs between special bytes ('*', CR, LF) in one go; the search only moves
+    // Appends the runs between marker bytes ('*', CR, LF) in one go; the search only moves
     // forward, so the work is linear in the chunk's length however the bytes are mixed.
     std::string& buffer = state_.RxBuffer;
     const char* at = chunk.data();
     const char* const end = at + chunk.size();
     while (at != end) {
-        const char* const stop = NextSpecial(at, end);
+        const char* const stop = NextMarker(at, end);
         if (stop != end && *stop == kFrameEnd && buffer.empty()) {
             // A whole frame without line breaks inside this chunk: evaluated where it lies, with
             // the same outcome as after copying it into the buffer.
