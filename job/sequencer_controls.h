@@ -10,7 +10,8 @@ namespace tarkelo {
 
 // The controls of the window that the sequencer reads and sets. The window implements it; the
 // dry run and the tests have stand-ins of their own.
-class SequencerControls : public ParameterFields {
+// ParameterFields is a virtual base: the window also implements the settings file's view of it.
+class SequencerControls : public virtual ParameterFields {
 public:
     // "Start" (Button4) and "Pauza" (Button5).
     virtual bool StartEnabled() const = 0;
