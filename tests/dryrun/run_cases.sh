@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs tarkelo-dryrun on every case folder and compares its whole output.
+# A case folder holds job.txt, optional args (one argument a line), optional scenario,
+# expected (stdout), optional stderr (a text stderr must contain) and optional status (exit code).
+set -u
+dryrun=$(realpath "$1")
+cases=$(realpath "$2")
+failed=0
+passed=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for dir in "$cases"/*/; do
+    name=$(basename "$dir")
+    args=()
+    if [ -f "$dir/args" ]; then
+        while IFS= read -r line || [ -n "$line" ]; do args+=("${line//@CASE@/$dir}"); done < "$dir/args"
+    fi
+    [ -f "$dir/scenario" ] && args+=(--scenario "$dir/scenario")
+    job="$dir/job.txt"
+    [ -f "$dir/jobpath" ] && job=$(cat "$dir/jobpath")
+    (cd "$work" && "$dryrun" "${args[@]}" "$job" >"$work/out" 2>"$work/err")
+    status=$?
+    want_status=0
+    [ -f "$dir/status" ] && want_status=$(cat "$dir/status")
+    ok=1
+    if [ "$status" != "$want_status" ]; then
+        echo "FAIL $name: exit status $status, expected $want_status"; cat "$work/err"; ok=0
+    fi
+    if ! diff -u "$dir/expected" "$work/out" >"$work/diff"; then
+        echo "FAIL $name: output differs"; head -40 "$work/diff"; ok=0
+    fi
+    if [ -f "$dir/stderr" ] && ! grep -qF -- "$(cat "$dir/stderr")" "$work/err"; then
+        echo "FAIL $name: stderr lacks \"$(cat "$dir/stderr")\""; cat "$work/err"; ok=0
+    fi
+    if [ $ok = 1 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+done
+echo "dryrun cases: $passed passed, $failed failed"
+[ $failed = 0 ]

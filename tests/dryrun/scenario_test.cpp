@@ -1,0 +1,53 @@
+#include "tools/dryrun/scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tarkelo::dryrun {
+namespace {
+
+using Kind = ScenarioAction::Kind;
+
+TEST(Scenario, ParsesEveryActionAndKeepsFileOrderWithinATick) {
+    const auto actions = ParseScenario(
+        "# comment\n"
+        "\n"
+        "5 rx M1=OK*\\r\\n\n"
+        "3 press Dal\r\n"
+        "5 set Edita 12 abc\n"
+        "5 set Editb\n"
+        "2 select -1\n"
+        "4 port closed\n"
+        "4 fail-write\n");
+    ASSERT_EQ(actions.size(), 7u);
+    EXPECT_EQ(actions[0].kind, Kind::Select);
+    EXPECT_EQ(actions[0].index, -1);
+    EXPECT_EQ(actions[1].kind, Kind::Press);
+    EXPECT_EQ(actions[1].name, "Dal");
+    EXPECT_EQ(actions[2].kind, Kind::Port);
+    EXPECT_EQ(actions[2].name, "closed");
+    EXPECT_EQ(actions[3].kind, Kind::FailWrite);
+    EXPECT_EQ(actions[4].kind, Kind::Rx);
+    EXPECT_EQ(actions[4].text, "M1=OK*\r\n");
+    EXPECT_EQ(actions[5].kind, Kind::Set);
+    EXPECT_EQ(actions[5].name, "Edita");
+    EXPECT_EQ(actions[5].text, "12 abc");
+    EXPECT_EQ(actions[6].text, "");
+}
+
+TEST(Scenario, MalformedLinesNameTheirLineNumber) {
+    const char* bad[] = {"x press Start", "0 press Start", "1 press Go",  "1 jump",
+                         "1 set Editc 5", "1 select two",  "1 port ajar", "1 rx \\q"};
+    for (const char* line : bad) {
+        try {
+            ParseScenario(std::string("# first\n") + line + "\n");
+            ADD_FAILURE() << "accepted: " << line;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("scenario line 2"), std::string::npos) << line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarkelo::dryrun

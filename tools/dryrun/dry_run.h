@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "job/number_format.h"
+#include "job/parameters.h"
+#include "job/sequencer.h"
+#include "link/link_state.h"
+#include "link/protocol.h"
+#include "link/traffic_log.h"
+#include "tools/dryrun/dry_run_controls.h"
+#include "tools/dryrun/frame_printer.h"
+#include "tools/dryrun/options.h"
+#include "tools/dryrun/scenario.h"
+
+namespace tarkelo::dryrun {
+
+// One dry run: the window's state, the real sequencer and protocol, a channel to a controller,
+// the scenario, and the printing of frames and of the final block.
+class DryRun {
+public:
+    // `port` is the controller's side: the simulated one, or a real serial port.
+    DryRun(const Options& options, std::vector<ScenarioAction> actions, ByteChannel& port,
+           std::FILE* out);
+
+    // Set-up before tick 1, as at the window's start-up. Returns false when the job file cannot
+    // be read (its message then is on stderr).
+    bool SetUp();
+    // One tick. `delivered` runs first at step 3 (the controller's answers), then the actions
+    // of this tick.
+    void Tick(const std::function<void()>& delivered);
+    // True when the run is over: "Start" enabled, no line selected, nothing pending and no
+    // scenario action left.
+    bool Finished() const;
+    void PrintFinalBlock(bool finished);
+
+    long long tick() const { return tick_; }
+    ControllerProtocol& protocol() { return protocol_; }
+    DryRunControls& controls() { return controls_; }
+    // Called when a scenario action opens or closes the port.
+    std::function<void(bool open)> onPortAction;
+    // Called with the bytes of an `rx` action while the port is open.
+    std::function<void(const std::string& bytes)> onReceive;
+
+private:
+    void RunAction(const ScenarioAction& action);
+    void Press(const std::string& button);
+    // Runs one handler; an error that escapes it is printed and the run goes on.
+    void Guarded(const std::function<void()>& handler);
+
+    const Options& options_;
+    std::vector<ScenarioAction> actions_;
+    std::size_t nextAction_ = 0;
+    std::FILE* out_;
+    long long tick_ = 0;
+
+    NumberFormat format_;
+    DryRunControls controls_;
+    SequencerState state_;
+    ParameterValues values_;
+    LinkState link_;
+    NoTrafficLog log_;
+    PrintingChannel channel_;
+    ControllerProtocol protocol_;
+    Sequencer sequencer_;
+};
+
+// The decimal separator of the user's locale.
+char LocaleDecimalSeparator();
+
+}  // namespace tarkelo::dryrun

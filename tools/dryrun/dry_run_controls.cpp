@@ -1,0 +1,67 @@
+#include "tools/dryrun/dry_run_controls.h"
+
+#include <algorithm>
+
+#include "job/job_program.h"
+
+namespace tarkelo::dryrun {
+namespace {
+
+std::size_t Slot(Field field) { return static_cast<std::size_t>(field); }
+
+}  // namespace
+
+DryRunControls::DryRunControls() {
+    // The texts the fields hold when the window is created.
+    fields_[Slot(Field::Edit2)] = "10";
+    fields_[Slot(Field::Edita)] = "100";
+    fields_[Slot(Field::Editb)] = "100";
+    fields_[Slot(Field::Edit4)] = "100";
+    fields_[Slot(Field::Edit6)] = "1,33";
+    fields_[Slot(Field::Editc)] = "100";
+    fields_[Slot(Field::Editd)] = "100";
+    fields_[Slot(Field::Edite)] = "100";
+    fields_[Slot(Field::Editf)] = "100";
+}
+
+std::string DryRunControls::FieldText(Field field) const { return fields_[Slot(field)]; }
+
+void DryRunControls::SetFieldText(Field field, std::string_view text) {
+    fields_[Slot(field)] = std::string(text);
+}
+
+std::vector<std::string> DryRunControls::EditorLines() const {
+    return SplitEditorLines(editorText_);
+}
+
+std::string DryRunControls::RunningLine(int index) const {
+    if (index < 0 || index >= RunningCount()) return {};
+    return runningList_[static_cast<std::size_t>(index)];
+}
+
+void DryRunControls::SetRunningLine(int index, std::string_view text) {
+    if (index < 0 || index >= RunningCount()) return;
+    runningList_[static_cast<std::size_t>(index)] = std::string(text);
+}
+
+void DryRunControls::FillRunningList(std::vector<std::string> lines) {
+    runningList_ = std::move(lines);
+    selection_ = -1;
+}
+
+void DryRunControls::SetSelection(int index) {
+    selection_ = (index >= 0 && index < RunningCount()) ? index : -1;
+}
+
+void DryRunControls::SetStatusLabel(int motor, std::string_view text) {
+    statusLabels_[static_cast<std::size_t>(motor - 1)] = std::string(text);
+}
+
+void DryRunControls::SetTrackBarPosition(int position) {
+    const int clamped = std::clamp(position, 1, 100);
+    if (clamped == trackBarPosition_) return;
+    trackBarPosition_ = clamped;
+    if (onTrackBarChange) onTrackBarChange(clamped);
+}
+
+}  // namespace tarkelo::dryrun

@@ -1,0 +1,30 @@
+// tarkelo-dryrun: shows exactly what a job program will send, tick by tick.
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/dryrun/options.h"
+#include "tools/dryrun/port_run.h"
+#include "tools/dryrun/virtual_run.h"
+
+int main(int argc, char** argv) {
+    using namespace tarkelo::dryrun;
+    Options options;
+    std::vector<ScenarioAction> actions;
+    try {
+        options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        if (!options.scenarioPath.empty()) actions = LoadScenario(options.scenarioPath);
+    } catch (const std::exception& e) {
+        std::cerr << "tarkelo-dryrun: " << e.what() << "\n" << kUsage;
+        return 2;
+    }
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    const int status = options.portName.empty()
+                           ? RunVirtual(options, std::move(actions), stdout)
+                           : RunOnPort(argc, argv, options, std::move(actions), stdout);
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarkelo::dryrun {
+
+// One scenario action, run at step 3 of tick `tick`, after the controller's answers.
+struct ScenarioAction {
+    enum class Kind { Press, Rx, Set, Select, Port, FailWrite };
+    long long tick = 0;
+    Kind kind = Kind::Press;
+    std::string name;  // button for Press, field for Set, "open"/"closed" for Port
+    std::string text;  // bytes for Rx, text for Set (escapes resolved)
+    int index = -1;    // line for Select
+};
+
+// Parses a scenario: one action per line, `TICK ACTION [ARG]`; blank lines and lines starting
+// with # are skipped. Throws std::runtime_error naming the line for a malformed one.
+std::vector<ScenarioAction> ParseScenario(const std::string& content);
+
+// Reads and parses a scenario file. Throws std::runtime_error when it cannot be read.
+std::vector<ScenarioAction> LoadScenario(const std::string& path);
+
+}  // namespace tarkelo::dryrun
