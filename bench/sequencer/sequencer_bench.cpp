@@ -1,0 +1,80 @@
+// The sequencer's cost: one tick of the core, and "Start" plus a whole dry run of a long job.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tools/dryrun/dry_run.h"
+#include "tools/dryrun/simulated_controller.h"
+#include "tools/dryrun/virtual_run.h"
+
+namespace {
+
+using namespace tarkelo::dryrun;
+
+// A job of `lines` lines: commands with parameter tokens and one loop of ten lines near the start
+// (one loop only: a second loop would repeat until stopped).
+std::string WriteJob(int lines) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tarkelo-bench-job-" + std::to_string(lines) + ".txt");
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < lines; ++i) {
+        switch (i) {
+            case 10: out << "LOOP"; break;
+            case 20: out << "ENDL"; break;
+            default: out << "M" << (i % 3 + 1) << "=a*M" << (i % 3 + 1) << "=-d*" << i;
+        }
+        out << "\r\n";
+    }
+    return path.string();
+}
+
+void BM_Tick(benchmark::State& state) {
+    Options options;
+    options.separator = ',';
+    options.jobFile = WriteJob(1000);
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    SimulatedController controller(true);
+    controller.SetOpen(true);
+    DryRun run(options, {}, controller, sink);
+    run.onReceive = [&](const std::string& chunk) {
+        controller.Receive(chunk);
+        run.protocol().ComPortRxChar(static_cast<int>(chunk.size()));
+    };
+    run.SetUp();
+    auto deliver = [&] {
+        const std::string answer = controller.TakeAnswer();
+        if (!answer.empty()) run.onReceive(answer);
+    };
+    for (auto _ : state) {
+        run.Tick(deliver);
+        if (run.Finished()) {
+            state.PauseTiming();
+            run.controls().SetStartEnabled(true);
+            run.Tick(nullptr);
+            state.ResumeTiming();
+        }
+    }
+    std::fclose(sink);
+}
+BENCHMARK(BM_Tick);
+
+void BM_StartAndFullDryRun(benchmark::State& state) {
+    Options options;
+    options.separator = ',';
+    options.ticks = 100000000;
+    options.jobFile = WriteJob(static_cast<int>(state.range(0)));
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RunVirtual(options, {}, sink));
+    }
+    std::fclose(sink);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_StartAndFullDryRun)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace
+
+BENCHMARK_MAIN();
