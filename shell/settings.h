@@ -22,7 +22,7 @@ class PortSettingsTarget {
 };
 
 // The window's stored settings: the parameter fields, the job file name and the tick interval.
-class WindowSettingsTarget : public ParameterFields {
+class WindowSettingsTarget : public virtual ParameterFields {
   public:
     virtual std::string JobFileName() const = 0;
     virtual void SetJobFileName(std::string name) = 0;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/settings.h"
+
+namespace tarkelo::testing {
+
+// The port's name and rate, as the serial port keeps them.
+class FakePort : public PortSettingsTarget {
+  public:
+    std::string Port() const override { return name; }
+    void SetPort(std::string value) override { name = std::move(value); }
+    BaudRate GetBaudRate() const override { return rate; }
+    void SetBaudRate(BaudRate value) override { rate = value; }
+
+    std::string name = "COM1";
+    BaudRate rate = BaudRate::br4800;
+};
+
+// The window's stored controls with the texts they have when the window is created.
+class FakeWindow : public WindowSettingsTarget {
+  public:
+    std::string FieldText(Field field) const override { return fields.at(field); }
+    void SetFieldText(Field field, std::string_view text) override {
+        fields[field] = std::string(text);
+    }
+    std::string JobFileName() const override { return jobFileName; }
+    void SetJobFileName(std::string name) override { jobFileName = std::move(name); }
+    int TrackBarPosition() const override { return position; }
+    void SetTrackBarPosition(int requested) override {
+        requestedPositions.push_back(requested);
+        const int clamped = std::clamp(requested, 1, 100);
+        if (clamped == position)
+            return;
+        position = clamped;
+        tickInterval = clamped * 10;  // TrackBar1Change
+    }
+    int TickInterval() const override { return tickInterval; }
+
+    std::map<Field, std::string> fields{
+        {Field::Edit2, "10"},  {Field::Edita, "100"},  {Field::Editb, "100"},
+        {Field::Edit4, "100"}, {Field::Edit6, "1,33"}, {Field::Editc, "0"},
+        {Field::Editd, "0"},   {Field::Edite, "100"},  {Field::Editf, "100"},
+    };
+    std::string jobFileName;
+    int position = 30;
+    int tickInterval = 300;
+    std::vector<int> requestedPositions;
+};
+
+}  // namespace tarkelo::testing

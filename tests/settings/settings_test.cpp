@@ -1,0 +1,261 @@
+#include "shell/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_targets.h"
+#include "temp_dir.h"
+
+namespace tarkelo {
+namespace {
+
+using testing::FakePort;
+using testing::FakeWindow;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// --- Baud-rate table -----------------------------------------------------------------------
+
+struct BaudTextCase {
+    std::string text;
+    BaudRate rate;
+};
+
+void PrintTo(const BaudTextCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class BaudRateText : public ::testing::TestWithParam<BaudTextCase> {};
+
+TEST_P(BaudRateText, ConvertsToRate) {
+    EXPECT_EQ(StrToBaudRate(GetParam().text), GetParam().rate) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BaudRateText,
+    ::testing::Values(
+        BaudTextCase{"19200", BaudRate::br19200}, BaudTextCase{"110", BaudRate::br110},
+        BaudTextCase{"256000", BaudRate::br256000}, BaudTextCase{"Custom", BaudRate::brCustom},
+        BaudTextCase{"custom", BaudRate::brCustom}, BaudTextCase{"cUSTOM", BaudRate::brCustom},
+        // Unlisted texts give 9600, not the 4800 default.
+        BaudTextCase{"", BaudRate::br9600}, BaudTextCase{"word", BaudRate::br9600},
+        BaudTextCase{" 4800", BaudRate::br9600}, BaudTextCase{"4800 ", BaudRate::br9600},
+        BaudTextCase{"04800", BaudRate::br9600}, BaudTextCase{"4800.0", BaudRate::br9600},
+        BaudTextCase{"Custom\xa0", BaudRate::br9600}));
+
+TEST(BaudRateTable, EveryRateRoundTripsThroughItsText) {
+    const int expectedBits[] = {9600,  110,   300,   600,   1200,  2400,   4800,   9600,
+                                14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
+    for (int i = 0; i < 16; ++i) {
+        const auto rate = static_cast<BaudRate>(i);
+        const std::string text = BaudRateToStr(rate);
+        EXPECT_EQ(StrToBaudRate(text), rate) << text;
+        EXPECT_EQ(BaudRateBitsPerSecond(rate), expectedBits[i]) << text;
+        if (rate != BaudRate::brCustom) {
+            EXPECT_EQ(text, std::to_string(expectedBits[i]));
+        }
+    }
+    EXPECT_EQ(BaudRateToStr(BaudRate::brCustom), "Custom");
+}
+
+// --- Port settings -------------------------------------------------------------------------
+
+struct PortCase {
+    const char* name;
+    const char* file;  // nullptr: no file at all
+    std::string port;
+    BaudRate rate;
+    std::string savedRate;  // what the next "Zmenit" stores
+};
+
+void PrintTo(const PortCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PortSettings : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(PortSettings, LoadAndStoreAgain) {
+    const PortCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("Setup.ini");
+    if (c.file != nullptr)
+        WriteBytes(path, c.file);
+    FakePort port;
+    port.name = "unset";
+    port.rate = BaudRate::br110;
+    LoadPortSettings(port, path);
+    EXPECT_EQ(port.name, c.port);
+    EXPECT_EQ(port.rate, c.rate);
+
+    SavePortSettings(port, path);
+    FakePort again;
+    LoadPortSettings(again, path);
+    EXPECT_EQ(again.name, c.port);
+    EXPECT_EQ(BaudRateToStr(again.rate), c.savedRate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortSettings,
+    ::testing::Values(
+        PortCase{"NoFile", nullptr, "COM1", BaudRate::br4800, "4800"},
+        PortCase{"NoSerialSection", "[Program]\r\nCom=COM9\r\n", "COM1", BaudRate::br4800, "4800"},
+        PortCase{"Stored", "[Serial]\r\nCom=COM7\r\nBaudRate=19200\r\n", "COM7", BaudRate::br19200,
+                 "19200"},
+        PortCase{"CustomInSmallLetters", "[Serial]\r\nBaudRate=custom\r\n", "COM1",
+                 BaudRate::brCustom, "Custom"},
+        PortCase{"UnlistedWord", "[Serial]\r\nBaudRate=fast\r\n", "COM1", BaudRate::br9600, "9600"},
+        PortCase{"EmptyRate", "[Serial]\r\nBaudRate=\r\n", "COM1", BaudRate::br9600, "9600"},
+        PortCase{"NameTakenAsItIs", "[serial]\r\ncom = 'COMx y'\r\n", "COMx y", BaudRate::br4800,
+                 "4800"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PortSettings, FirstChangeAddsSerialAtTheEndOrFirstInANewFile) {
+    TempDir dir;
+    FakePort port;
+    port.name = "COM3";
+    port.rate = BaudRate::br57600;
+
+    const std::string fresh = dir.File("fresh.ini");
+    SavePortSettings(port, fresh);
+    EXPECT_EQ(ReadBytes(fresh), "[Serial]\r\nCom=COM3\r\nBaudRate=57600\r\n");
+
+    const std::string existing = dir.File("existing.ini");
+    WriteBytes(existing, "[Nastaveni]\r\nInterval=300\r\n");
+    SavePortSettings(port, existing);
+    EXPECT_EQ(ReadBytes(existing),
+              "[Nastaveni]\r\nInterval=300\r\n[Serial]\r\nCom=COM3\r\nBaudRate=57600\r\n");
+}
+
+// --- Window settings -----------------------------------------------------------------------
+
+TEST(WindowSettings, NoFileKeepsEverythingAndClosingCreatesTheFile) {
+    TempDir dir;
+    const std::string path = dir.File("Setup.ini");
+    FakeWindow window;
+    const FakeWindow initial;
+    LoadWindowSettings(window, path);
+    EXPECT_EQ(window.fields, initial.fields);
+    EXPECT_EQ(window.jobFileName, "");
+    EXPECT_EQ(window.requestedPositions, std::vector<int>{30});
+    EXPECT_EQ(window.tickInterval, 300);
+
+    SaveWindowSettings(window, path);
+    EXPECT_EQ(ReadBytes(path),
+              "[Program]\r\nJmenoProgramu=\r\n"
+              "[Parametry]\r\nCyklu=10\r\na=100\r\nb=100\r\ndelka=100\r\nK1=1,33\r\ne=100\r\n"
+              "f=100\r\n"
+              "[Nastaveni]\r\nInterval=300\r\n");
+}
+
+TEST(WindowSettings, StoredTextsReplaceFieldsAndAbsentKeysKeepThem) {
+    TempDir dir;
+    const std::string path = dir.File("Setup.ini");
+    WriteBytes(path,
+               "[program]\r\njmenoprogramu= /home/op/gone.txt \r\n"
+               "[Parametry]\r\nCyklu=\r\nA=abc\r\ndelka= 250 \r\nK1=1.5\r\nf=\"7\"\r\n");
+    FakeWindow window;
+    window.fields[Field::Editb] = "42";  // what the field shows is the default
+    LoadWindowSettings(window, path);
+    EXPECT_EQ(window.jobFileName, "/home/op/gone.txt");
+    EXPECT_EQ(window.fields[Field::Edit2], "");
+    EXPECT_EQ(window.fields[Field::Edita], "abc");
+    EXPECT_EQ(window.fields[Field::Editb], "42");
+    EXPECT_EQ(window.fields[Field::Edit4], "250");
+    EXPECT_EQ(window.fields[Field::Edit6], "1.5");
+    EXPECT_EQ(window.fields[Field::Edite], "100");
+    EXPECT_EQ(window.fields[Field::Editf], "7");
+    EXPECT_EQ(window.fields[Field::Editc], "0");  // derived fields are not stored
+}
+
+TEST(WindowSettings, FieldTextWithBlanksIsStoredWithThemAndReadBackWithout) {
+    TempDir dir;
+    const std::string path = dir.File("Setup.ini");
+    FakeWindow window;
+    window.fields[Field::Edita] = "  12 ";
+    SaveWindowSettings(window, path);
+    EXPECT_NE(ReadBytes(path).find("\r\na=  12 \r\n"), std::string::npos);
+    FakeWindow again;
+    LoadWindowSettings(again, path);
+    EXPECT_EQ(again.fields[Field::Edita], "12");
+}
+
+struct IntervalCase {
+    const char* name;
+    const char* stored;  // nullptr: no Interval key
+    int requestedPosition;
+    int tickInterval;  // after the fake track bar clamped it and ran its change handling
+};
+
+void PrintTo(const IntervalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StoredInterval : public ::testing::TestWithParam<IntervalCase> {};
+
+TEST_P(StoredInterval, SetsTrackBarAndIsWrittenBackFromTimer) {
+    const IntervalCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("Setup.ini");
+    WriteBytes(path, c.stored == nullptr ? std::string("[Nastaveni]\r\n")
+                                         : "[Nastaveni]\r\nInterval=" + std::string(c.stored));
+    FakeWindow window;
+    LoadWindowSettings(window, path);
+    EXPECT_EQ(window.requestedPositions, std::vector<int>{c.requestedPosition});
+    EXPECT_EQ(window.tickInterval, c.tickInterval);
+
+    SaveWindowSettings(window, path);
+    FakeWindow reader;
+    reader.position = 0;  // so that any stored value shows as a change
+    LoadWindowSettings(reader, path);
+    EXPECT_EQ(reader.requestedPositions, std::vector<int>{c.tickInterval / 10});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredInterval,
+    ::testing::Values(
+        IntervalCase{"Absent", nullptr, 30, 300}, IntervalCase{"Plain500", "500", 50, 500},
+        IntervalCase{"SamePositionChangesNothing", "305", 30, 300},
+        IntervalCase{"Truncated", "355", 35, 350}, IntervalCase{"Seven", "7", 0, 10},
+        IntervalCase{"Zero", "0", 0, 10}, IntervalCase{"Negative", "-40", -4, 10},
+        IntervalCase{"NegativeTruncatedTowardZero", "-45", -4, 10},
+        IntervalCase{"AboveRange", "5000", 500, 1000}, IntervalCase{"Hex0x", "0x1F4", 50, 500},
+        IntervalCase{"HexDollar", "$1f4", 50, 500}, IntervalCase{"HexX", "X1F4", 50, 500},
+        IntervalCase{"Quoted", "'500'", 50, 500}, IntervalCase{"Word", "fast", 30, 300},
+        IntervalCase{"Empty", "", 30, 300}, IntervalCase{"TrailingJunk", "500ms", 30, 300},
+        IntervalCase{"Beyond32Bits", "2147483648", 30, 300},
+        IntervalCase{"Lowest32Bit", "-2147483648", -214748364, 10}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(WindowSettings, ClosingRewritesOwnKeysInPlaceAndKeepsTheRest) {
+    TempDir dir;
+    const std::string path = dir.File("Setup.ini");
+    WriteBytes(path,
+               "; operator's notes\n"
+               "[Serial]\r\nCom=COM2\r\nBaudRate=9600\r\n\r\n"
+               "[Parametry]\nCYKLU=3\nnote=keep me\n\n"
+               "[Nastaveni]\rInterval=$1F4\r");
+    FakeWindow window;
+    LoadWindowSettings(window, path);
+    window.jobFileName = "job.txt";
+    SaveWindowSettings(window, path);
+    EXPECT_EQ(ReadBytes(path),
+              "; operator's notes\n"
+              "[Serial]\r\nCom=COM2\r\nBaudRate=9600\r\n\r\n"
+              "[Parametry]\nCYKLU=3\nnote=keep me\n"
+              "a=100\r\nb=100\r\ndelka=100\r\nK1=1,33\r\ne=100\r\nf=100\r\n\n"
+              "[Nastaveni]\rInterval=500\r"
+              "[Program]\r\nJmenoProgramu=job.txt\r\n");
+}
+
+// --- Where the file lives ------------------------------------------------------------------
+
+TEST(SettingsPath, LiesBesideTheExecutableWhateverTheWorkingDirectory) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path("/");
+    const std::string path = SettingsPath();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(path, std::filesystem::canonical(SETTINGS_TESTS_DIR).string() + "/Setup.ini");
+}
+
+}  // namespace
+}  // namespace tarkelo
