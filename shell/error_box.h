@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+namespace tarkelo {
+
+// The application's title: the executable's file name without its directory and without
+// everything from its first "." on, every character after the first in lower case
+// ("/opt/TARKELO.EXE" gives "Tarkelo").
+QString ApplicationTitle(const QString& executablePath);
+
+// The text the error box shows: the message with a "." added when its last character sorts
+// after "." in byte order: "Disk full" and "Why?" get one, "Done." and "Stopped!" do not.
+std::string ErrorBoxText(std::string_view message);
+
+// Error messages are byte strings: UTF-8 when they are valid UTF-8 (paths from the file
+// system), Latin-1 otherwise (field texts, received bytes).
+QString MessageToQString(std::string_view message);
+
+// Shows the error box: stop icon, one OK button, the application's title. Only one is shown at
+// a time: a tick that keeps failing while the box waits for the operator would otherwise stack
+// a new modal box every interval, so errors raised meanwhile are dropped. Returns false when the
+// message was dropped.
+bool ShowErrorBox(QWidget* parent, std::string_view message);
+
+// True while an error box is on screen.
+bool ErrorBoxShown();
+
+}  // namespace tarkelo

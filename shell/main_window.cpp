@@ -1,0 +1,409 @@
+#include "shell/main_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "job/job_file.h"
+#include "link/com_port.h"
+#include "link/protocol.h"
+#include "log/communication_log.h"
+#include "log/log_view.h"
+#include "shell/editor_lines.h"
+#include "shell/error_box.h"
+#include "shell/form_fonts.h"
+#include "shell/lamp_shape.h"
+#include "shell/regional_format.h"
+#include "shell/running_list.h"
+
+namespace tarkelo {
+
+namespace {
+
+qreal ScreenDotsPerInch() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+// The path the operator chose in a dialog, as the file system spells it.
+std::string ChosenPath(const QFileDialog& dialog) {
+    const QByteArray path = QFile::encodeName(dialog.selectedFiles().value(0));
+    return {path.constData(), std::size_t(path.size())};
+}
+
+}  // namespace
+
+FormOptions ProgramFormOptions() {
+    FormOptions options;
+    options.numberFormat = RegionalNumberFormat();
+    return options;
+}
+
+TForm1::TForm1(FormOptions options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)) {
+    if (!options_.settingsPath) {
+        options_.settingsPath = SettingsPath;
+    }
+    const qreal dpi = options_.dotsPerInch > 0 ? options_.dotsPerInch : ScreenDotsPerInch();
+    scale_ = LayoutScale(dpi);
+
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tarkelo v1.2"));
+    setFont(WindowFont(dpi));
+    resize(int(std::lround(908 * scale_)), int(std::lround(494 * scale_)));
+
+    c_ = BuildFormControls(*this, scale_, dpi);
+    log_ = new CommunicationLog([this] { return c_.CheckBox1->isChecked(); },
+                                [this] { return c_.CheckBox2->isChecked(); }, this);
+    c_.ListBox2->setModel(log_);
+    c_.ListBox1->setModel(new RunningListModel(this));
+
+    BindEvents();
+    c_.Timer1->start();
+    c_.Timer2->start();
+    Handle([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+    // The port outlives the handlers it would call on closing; unhook it first.
+    if (comPort_ != nullptr) {
+        comPort_->OnRxChar = nullptr;
+        comPort_->OnAfterOpen = nullptr;
+        comPort_->OnAfterClose = nullptr;
+        delete comPort_;
+        comPort_ = nullptr;
+    }
+}
+
+void TForm1::BindEvents() {
+    connect(c_.Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+    connect(c_.Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(c_.Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(c_.Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connect(c_.Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    connect(c_.Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    connect(c_.Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+    connect(c_.Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    connect(c_.Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
+    connect(c_.ListBox2, &LogListView::DoubleClicked, this, [this] { ListBox2DblClick(); });
+    // Bound after the initial position 30 is set, so creating the window runs no change.
+    connect(c_.TrackBar1, &QSlider::valueChanged, this, [this](int p) { TrackBar1Change(p); });
+    connect(c_.Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(c_.Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+}
+
+// ---- Start-up and shutdown ----
+
+void TForm1::FormCreate() {
+    comPort_ = new TComPort(this);
+    portLink_ = std::make_unique<PortLink>(*comPort_, *this, options_.settingsPath);
+    portLink_->OnRxChar = [this](int count) { ComPortRxChar(count); };
+    protocol_ = std::make_unique<ControllerProtocol>(link_, *comPort_, *log_);
+    sequencer_ = std::make_unique<Sequencer>(*this, run_, values_, link_, *comPort_, *protocol_,
+                                             options_.numberFormat);
+    portLink_->SetUpPort();
+    link_.PollMotor = 1;
+    link_.MotorStates.SetAll(kTimeOut);
+    StatusLabels = {c_.Label5, c_.Label7, c_.Label9};
+    link_.RxBuffer.clear();
+}
+
+void TForm1::FormShow() {
+    LoadWindowSettings(*this, SettingsFile());
+    if (IsRegularFile(jobFileName_)) {
+        SetEditorText(*c_.Memo1, LoadJobFile(jobFileName_));
+    }
+    RecomputeParameters(Fields(), values_, options_.numberFormat);
+    portLink_->ShowPortNumber();
+}
+
+void TForm1::FormClose() {
+    portLink_->ClosePort();
+    SaveWindowSettings(*this, SettingsFile());
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_) {
+        return;  // restoring a minimised window shows it again; FormShow runs once
+    }
+    shown_ = true;
+    CentreOnDesktop();
+    if (auto failure = Attempt([this] { FormShow(); })) {
+        // The window is shown all the same; the box follows once it is on screen.
+        QTimer::singleShot(0, this, [this, failure] { Report(failure); });
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (auto failure = Attempt([this] { FormClose(); })) {
+        event->ignore();
+        Report(failure);
+        return;
+    }
+    // Nothing may reopen the port between the close and the end of the event loop.
+    c_.Timer1->stop();
+    c_.Timer2->stop();
+    event->accept();
+}
+
+void TForm1::CentreOnDesktop() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr) {
+        return;
+    }
+    // The desktop is the area all monitors span, measured from the primary screen's corner.
+    const QSize desktop = primary->virtualGeometry().size();
+    const QSize window = frameGeometry().size();
+    const int left = std::max(0, (desktop.width() - window.width()) / 2);
+    const int top = std::max(0, (desktop.height() - window.height()) / 2);
+    move(primary->geometry().topLeft() + QPoint(left, top));
+}
+
+// ---- Handlers ----
+
+void TForm1::Edit1Change() {
+    Handle([this] { portLink_->Edit1Change(); });
+}
+void TForm1::Button1Click() {
+    Handle([this] { portLink_->Button1Click(); });
+}
+
+void TForm1::Button2Click() {
+    Handle([this] {
+        if (c_.OpenDialog1->exec() != QDialog::Accepted) {
+            return;
+        }
+        const std::string path = ChosenPath(*c_.OpenDialog1);
+        SetEditorText(*c_.Memo1, LoadJobFile(path));
+        jobFileName_ = path;
+    });
+}
+
+void TForm1::Button3Click() {
+    Handle([this] {
+        if (c_.SaveDialog1->exec() != QDialog::Accepted) {
+            return;
+        }
+        const std::string path = ChosenPath(*c_.SaveDialog1);
+        SaveJobFile(path, EditorText(*c_.Memo1));
+        jobFileName_ = path;
+    });
+}
+
+void TForm1::Button4Click() {
+    Handle([this] { sequencer_->Button4Click(); });
+}
+void TForm1::Button5Click() {
+    Handle([this] { sequencer_->Button5Click(); });
+}
+void TForm1::Button6Click() {
+    Handle([this] { sequencer_->Button6Click(); });
+}
+void TForm1::Button7Click() {
+    Handle([this] { sequencer_->Button7Click(); });
+}
+void TForm1::Button8Click() {
+    Handle([this] { sequencer_->Button8Click(); });
+}
+void TForm1::ListBox2DblClick() {
+    Handle([this] { log_->Clear(); });
+}
+void TForm1::TrackBar1Change(int position) {
+    Handle([this, position] { sequencer_->TrackBar1Change(position); });
+}
+void TForm1::Timer1Timer() {
+    Handle([this] { portLink_->Timer1Timer(); });
+}
+
+void TForm1::Timer2Timer() {
+    // A tick that falls due while another one lets waiting events run is merged into it.
+    if (tickRunning_) {
+        return;
+    }
+    tickRunning_ = true;
+    const auto failure = Attempt([this] { sequencer_->Timer2Timer(); });
+    tickRunning_ = false;
+    Report(failure);
+}
+
+void TForm1::ComPortRxChar(int count) {
+    Handle([this, count] { protocol_->ComPortRxChar(count); });
+}
+
+template <class Steps>
+std::optional<std::string> TForm1::Attempt(Steps&& steps) {
+    try {
+        steps();
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    } catch (...) {
+        return std::string("Unknown error");
+    }
+}
+
+void TForm1::Report(const std::optional<std::string>& failure) {
+    if (failure) {
+        ShowErrorBox(this, *failure);
+    }
+}
+
+// ---- Parameter fields ----
+
+QLineEdit* TForm1::FieldEdit(Field field) const {
+    switch (field) {
+        case Field::Edit2:
+            return c_.Edit2;
+        case Field::Edita:
+            return c_.Edita;
+        case Field::Editb:
+            return c_.Editb;
+        case Field::Edit4:
+            return c_.Edit4;
+        case Field::Edit6:
+            return c_.Edit6;
+        case Field::Editc:
+            return c_.Editc;
+        case Field::Editd:
+            return c_.Editd;
+        case Field::Edite:
+            return c_.Edite;
+        case Field::Editf:
+            return c_.Editf;
+    }
+    throw std::logic_error("unknown field");
+}
+
+std::string TForm1::FieldText(Field field) const {
+    return TextToBytes(FieldEdit(field)->text());
+}
+
+void TForm1::SetFieldText(Field field, std::string_view text) {
+    FieldEdit(field)->setText(BytesToText(text));
+}
+
+// ---- The sequencer's controls ----
+
+bool TForm1::StartEnabled() const {
+    return c_.Button4->isEnabled();
+}
+void TForm1::SetStartEnabled(bool enabled) {
+    c_.Button4->setEnabled(enabled);
+}
+bool TForm1::PauseEnabled() const {
+    return c_.Button5->isEnabled();
+}
+void TForm1::SetPauseEnabled(bool enabled) {
+    c_.Button5->setEnabled(enabled);
+}
+
+void TForm1::SetRunningListVisible(bool visible) {
+    // Exactly one of the two is seen; the editor is hidden under the list rather than covered,
+    // so typing never goes into an editor the operator cannot see.
+    c_.ListBox1->setVisible(visible);
+    c_.Memo1->setVisible(!visible);
+}
+
+std::vector<std::string> TForm1::EditorLines() const {
+    return tarkelo::EditorLines(*c_.Memo1);
+}
+
+namespace {
+RunningListModel& Model(const RunningListView& view) {
+    return *static_cast<RunningListModel*>(view.model());
+}
+}  // namespace
+
+int TForm1::RunningCount() const {
+    return Model(*c_.ListBox1).Count();
+}
+std::string TForm1::RunningLine(int index) const {
+    return Model(*c_.ListBox1).Line(index);
+}
+void TForm1::SetRunningLine(int index, std::string_view text) {
+    Model(*c_.ListBox1).SetLine(index, text);
+}
+void TForm1::FillRunningList(std::vector<std::string> lines) {
+    Model(*c_.ListBox1).Fill(lines);
+}
+int TForm1::Selection() const {
+    return c_.ListBox1->SelectedRow();
+}
+void TForm1::SetSelection(int index) {
+    c_.ListBox1->SelectRow(index);
+}
+
+void TForm1::SetStatusLabel(int motor, std::string_view text) {
+    SetLabelCaption(*StatusLabels.at(std::size_t(motor - 1)), BytesToText(text));
+}
+
+void TForm1::ProcessWaitingEvents() {
+    QCoreApplication::processEvents();
+}
+
+void TForm1::SetTickInterval(int milliseconds) {
+    c_.Timer2->setInterval(milliseconds);
+}
+void TForm1::SetTickLabel(std::string_view text) {
+    SetLabelCaption(*c_.Label18, BytesToText(text));
+}
+
+// ---- The link's controls ----
+
+std::string TForm1::Edit1Text() const {
+    return TextToBytes(c_.Edit1->text());
+}
+void TForm1::SetEdit1Text(std::string text) {
+    c_.Edit1->setText(BytesToText(text));
+}
+void TForm1::SetButton1Visible(bool visible) {
+    c_.Button1->setVisible(visible);
+}
+
+void TForm1::SetLamp(LampColor color) {
+    c_.Shape1->SetBrush(color == LampColor::Lime ? QColor(0, 255, 0) : QColor(255, 0, 0));
+}
+
+void TForm1::ShowOpenFailedBox() {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Error"),
+                    QStringLiteral("Nelze otevrit COM port."), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("OpenFailedBox"));
+    box.exec();
+}
+
+// ---- The settings' view of the window ----
+
+int TForm1::TrackBarPosition() const {
+    return c_.TrackBar1->value();
+}
+void TForm1::SetTrackBarPosition(int position) {
+    // The slider keeps its range and signals only a real change of position.
+    c_.TrackBar1->setValue(std::clamp(position, 1, 100));
+}
+int TForm1::TickInterval() const {
+    return c_.Timer2->interval();
+}
+
+}  // namespace tarkelo

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "job/number_format.h"
+#include "job/parameters.h"
+#include "job/sequencer.h"
+#include "job/sequencer_controls.h"
+#include "link/link_state.h"
+#include "link/port_link.h"
+#include "shell/form_layout.h"
+#include "shell/settings.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace tarkelo {
+
+class CommunicationLog;
+class ControllerProtocol;
+class TComPort;
+
+// Where the window finds its settings file and how it reads real numbers.
+struct FormOptions {
+    std::function<std::string()> settingsPath = SettingsPath;
+    NumberFormat numberFormat;  // the regional decimal separator in the program
+    qreal dotsPerInch = 0;      // 0: the primary screen's density
+};
+// The options the program runs with: Setup.ini beside the executable, the user's locale.
+FormOptions ProgramFormOptions();
+
+// The one window: it owns every control, the timers, the dialogs, the serial port and the run-time
+// state, and binds each event to its handler. The handlers hand the work to the sequencer, the
+// controller protocol, the port link, the job file and settings units; whatever error escapes a
+// handler is shown in the error box and never reaches the event loop.
+class TForm1 : public QWidget,
+               public SequencerControls,
+               public LinkControls,
+               public WindowSettingsTarget {
+    Q_OBJECT
+  public:
+    explicit TForm1(FormOptions options = ProgramFormOptions(), QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Start-up and shutdown.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+
+    // Handlers bound to the controls' events.
+    void Edit1Change();
+    void Button1Click();  // "Zmenit"
+    void Button2Click();  // "Nacist"
+    void Button3Click();  // "Ulozit"
+    void Button4Click();  // "Start"
+    void Button5Click();  // "Pauza"
+    void Button6Click();  // "Restart"
+    void Button7Click();  // "STOP"
+    void Button8Click();  // "Dal"
+    void ListBox2DblClick();
+    void TrackBar1Change(int position);
+    void Timer1Timer();
+    void Timer2Timer();
+    void ComPortRxChar(int count);
+
+    // The state the sequencer and the protocol share, for whoever watches the window.
+    const LinkState& Link() const { return link_; }
+    const SequencerState& RunState() const { return run_; }
+    const ParameterValues& Values() const { return values_; }
+    const FormControls& Controls() const { return c_; }
+    TComPort& ComPort() { return *comPort_; }
+    CommunicationLog& Log() { return *log_; }
+
+    // ParameterFields (through both the sequencer's and the settings' interfaces).
+    std::string FieldText(Field field) const override;
+    void SetFieldText(Field field, std::string_view text) override;
+
+    // SequencerControls.
+    bool StartEnabled() const override;
+    void SetStartEnabled(bool enabled) override;
+    bool PauseEnabled() const override;
+    void SetPauseEnabled(bool enabled) override;
+    void SetRunningListVisible(bool visible) override;
+    std::vector<std::string> EditorLines() const override;
+    int RunningCount() const override;
+    std::string RunningLine(int index) const override;
+    void SetRunningLine(int index, std::string_view text) override;
+    void FillRunningList(std::vector<std::string> lines) override;
+    int Selection() const override;
+    void SetSelection(int index) override;
+    void SetStatusLabel(int motor, std::string_view text) override;
+    void ProcessWaitingEvents() override;
+    void SetTickInterval(int milliseconds) override;
+    void SetTickLabel(std::string_view text) override;
+
+    // LinkControls.
+    std::string Edit1Text() const override;
+    void SetEdit1Text(std::string text) override;
+    void SetButton1Visible(bool visible) override;
+    void SetLamp(LampColor color) override;
+    void ShowOpenFailedBox() override;
+
+    // WindowSettingsTarget.
+    std::string JobFileName() const override { return jobFileName_; }
+    void SetJobFileName(std::string name) override { jobFileName_ = std::move(name); }
+    int TrackBarPosition() const override;
+    void SetTrackBarPosition(int position) override;
+    int TickInterval() const override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    ParameterFields& Fields() { return static_cast<SequencerControls&>(*this); }
+    QLineEdit* FieldEdit(Field field) const;
+    void BindEvents();
+    void CentreOnDesktop();
+    std::string SettingsFile() const { return options_.settingsPath(); }
+
+    // Runs a handler's steps; an error abandons them at the failing step and comes back as its
+    // message.
+    template <class Steps>
+    static std::optional<std::string> Attempt(Steps&& steps);
+    // Shows the error box for a failed handler.
+    void Report(const std::optional<std::string>& failure);
+    template <class Steps>
+    void Handle(Steps&& steps) {
+        Report(Attempt(std::forward<Steps>(steps)));
+    }
+
+    FormOptions options_;
+    qreal scale_ = 1;
+    FormControls c_;
+
+    // Run-time state.
+    TComPort* comPort_ = nullptr;
+    LinkState link_;  // PendingCommand, MotorStates, PollMotor, RxBuffer, ReplyMotor
+    std::array<QLabel*, 3> StatusLabels{};
+    SequencerState run_;  // MotorsReady, Paused, LoopStart, LoopCount
+    ParameterValues values_;
+    std::string jobFileName_;
+
+    CommunicationLog* log_ = nullptr;
+    std::unique_ptr<PortLink> portLink_;
+    std::unique_ptr<ControllerProtocol> protocol_;
+    std::unique_ptr<Sequencer> sequencer_;
+
+    bool shown_ = false;
+    bool tickRunning_ = false;
+};
+
+}  // namespace tarkelo

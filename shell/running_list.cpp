@@ -1,0 +1,92 @@
+#include "shell/running_list.h"
+
+#include <QStyledItemDelegate>
+
+namespace tarkelo {
+
+namespace {
+
+constexpr int kRowHeight = 13;
+
+class FixedRowDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
+    }
+};
+
+}  // namespace
+
+void RunningListModel::Fill(const std::vector<std::string>& lines) {
+    beginResetModel();
+    lines_.clear();
+    lines_.reserve(qsizetype(lines.size()));
+    for (const std::string& line : lines) {
+        lines_.append(QString::fromLatin1(line.data(), qsizetype(line.size())));
+    }
+    endResetModel();
+}
+
+std::string RunningListModel::Line(int index) const {
+    const QByteArray bytes = lines_.at(index).toLatin1();
+    return {bytes.constData(), std::size_t(bytes.size())};
+}
+
+void RunningListModel::SetLine(int index, std::string_view text) {
+    lines_[index] = QString::fromLatin1(text.data(), qsizetype(text.size()));
+    const QModelIndex changed = createIndex(index, 0);
+    emit dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+int RunningListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(lines_.size());
+}
+
+QVariant RunningListModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= lines_.size()) {
+        return {};
+    }
+    return lines_.at(index.row());
+}
+
+RunningListView::RunningListView(QWidget* parent) : QListView(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
+    setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new FixedRowDelegate(this));
+}
+
+int RunningListView::SelectedRow() const {
+    if (selectionModel() == nullptr) {
+        return -1;
+    }
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void RunningListView::SelectRow(int row) {
+    if (selectionModel() == nullptr) {
+        return;
+    }
+    if (row < 0 || model() == nullptr || row >= model()->rowCount()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex index = model()->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+}
+
+QItemSelectionModel::SelectionFlags RunningListView::selectionCommand(const QModelIndex& index,
+                                                                      const QEvent* event) const {
+    if (!index.isValid()) {
+        return QItemSelectionModel::NoUpdate;
+    }
+    // Control-click would toggle the line off; here a click always selects the line.
+    return event == nullptr ? QListView::selectionCommand(index, event)
+                            : QItemSelectionModel::ClearAndSelect;
+}
+
+}  // namespace tarkelo

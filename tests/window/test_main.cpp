@@ -1,0 +1,39 @@
+// The window tests drive the real window on Qt's offscreen platform. Some of them need file
+// permissions to hold (a write-protected settings file), which they do not for root: started as
+// root, the tests run themselves again as the unprivileged user "nobody".
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+void RunAsNobody(char* argv[]) {
+    if (geteuid() != 0 || std::getenv("TARKELO_TESTS_AS_ROOT") != nullptr) {
+        return;
+    }
+    // Marks the second run, so a setpriv that cannot drop privileges does not loop.
+    setenv("TARKELO_TESTS_AS_ROOT", "1", 1);
+    std::vector<char*> arguments{const_cast<char*>("setpriv"), const_cast<char*>("--reuid=65534"),
+                                 const_cast<char*>("--regid=65534"),
+                                 const_cast<char*>("--clear-groups"), const_cast<char*>("--")};
+    for (char** arg = argv; *arg != nullptr; ++arg) {
+        arguments.push_back(*arg);
+    }
+    arguments.push_back(nullptr);
+    execvp("setpriv", arguments.data());
+    // No setpriv: run as root; the tests that need permissions skip themselves.
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    RunAsNobody(argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
