@@ -25,7 +25,10 @@ void Require(bool condition, const std::string& what) {
 }
 
 const std::string& FuzzFile() {
-    static testing::TempDir* dir = new testing::TempDir;  // removed by hand below, at exit
+    // In memory where possible: every save flushes to disk, which would slow the fuzzing down.
+    static testing::TempDir* dir = std::filesystem::is_directory("/dev/shm")
+                                       ? new testing::TempDir("/dev/shm")
+                                       : new testing::TempDir;  // removed by hand, at exit
     static const std::string path = dir->File("Setup.ini");
     static const bool cleanup = [] {
         std::atexit([] {

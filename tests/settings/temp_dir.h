@@ -9,11 +9,12 @@
 
 namespace tarkelo::testing {
 
-// A fresh directory under /tmp, removed with everything in it at the end of the test.
+// A fresh directory (under the system's temporary directory unless told otherwise), removed with
+// everything in it at the end of the test.
 class TempDir {
   public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarkelo-settings-XXXXXX");
+    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string pattern = base / "tarkelo-settings-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         path_ = pattern;

@@ -1,0 +1,64 @@
+// Loading and saving all eleven keys of a Setup.ini padded with unrelated lines: the time must
+// grow in step with the file, not faster.
+//   settings_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "fake_targets.h"
+#include "shell/settings.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace tarkelo;
+
+// The padding stands before the program's sections, so every look-up passes over all of it.
+std::string PaddedFile(long paddingLines) {
+    std::string bytes = "[Log]\r\n";
+    for (long i = 0; i < paddingLines; ++i) {
+        bytes += "entry" + std::to_string(i) + "=operator note, unrelated to the program\r\n";
+    }
+    bytes +=
+        "[Serial]\r\nCom=COM3\r\nBaudRate=19200\r\n"
+        "[Program]\r\nJmenoProgramu=/home/operator/jobs/kabel.txt\r\n"
+        "[Parametry]\r\nCyklu=10\r\na=100\r\nb=100\r\ndelka=100\r\nK1=1,33\r\ne=100\r\nf=100\r\n"
+        "[Nastaveni]\r\nInterval=500\r\n";
+    return bytes;
+}
+
+void BM_LoadAllKeys(benchmark::State& state) {
+    testing::TempDir dir;
+    const std::string path = dir.File("Setup.ini");
+    testing::WriteBytes(path, PaddedFile(state.range(0)));
+    for (auto _ : state) {
+        testing::FakePort port;
+        testing::FakeWindow window;
+        LoadPortSettings(port, path);
+        LoadWindowSettings(window, path);
+        benchmark::DoNotOptimize(window.tickInterval);
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " padding lines");
+}
+
+void BM_SaveAllKeys(benchmark::State& state) {
+    testing::TempDir dir;
+    const std::string path = dir.File("Setup.ini");
+    testing::WriteBytes(path, PaddedFile(state.range(0)));
+    testing::FakePort port;
+    testing::FakeWindow window;
+    int round = 0;
+    for (auto _ : state) {
+        window.tickInterval = 10 * (1 + round++ % 100);  // a value that changes, like a real close
+        SavePortSettings(port, path);
+        SaveWindowSettings(window, path);
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " padding lines");
+}
+
+BENCHMARK(BM_LoadAllKeys)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAllKeys)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
