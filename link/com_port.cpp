@@ -1,0 +1,481 @@
+#include "link/com_port.h"
+
+#include <QMetaObject>
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#endif
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#endif
+
+namespace tarkelo {
+
+namespace {
+
+std::string WithErrorCode(std::string_view text, int osError) {
+    return std::string(text) + " (win error code: " + std::to_string(osError) + ")";
+}
+
+// The error number for a failure that the serial library reports by its own code only.
+int ErrorNumberFor(QSerialPort::SerialPortError error) {
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+            return ENOENT;
+        case QSerialPort::PermissionError:
+            return EACCES;
+        case QSerialPort::OpenError:
+            return EBUSY;
+        case QSerialPort::UnsupportedOperationError:
+            return ENOTTY;
+        case QSerialPort::NotOpenError:
+            return EBADF;
+        case QSerialPort::TimeoutError:
+            return ETIMEDOUT;
+        default:
+            return EIO;
+    }
+}
+
+// errno as the library left it when it is set, the library's own code otherwise.
+int LastErrorNumber(int savedErrno, QSerialPort::SerialPortError error) {
+    return savedErrno != 0 ? savedErrno : ErrorNumberFor(error);
+}
+
+constexpr std::string_view kComPrefix = "COM";
+
+bool StartsWithCom(const std::string& name) {
+    if (name.size() < kComPrefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kComPrefix.size(); ++i) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+        if (c != kComPrefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A port number: decimal digits without a leading zero, 1 to 999999999.
+bool IsPortNumber(std::string_view text) {
+    return !text.empty() && text.size() <= 9 && text.front() != '0' &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+constexpr int kWriteTimeoutConstantMs = 1000;
+constexpr int kWriteTimeoutPerByteMs = 100;
+
+int WriteTimeoutMs(std::size_t byteCount) {
+    const std::uint64_t total =
+        kWriteTimeoutConstantMs + std::uint64_t{kWriteTimeoutPerByteMs} * std::uint64_t{byteCount};
+    return static_cast<int>(std::min<std::uint64_t>(total, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+EComPort::EComPort(const std::string& text, int osError)
+    : Error(WithErrorCode(text, osError)), osError_(osError) {}
+
+std::string DevicePathForPortName(const std::string& name) {
+#ifdef Q_OS_WIN
+    return name;
+#else
+    const std::string rest = StartsWithCom(name) ? name.substr(kComPrefix.size()) : name;
+    if (rest.empty()) {
+        return {};
+    }
+    if (IsPortNumber(rest)) {
+        return "/dev/ttyS" + std::to_string(std::stol(rest) - 1);
+    }
+    if (rest.front() == '/') {
+        return rest;
+    }
+    return "/dev/" + rest;
+#endif
+}
+
+TComPort::TComPort(QObject* owner) : QObject(owner) {
+    // Everything that arrives is kept until it is read; the reply parser bounds what it holds.
+    serial_.setReadBufferSize(0);
+    connect(&serial_, &QSerialPort::readyRead, this, &TComPort::OnReadyRead);
+    connect(&serial_, &QSerialPort::errorOccurred, this, &TComPort::OnSerialError);
+}
+
+TComPort::~TComPort() {
+    if (connected_) {
+        CloseNow(/*deviceGone=*/false, /*raiseEvent=*/false);
+    }
+}
+
+void TComPort::SetPort(std::string name) {
+    if (!connected_) {
+        port_ = std::move(name);
+        return;
+    }
+    Close();
+    port_ = std::move(name);
+    Open();
+}
+
+void TComPort::SetBaudRate(BaudRate rate) {
+    baudRate_ = rate;
+    if (connected_ && !serial_.setBaudRate(BaudRateBitsPerSecond(rate))) {
+        const int savedErrno = errno;
+        throw EComPort(std::string(kLineSettingsFailedText),
+                       LastErrorNumber(savedErrno, serial_.error()));
+    }
+}
+
+void TComPort::Open() {
+    if (connected_) {
+        return;
+    }
+    OpenDevice(DevicePathForPortName(port_));
+    connected_ = true;
+    ++generation_;
+    try {
+        ApplyLineSettings();
+        ApplyTimeouts();
+    } catch (...) {
+        ReleaseDevice();
+        connected_ = false;
+        throw;
+    }
+    RequestLowLatency();
+    watching_ = true;
+    fatalClosePosted_ = false;
+    if (OnAfterOpen) {
+        OnAfterOpen(*this);
+    }
+}
+
+void TComPort::OpenDevice(const std::string& path) {
+#ifdef Q_OS_UNIX
+    if (path.empty()) {
+        throw EComPort(std::string(kOpenFailedText), ENOENT);
+    }
+    // The real device behind any link, so that every name of one device shares one lock.
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+        throw EComPort(std::string(kOpenFailedText), errno);
+    }
+    struct stat info {};
+    if (::stat(resolved, &info) != 0) {
+        throw EComPort(std::string(kOpenFailedText), errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        throw EComPort(std::string(kOpenFailedText), EISDIR);
+    }
+    if (!S_ISCHR(info.st_mode)) {
+        throw EComPort(std::string(kOpenFailedText), ENOTTY);
+    }
+    serial_.setPortName(QString::fromLocal8Bit(resolved));
+#else
+    serial_.setPortName(QString::fromStdString(path));
+#endif
+    serial_.clearError();
+    errno = 0;
+    if (!serial_.open(QIODevice::ReadWrite)) {
+        const int savedErrno = errno;
+        const QSerialPort::SerialPortError error = serial_.error();
+        int code = LastErrorNumber(savedErrno, error);
+        // The library refuses a device that another program holds with a permission error of its
+        // own, leaving errno at whatever its lock file left there.
+        if (error == QSerialPort::PermissionError && savedErrno != EACCES && savedErrno != EPERM) {
+            code = EBUSY;
+        }
+        throw EComPort(std::string(kOpenFailedText), code);
+    }
+#ifdef Q_OS_UNIX
+    // The terminal's own exclusive mode does not stop a privileged program; an advisory lock on
+    // the device does, for every opener that asks for one.
+    if (::flock(static_cast<int>(serial_.handle()), LOCK_EX | LOCK_NB) != 0) {
+        const int savedErrno = errno;
+        serial_.close();
+        throw EComPort(std::string(kOpenFailedText),
+                       savedErrno == EWOULDBLOCK ? EBUSY : savedErrno);
+    }
+#endif
+}
+
+void TComPort::ApplyLineSettings() {
+    errno = 0;
+    const bool applied = serial_.setBaudRate(BaudRateBitsPerSecond(baudRate_)) &&
+                         serial_.setDataBits(QSerialPort::Data8) &&
+                         serial_.setParity(QSerialPort::NoParity) &&
+                         serial_.setStopBits(QSerialPort::OneStop) &&
+                         serial_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!applied) {
+        const int savedErrno = errno;
+        throw EComPort(std::string(kLineSettingsFailedText),
+                       LastErrorNumber(savedErrno, serial_.error()));
+    }
+    // The driver drives neither modem line by itself: both are low once the line is set up, and
+    // the after-open handler sets them as it needs. A device without modem lines has nothing to
+    // lower.
+    serial_.setDataTerminalReady(false);
+    serial_.setRequestToSend(false);
+    serial_.clearError();
+}
+
+void TComPort::ApplyTimeouts() {
+#ifdef Q_OS_UNIX
+    // A read returns at once with what has arrived and never waits for more.
+    const int fd = static_cast<int>(serial_.handle());
+    termios settings{};
+    if (::tcgetattr(fd, &settings) != 0) {
+        throw EComPort(std::string(kTimeoutsFailedText), errno);
+    }
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
+        throw EComPort(std::string(kTimeoutsFailedText), errno);
+    }
+#endif
+}
+
+void TComPort::RequestLowLatency() {
+#ifdef Q_OS_LINUX
+    // USB serial adapters hold received bytes for up to 16 ms unless asked not to. Devices that do
+    // not know the request (pseudo-terminals, some drivers) simply keep their timing.
+    const int fd = static_cast<int>(serial_.handle());
+    serial_struct info{};
+    if (::ioctl(fd, TIOCGSERIAL, &info) == 0 && (info.flags & ASYNC_LOW_LATENCY) == 0) {
+        info.flags |= ASYNC_LOW_LATENCY;
+        (void)::ioctl(fd, TIOCSSERIAL, &info);
+    }
+#endif
+}
+
+void TComPort::ReleaseDevice() {
+    // What the library reports while it lets go of the device is no news.
+    const bool wasClosing = closing_;
+    closing_ = true;
+    watching_ = false;
+    if (serial_.isOpen()) {
+        serial_.close();
+    }
+    serial_.clearError();
+    closing_ = wasClosing;
+}
+
+void TComPort::Close() {
+    if (!connected_ || closing_) {
+        return;
+    }
+    CloseNow(DeviceGone(), /*raiseEvent=*/true);
+}
+
+void TComPort::CloseNow(bool deviceGone, bool raiseEvent) {
+    closing_ = true;
+    int purgeError = 0;
+    if (!deviceGone) {
+        // Bytes that have reached the driver by now belong to a receive event that is already
+        // waiting; it is handled here, while the port still counts as open.
+        serial_.waitForReadyRead(0);
+    }
+    if (watching_ && raiseEvent && serial_.bytesAvailable() > 0 && OnRxChar) {
+        try {
+            OnRxChar(*this, static_cast<int>(std::min<qint64>(serial_.bytesAvailable(),
+                                                              std::numeric_limits<int>::max())));
+        } catch (...) {
+            // A failure while a receive event is handled is not reported; the closing goes on.
+        }
+    }
+    watching_ = false;
+    errno = 0;
+    if (!serial_.clear(QSerialPort::AllDirections) && !deviceGone && !DeviceGone()) {
+        purgeError = LastErrorNumber(errno, serial_.error());
+    }
+    ReleaseDevice();
+    connected_ = false;
+    closing_ = false;
+    ++generation_;
+    if (raiseEvent && OnAfterClose) {
+        OnAfterClose(*this);
+    }
+    // The port is closed all the same; the caller learns that the queues could not be emptied.
+    if (purgeError != 0) {
+        throw EComPort(std::string(kPurgeFailedText), purgeError);
+    }
+}
+
+void TComPort::Write(std::string_view bytes) {
+    if (!connected_) {
+        throw EComPort(std::string(kWriteFailedText), EBADF);
+    }
+    if (bytes.empty()) {
+        return;
+    }
+    serial_.clearError();
+    errno = 0;
+    const qint64 handedOver = serial_.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    if (handedOver != static_cast<qint64>(bytes.size())) {
+        const int savedErrno = errno;
+        serial_.clear(QSerialPort::Output);
+        throw EComPort(std::string(kWriteFailedText), LastErrorNumber(savedErrno, serial_.error()));
+    }
+    // The wait polls the device itself and never runs the event loop, so no receive event can come
+    // in; bytes that arrive meanwhile are announced once the write has returned.
+    if (serial_.waitForBytesWritten(WriteTimeoutMs(bytes.size()))) {
+        return;
+    }
+    const int savedErrno = errno;
+    const QSerialPort::SerialPortError error = serial_.error();
+    // Whatever the time-out left unwritten is dropped, as the driver would drop it.
+    serial_.clear(QSerialPort::Output);
+    if (error == QSerialPort::TimeoutError || error == QSerialPort::NoError) {
+        return;
+    }
+    throw EComPort(std::string(kWriteFailedText), LastErrorNumber(savedErrno, error));
+}
+
+std::string TComPort::Read(int count) {
+    if (!connected_) {
+        throw EComPort(std::string(kReadFailedText), EBADF);
+    }
+    if (count <= 0) {
+        return {};
+    }
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    const qint64 got = serial_.read(bytes.data(), count);
+    if (got < 0) {
+        throw EComPort(std::string(kReadFailedText), ErrorNumberFor(serial_.error()));
+    }
+    bytes.resize(static_cast<std::size_t>(got));
+    return bytes;
+}
+
+void TComPort::SetDTR(bool on) {
+    errno = 0;
+    if (!connected_ || !serial_.setDataTerminalReady(on)) {
+        const int savedErrno = connected_ ? errno : EBADF;
+        serial_.clearError();
+        throw EComPort(std::string(kModemLineFailedText),
+                       LastErrorNumber(savedErrno, QSerialPort::UnsupportedOperationError));
+    }
+}
+
+void TComPort::SetRTS(bool on) {
+    errno = 0;
+    if (!connected_ || !serial_.setRequestToSend(on)) {
+        const int savedErrno = connected_ ? errno : EBADF;
+        serial_.clearError();
+        throw EComPort(std::string(kModemLineFailedText),
+                       LastErrorNumber(savedErrno, QSerialPort::UnsupportedOperationError));
+    }
+}
+
+// The library announces new bytes from its own read, which also happens inside a write's wait.
+// The receive event itself is always handed to the event loop, so it runs between handlers and
+// never inside a write or inside another receive event.
+void TComPort::OnReadyRead() {
+    if (!watching_ || deliveryPosted_ || closing_) {
+        return;
+    }
+    deliveryPosted_ = true;
+    const unsigned long generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            deliveryPosted_ = false;
+            if (generation == generation_) {
+                DeliverRxChar();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TComPort::DeliverRxChar() {
+    if (!connected_ || !watching_ || closing_) {
+        return;
+    }
+    const qint64 waiting = serial_.bytesAvailable();
+    if (waiting <= 0) {
+        return;
+    }
+    if (!OnRxChar) {
+        // Nobody listens: the bytes would only pile up.
+        serial_.skip(waiting);
+        return;
+    }
+    try {
+        OnRxChar(*this,
+                 static_cast<int>(std::min<qint64>(waiting, std::numeric_limits<int>::max())));
+    } catch (...) {
+        // A failure while a receive event is handled is not shown; it ends the receive events
+        // until the port is opened again.
+        watching_ = false;
+    }
+}
+
+bool TComPort::DeviceGone() const {
+#ifdef Q_OS_UNIX
+    if (!serial_.isOpen()) {
+        return false;
+    }
+    pollfd watched{static_cast<int>(serial_.handle()), POLLIN, 0};
+    return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    return false;
+#endif
+}
+
+// A device that went away (an adapter pulled out, the other side of a pseudo-terminal closed)
+// would leave the port counting as open with a dead line, so the port is closed: the lamp turns
+// red and the reconnect timer opens it again once the device is back. The closing is handed to
+// the event loop, since the library is still inside its own call here.
+void TComPort::OnSerialError(QSerialPort::SerialPortError error) {
+    if (!connected_ || closing_ || fatalClosePosted_) {
+        return;
+    }
+    switch (error) {
+        case QSerialPort::ResourceError:
+        case QSerialPort::DeviceNotFoundError:
+            break;
+        case QSerialPort::ReadError:
+        case QSerialPort::WriteError:
+        case QSerialPort::UnknownError:
+            if (!DeviceGone()) {
+                return;
+            }
+            break;
+        default:
+            return;
+    }
+    fatalClosePosted_ = true;
+    const unsigned long generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            fatalClosePosted_ = false;
+            if (generation != generation_ || !connected_ || closing_) {
+                return;
+            }
+            try {
+                CloseNow(/*deviceGone=*/true, /*raiseEvent=*/true);
+            } catch (...) {
+                // Nobody to report to here; the port is closed and the lamp shows it.
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace tarkelo

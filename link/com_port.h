@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "job/error.h"
+#include "link/byte_channel.h"
+#include "shell/baud_rates.h"
+#include "shell/settings.h"
+
+namespace tarkelo {
+
+// A failure of the serial port. The message is the failing step's text followed by
+// " (win error code: <n>)", n being the operating system's error number (errno on Linux).
+class EComPort : public Error {
+  public:
+    EComPort(const std::string& text, int osError);
+    int OsError() const { return osError_; }
+
+  private:
+    int osError_;
+};
+
+// The texts of the failing steps.
+inline constexpr std::string_view kOpenFailedText = "Unable to open com port";
+inline constexpr std::string_view kLineSettingsFailedText = "SetCommState function failed";
+inline constexpr std::string_view kTimeoutsFailedText = "SetCommTimeouts failed";
+inline constexpr std::string_view kWriteFailedText = "WriteFile function failed";
+inline constexpr std::string_view kReadFailedText = "ReadFile function failed";
+inline constexpr std::string_view kModemLineFailedText = "EscapeCommFunction function failed";
+inline constexpr std::string_view kPurgeFailedText = "PurgeComm function failed";
+
+// The program's one serial port: 8 data bits, no parity, 1 stop bit, no flow control, NUL bytes
+// kept. Everything runs on the thread that owns the object (the UI thread); received bytes are
+// announced by OnRxChar from the event loop, never from inside Write.
+class TComPort : public QObject, public ByteChannel, public PortSettingsTarget {
+    Q_OBJECT
+  public:
+    explicit TComPort(QObject* owner = nullptr);
+    // Closes the port if it is still open, without raising OnAfterClose: whoever handles that
+    // event may already be gone.
+    ~TComPort() override;
+
+    std::string Port() const override { return port_; }
+    // On an open port the port is closed and opened again under the new name.
+    void SetPort(std::string name) override;
+    BaudRate GetBaudRate() const override { return baudRate_; }
+    // On an open port the rate is applied at once.
+    void SetBaudRate(BaudRate rate) override;
+
+    bool Connected() const override { return connected_; }
+    // Opens the device exclusively, applies the line settings and raises OnAfterOpen with
+    // Connected() already true. Nothing happens on an open port. Throws EComPort; a failed opening
+    // leaves the port closed and the device released.
+    void Open();
+    // Discards what is queued in either direction, hands a receive event that is already waiting
+    // to OnRxChar while the port still counts as open, releases the device and raises
+    // OnAfterClose. Nothing happens on a closed port.
+    void Close();
+
+    // Hands all bytes over at once and waits until they are written or until 1000 ms + 100 ms per
+    // byte have passed; a write cut short by that time-out is no failure. No receive event runs
+    // while it waits. Throws EComPort "WriteFile function failed".
+    void Write(std::string_view bytes) override;
+    // Returns at once the bytes that have already arrived, in order, at most `count`.
+    std::string Read(int count) override;
+
+    void SetDTR(bool on);
+    void SetRTS(bool on);
+
+    std::function<void(TComPort& sender, int count)> OnRxChar;
+    std::function<void(TComPort& sender)> OnAfterOpen;
+    std::function<void(TComPort& sender)> OnAfterClose;
+
+  private:
+    void OpenDevice(const std::string& path);
+    void ApplyLineSettings();
+    void ApplyTimeouts();
+    void RequestLowLatency();
+    void ReleaseDevice();
+    void CloseNow(bool deviceGone, bool raiseEvent);
+
+    void OnReadyRead();
+    void DeliverRxChar();
+    void OnSerialError(QSerialPort::SerialPortError error);
+    bool DeviceGone() const;
+
+    QSerialPort serial_;
+    std::string port_ = "COM1";
+    BaudRate baudRate_ = BaudRate::br4800;
+    bool connected_ = false;
+    bool closing_ = false;
+    bool deliveryPosted_ = false;
+    bool fatalClosePosted_ = false;
+    bool watching_ = false;         // receive events are delivered
+    unsigned long generation_ = 0;  // counts openings, so a late queued call finds out it is stale
+};
+
+// The device that a port name opens. On Linux: "COM" and a number n from 1 up opens /dev/ttyS<n-1>
+// (COM1 is /dev/ttyS0); "COM" and an absolute path opens that path ("COM/tmp/sim" is /tmp/sim);
+// "COM" and any other text opens that name under /dev ("COMttyUSB0" is /dev/ttyUSB0,
+// "COMserial/by-id/usb-..." a stable name). The "COM" is matched without regard to case, as on
+// Windows. A name without the "COM" is taken the same way: an absolute path as it stands, anything
+// else under /dev. "COM" alone or an empty name gives an empty path, which no opening accepts. On
+// Windows the name is used as it stands.
+std::string DevicePathForPortName(const std::string& name);
+
+}  // namespace tarkelo

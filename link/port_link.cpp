@@ -1,0 +1,89 @@
+#include "link/port_link.h"
+
+#include <utility>
+
+#include "shell/settings.h"
+
+namespace tarkelo {
+
+namespace {
+
+constexpr std::size_t kPortPrefixLength = 3;  // "COM"
+
+}  // namespace
+
+PortLink::PortLink(TComPort& port, LinkControls& controls,
+                   std::function<std::string()> settingsPath)
+    : port_(port), controls_(controls), settingsPath_(std::move(settingsPath)) {}
+
+void PortLink::SetUpPort() {
+    port_.SetPort("COM1");
+    port_.SetBaudRate(BaudRate::br4800);
+    LoadPortSettings(port_, settingsPath_());
+    port_.OnAfterOpen = [this](TComPort&) { ComPortAfterOpen(); };
+    port_.OnAfterClose = [this](TComPort&) { ComPortAfterClose(); };
+    port_.OnRxChar = [this](TComPort&, int count) {
+        if (OnRxChar) {
+            OnRxChar(count);
+        }
+    };
+}
+
+void PortLink::ShowPortNumber() {
+    const std::string name = port_.Port();
+    // The first three characters are dropped whatever they are.
+    controls_.SetEdit1Text(name.size() > kPortPrefixLength ? name.substr(kPortPrefixLength)
+                                                           : std::string());
+    controls_.SetButton1Visible(false);
+}
+
+void PortLink::Edit1Change() {
+    controls_.SetButton1Visible(true);
+}
+
+void PortLink::Button1Click() {
+    port_.Close();
+    port_.SetPort("COM" + controls_.Edit1Text());
+    try {
+        port_.Open();
+    } catch (const Error&) {
+        controls_.ShowOpenFailedBox();
+    }
+    SavePortSettings(port_, settingsPath_());
+    controls_.SetButton1Visible(false);
+}
+
+void PortLink::Timer1Timer() {
+    if (port_.Connected()) {
+        return;
+    }
+    try {
+        port_.Open();
+    } catch (const Error&) {
+        // The next attempt follows in a second; nothing is shown.
+    }
+}
+
+void PortLink::ComPortAfterOpen() {
+    // Pseudo-terminals and some adapters have no modem lines. Their refusal must not fail the
+    // opening or keep the lamp red: the line works without them.
+    try {
+        port_.SetDTR(true);
+    } catch (const EComPort&) {
+    }
+    try {
+        port_.SetRTS(false);
+    } catch (const EComPort&) {
+    }
+    controls_.SetLamp(LampColor::Lime);
+}
+
+void PortLink::ComPortAfterClose() {
+    controls_.SetLamp(LampColor::Red);
+}
+
+void PortLink::ClosePort() {
+    port_.Close();
+}
+
+}  // namespace tarkelo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "link/com_port.h"
+
+namespace tarkelo {
+
+// Colour of the link lamp Shape1: red while the port is closed, lime while it is open.
+enum class LampColor { Red, Lime };
+
+// The window's controls of the "COM port" group.
+class LinkControls {
+  public:
+    virtual ~LinkControls() = default;
+    // Edit1: the part of the port name after "COM". Setting a different text raises Edit1Change
+    // in the window.
+    virtual std::string Edit1Text() const = 0;
+    virtual void SetEdit1Text(std::string text) = 0;
+    // Button1, "Zmenit".
+    virtual void SetButton1Visible(bool visible) = 0;
+    // Shape1's brush.
+    virtual void SetLamp(LampColor color) = 0;
+    // Modal box "Nelze otevrit COM port.", caption "Error", one OK button, no icon.
+    virtual void ShowOpenFailedBox() = 0;
+};
+
+// The window's steps around ComPort: set-up, the port number field and "Zmenit", the reconnect
+// timer, the modem lines and the lamp after each opening and closing, and the close at the end.
+class PortLink {
+  public:
+    PortLink(TComPort& port, LinkControls& controls, std::function<std::string()> settingsPath);
+
+    // FormCreate: name and rate from the settings file, the three events hooked. Does not open.
+    void SetUpPort();
+    // FormShow: Edit1 shows the port name from its fourth character on; Button1 hidden.
+    void ShowPortNumber();
+    void Edit1Change();
+    // "Zmenit": close, rename to "COM" + Edit1 as typed, open (a failure shows the box), store
+    // the port settings whether or not the opening succeeded, hide Button1.
+    void Button1Click();
+    // Every 1000 ms: opens a closed port, silently.
+    void Timer1Timer();
+    void ComPortAfterOpen();
+    void ComPortAfterClose();
+    // FormClose: the port is closed before anything else.
+    void ClosePort();
+
+    // Set by the window: hands the receive event to the controller protocol.
+    std::function<void(int count)> OnRxChar;
+
+  private:
+    TComPort& port_;
+    LinkControls& controls_;
+    std::function<std::string()> settingsPath_;
+};
+
+}  // namespace tarkelo
