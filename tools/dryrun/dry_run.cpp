@@ -35,6 +35,9 @@ bool DryRun::SetUp() {
     if (!options_.settingsPath.empty()) {
         Guarded([&] { LoadWindowSettings(controls_, options_.settingsPath); });
     }
+    if (options_.intervalMs) {
+        controls_.SetTickInterval(*options_.intervalMs);
+    }
     for (const auto& [field, text] : options_.sets) {
         controls_.SetFieldText(field, text);
     }

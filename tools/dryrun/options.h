@@ -18,7 +18,7 @@ struct Options {
     bool noStart = false;                             // --no-start
     std::string settingsPath;                         // --settings FILE
     std::string portName;                             // --port NAME: run in real time on that port
-    int intervalMs = 300;                             // --interval MS, with --port
+    std::optional<int> intervalMs;                    // --interval MS: the tick period
     std::string jobFile;
 };
 

@@ -1,12 +1,82 @@
 #include "tools/dryrun/port_run.h"
 
-#include <iostream>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "link/com_port.h"
+#include "shell/settings.h"
+#include "tools/dryrun/dry_run.h"
 
 namespace tarkelo::dryrun {
+namespace {
 
-int RunOnPort(int, char**, const Options&, std::vector<ScenarioAction>, std::FILE*) {
-    std::cerr << "tarkelo-dryrun: --port is not available in this build\n";
-    return 2;
+void OpenSilently(TComPort& port) {
+    try {
+        port.Open();
+    } catch (const Error&) {
+        // The reconnect timer tries again a second later.
+    }
+}
+
+}  // namespace
+
+int RunOnPort(int argc, char** argv, const Options& options, std::vector<ScenarioAction> actions,
+              std::FILE* out) {
+    QCoreApplication app(argc, argv);
+
+    TComPort port;
+    if (!options.settingsPath.empty()) LoadPortSettings(port, options.settingsPath);
+    port.SetPort(options.portName);
+
+    DryRun run(options, std::move(actions), port, out);
+    port.OnRxChar = [&](TComPort&, int count) { run.protocol().ComPortRxChar(count); };
+    port.OnAfterOpen = [](TComPort& sender) {
+        // Lines that a pseudo-terminal or an adapter cannot drive are no reason to fail.
+        try {
+            sender.SetDTR(true);
+            sender.SetRTS(false);
+        } catch (const Error&) {
+        }
+    };
+    run.onReceive = [&](const std::string& chunk) { run.protocol().AssembleReply(chunk); };
+    run.onPortAction = [&](bool open) {
+        if (open) {
+            OpenSilently(port);
+        } else {
+            port.Close();
+        }
+    };
+
+    OpenSilently(port);
+    if (!run.SetUp()) return 2;
+
+    QTimer reconnect;
+    reconnect.setInterval(1000);
+    QObject::connect(&reconnect, &QTimer::timeout, [&] {
+        if (!port.Connected()) OpenSilently(port);
+    });
+
+    bool finished = false;
+    bool inTick = false;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(run.controls().TickInterval());
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        // A tick that falls due while step 3 lets events run is merged into the running one.
+        if (inTick) return;
+        inTick = true;
+        run.Tick([] { QCoreApplication::processEvents(); });
+        inTick = false;
+        finished = run.Finished();
+        if (finished || run.tick() >= options.ticks) app.quit();
+    });
+
+    reconnect.start();
+    tick.start();
+    app.exec();
+    port.Close();
+    run.PrintFinalBlock(finished);
+    return finished ? 0 : 3;
 }
 
 }  // namespace tarkelo::dryrun
