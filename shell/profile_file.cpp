@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "job/error.h"
@@ -44,15 +46,45 @@ struct Line {
     std::size_t next = 0;
 };
 
-Line LineAt(std::string_view bytes, std::size_t begin) {
-    std::size_t end = begin;
-    while (end < bytes.size() && !IsLineBreak(bytes[end])) ++end;
-    std::size_t next = end;
-    if (next < bytes.size()) {
-        next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
+// Walks the lines of a text in order. Where the next CR and the next LF stand is looked up with
+// memchr and remembered, so that a file with only one kind of line break is not searched to its
+// end for the other kind at every line (which would take quadratic time).
+class LineScanner {
+  public:
+    explicit LineScanner(std::string_view bytes) : bytes_(bytes) {}
+
+    bool Next(Line& line) {
+        if (pos_ >= bytes_.size())
+            return false;
+        const std::size_t end = std::min(Find('\r', nextCr_), Find('\n', nextLf_));
+        std::size_t next = end;
+        if (next < bytes_.size()) {
+            const bool crLf =
+                bytes_[next] == '\r' && next + 1 < bytes_.size() && bytes_[next + 1] == '\n';
+            next += crLf ? 2 : 1;
+        }
+        line = {pos_, end, next};
+        pos_ = next;
+        return true;
     }
-    return {begin, end, next};
-}
+
+  private:
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+
+    std::size_t Find(char c, std::size_t& cached) const {
+        if (cached != kUnknown && cached >= pos_)
+            return cached;
+        const void* hit = std::memchr(bytes_.data() + pos_, c, bytes_.size() - pos_);
+        cached = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - bytes_.data())
+                     : bytes_.size();
+        return cached;
+    }
+
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+    mutable std::size_t nextCr_ = kUnknown;
+    mutable std::size_t nextLf_ = kUnknown;
+};
 
 // The name of a section line, nullopt for any other line.
 std::optional<std::string_view> SectionName(std::string_view text) {
@@ -86,9 +118,8 @@ struct KeyPlace {
 KeyPlace FindKey(std::string_view bytes, std::string_view section, std::string_view key) {
     KeyPlace place;
     bool inSection = false;
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        const Line line = LineAt(bytes, pos);
-        pos = line.next;
+    LineScanner lines(bytes);
+    for (Line line; lines.Next(line);) {
         const std::string_view text = bytes.substr(line.begin, line.end - line.begin);
         if (const auto name = SectionName(text)) {
             if (inSection)
@@ -117,9 +148,7 @@ KeyPlace FindKey(std::string_view bytes, std::string_view section, std::string_v
 }
 
 std::string_view OneLineOf(std::string_view value) {
-    std::size_t end = 0;
-    while (end < value.size() && !IsLineBreak(value[end])) ++end;
-    return value.substr(0, end);
+    return value.substr(0, std::min(value.find_first_of("\r\n"), value.size()));
 }
 
 [[noreturn]] void ThrowUnableToWrite(const std::string& path) {

@@ -1,6 +1,7 @@
 // Files that no operator wrote: the operations must neither crash nor lose lines they do not own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -69,7 +70,9 @@ void PrintTo(const BadInputCase& c, std::ostream* os) {
 class BadInput : public ::testing::TestWithParam<BadInputCase> {};
 
 TEST_P(BadInput, SurvivesAllFourOperationsWithForeignLinesKept) {
-    TempDir dir;
+    // In memory where possible: what matters here is the content, and flushing 50 MB to a shared
+    // disk only costs time.
+    TempDir dir = std::filesystem::is_directory("/dev/shm") ? TempDir("/dev/shm") : TempDir();
     const std::string path = dir.File("Setup.ini");
     const std::string before = GetParam().make();
     WriteBytes(path, before);
