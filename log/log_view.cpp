@@ -33,6 +33,11 @@ LogListView::LogListView(QWidget* parent) : QListView(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
+    rangeTimer_.setSingleShot(true);
+    connect(&rangeTimer_, &QTimer::timeout, this, [this] {
+        sinceRangeUpdate_.start();
+        updateGeometries();
+    });
 }
 
 int LogListView::Rows() const {
@@ -223,14 +228,13 @@ QRegion LogListView::visualRegionForSelection(const QItemSelection& selection) c
 }
 
 void LogListView::ScheduleRangeUpdate() {
-    // Many rows may arrive before the event loop runs again; the range is set once for all.
-    if (rangeUpdatePending_)
+    // Many rows may arrive before the event loop runs again; the range is set once for all, and
+    // no sooner than kRangeUpdateMs after the last time.
+    if (rangeTimer_.isActive())
         return;
-    rangeUpdatePending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rangeUpdatePending_ = false;
-        updateGeometries();
-    });
+    const qint64 since =
+        sinceRangeUpdate_.isValid() ? sinceRangeUpdate_.elapsed() : qint64{kRangeUpdateMs};
+    rangeTimer_.start(static_cast<int>(std::max<qint64>(0, kRangeUpdateMs - since)));
 }
 
 void LogListView::rowsInserted(const QModelIndex& parent, int start, int end) {

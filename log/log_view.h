@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QListView>
+#include <QTimer>
 
 namespace tarkelo {
 
@@ -13,6 +15,9 @@ class LogListView : public QListView {
     Q_OBJECT
   public:
     static constexpr int kRowHeight = 14;
+    // While lines keep coming, the scroll range follows them at most this often: redrawing the
+    // scroll bar on every line would cost the tick more than the lines themselves.
+    static constexpr int kRangeUpdateMs = 200;
 
     explicit LogListView(QWidget* parent = nullptr);
 
@@ -54,7 +59,8 @@ class LogListView : public QListView {
     QRect RowsRect(int first, int last) const;
     void ScheduleRangeUpdate();
 
-    bool rangeUpdatePending_ = false;
+    QTimer rangeTimer_;
+    QElapsedTimer sinceRangeUpdate_;
 };
 
 }  // namespace tarkelo

@@ -5,7 +5,8 @@
 //     the already full log, against the same tick with "Ukaz komunikaci" off, and reports the
 //     tick jitter of both.
 // Usage: log_bench [--lines N] [--full] [--jitter-seconds S] [--budget-mib M]
-//   default 1,000,000 lines and 4 x 5 s of ticks; --full appends 10,000,000 lines;
+//   default 1,000,000 lines and 10 s of ticks with the log off and 10 s with it on; --full appends
+//   10,000,000 lines;
 //   --budget-mib lowers the log's byte budget to watch it drop its oldest lines under load.
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -73,16 +75,35 @@ class Traffic {
     unsigned long step_ = 0;
 };
 
-struct Jitter {
-    double meanDeviationMs = 0;  // mean |interval - 10 ms|
-    double p99DeviationMs = 0;
-    double maxDeviationMs = 0;
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Tick intervals measured against the 10 ms period, and the UI thread's processor time.
+struct TickRecord {
+    std::vector<double> deviationsMs;  // |interval - 10 ms| of each tick
+    double cpuSeconds = 0;
     std::size_t ticks = 0;
+
+    double Mean() const {
+        double sum = 0;
+        for (double d : deviationsMs) sum += d;
+        return deviationsMs.empty() ? 0 : sum / static_cast<double>(deviationsMs.size());
+    }
+    double Quantile(double q) {
+        if (deviationsMs.empty())
+            return 0;
+        std::sort(deviationsMs.begin(), deviationsMs.end());
+        return deviationsMs[static_cast<std::size_t>(q * (deviationsMs.size() - 1))];
+    }
+    double CpuMicrosPerTick() const { return ticks == 0 ? 0 : cpuSeconds * 1e6 / ticks; }
 };
 
-// Runs a 10 ms precise timer for `seconds`; each tick logs a poll and its reply.
-Jitter MeasureTicks(CommunicationLog& log, double seconds) {
-    std::vector<double> deviations;
+// Runs a 10 ms precise timer for `seconds`; each tick logs a poll and its reply (which the log
+// keeps or not, by its switch).
+void RecordTicks(CommunicationLog& log, double seconds, TickRecord& record) {
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(10);
@@ -92,31 +113,23 @@ Jitter MeasureTicks(CommunicationLog& log, double seconds) {
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         if (last >= 0)
-            deviations.push_back(std::abs((now - last) / 1e6 - 10.0));
+            record.deviationsMs.push_back(std::abs((now - last) / 1e6 - 10.0));
         last = now;
+        ++record.ticks;
         motor = motor % 3 + 1;
         const std::string m = std::to_string(motor);
         log.LogPoll("M" + m + "?*");
         log.LogReceived("M" + m + "=OK*\r\n");
     });
-    clock.start();
-    tick.start();
     QEventLoop loop;
     QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    const double cpuBefore = ThreadCpuSeconds();
+    clock.start();
+    tick.start();
     loop.exec();
     tick.stop();
-
-    Jitter jitter;
-    jitter.ticks = deviations.size();
-    if (deviations.empty())
-        return jitter;
-    double sum = 0;
-    for (double d : deviations) sum += d;
-    jitter.meanDeviationMs = sum / static_cast<double>(deviations.size());
-    std::sort(deviations.begin(), deviations.end());
-    jitter.p99DeviationMs = deviations[deviations.size() * 99 / 100];
-    jitter.maxDeviationMs = deviations.back();
-    return jitter;
+    QApplication::processEvents();  // the work the last ticks left behind counts too
+    record.cpuSeconds += ThreadCpuSeconds() - cpuBefore;
 }
 
 }  // namespace
@@ -124,7 +137,7 @@ Jitter MeasureTicks(CommunicationLog& log, double seconds) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::size_t lines = 1'000'000;
-    double jitterSeconds = 5;
+    double jitterSeconds = 10;
     std::size_t budgetMiB = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--full") == 0) {
@@ -178,30 +191,29 @@ int main(int argc, char** argv) {
     std::printf("log storage:           %.1f bytes per kept line\n",
                 static_cast<double>(log.HeldBytes()) / static_cast<double>(kept));
 
-    // The tick while the full log grows, against the tick with the log off; interleaved so that
-    // a change in the machine's load falls on both.
+    // The tick while the full log grows, against the tick with the log off; short rounds,
+    // interleaved, so that a change in the machine's load falls on both alike.
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
-    Jitter off;
-    Jitter on;
-    for (int round = 0; round < 2; ++round) {
+    constexpr int kRounds = 20;
+    TickRecord off;
+    TickRecord on;
+    for (int round = 0; round < kRounds; ++round) {
         for (bool logging : {false, true}) {
             showTraffic = logging;
-            const Jitter j = MeasureTicks(log, jitterSeconds);
-            Jitter& total = logging ? on : off;
-            total.meanDeviationMs += j.meanDeviationMs / 2;
-            total.p99DeviationMs = std::max(total.p99DeviationMs, j.p99DeviationMs);
-            total.maxDeviationMs = std::max(total.maxDeviationMs, j.maxDeviationMs);
-            total.ticks += j.ticks;
+            RecordTicks(log, jitterSeconds / kRounds, logging ? on : off);
         }
     }
-    std::printf("tick jitter, log off:  mean %.3f ms, p99 %.3f ms, max %.3f ms (%zu ticks)\n",
-                off.meanDeviationMs, off.p99DeviationMs, off.maxDeviationMs, off.ticks);
     std::printf(
-        "tick jitter, log on:   mean %.3f ms, p99 %.3f ms, max %.3f ms (%zu ticks, "
-        "log at %zu lines)\n",
-        on.meanDeviationMs, on.p99DeviationMs, on.maxDeviationMs, on.ticks, log.LineCount());
-    std::printf("jitter ratio on/off:   %.3f (mean deviation)\n",
-                on.meanDeviationMs / off.meanDeviationMs);
+        "tick jitter, log off:  |interval - 10 ms| mean %.3f, median %.3f, p99 %.3f ms; "
+        "UI thread %.1f us CPU per tick (%zu ticks)\n",
+        off.Mean(), off.Quantile(0.5), off.Quantile(0.99), off.CpuMicrosPerTick(), off.ticks);
+    std::printf(
+        "tick jitter, log on:   |interval - 10 ms| mean %.3f, median %.3f, p99 %.3f ms; "
+        "UI thread %.1f us CPU per tick (%zu ticks, log at %zu lines)\n",
+        on.Mean(), on.Quantile(0.5), on.Quantile(0.99), on.CpuMicrosPerTick(), on.ticks,
+        log.LineCount());
+    std::printf("jitter ratio on/off:   mean %.3f, median %.3f\n", on.Mean() / off.Mean(),
+                on.Quantile(0.5) / off.Quantile(0.5));
 
     const std::size_t beforeClear = log.LineCount();
     clock.restart();

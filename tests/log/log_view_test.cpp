@@ -11,11 +11,13 @@
 
 #include "log/communication_log.h"
 #include "switches.h"
+#include "wait_until.h"
 
 namespace tarkelo {
 namespace {
 
 using testing::Switches;
+using testing::WaitUntil;
 
 // Counts the rows whose text the view asks for.
 class CountingModel : public QIdentityProxyModel {
@@ -43,6 +45,15 @@ class LogListViewTest : public ::testing::Test {
         QApplication::processEvents();
     }
 
+    // The scroll range follows new rows a moment later.
+    bool ScrollRangeCoversRows() {
+        return WaitUntil([this] {
+            const int content = log.rowCount() * LogListView::kRowHeight;
+            return view.verticalScrollBar()->maximum() ==
+                   std::max(0, content - view.viewport()->height());
+        });
+    }
+
     int RowsInSight() const { return view.viewport()->height() / LogListView::kRowHeight; }
 
     int added = 0;
@@ -65,13 +76,13 @@ TEST_F(LogListViewTest, AddingLinesNeitherSelectsNorScrolls) {
     AddLines(10);
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);  // at the top it stays at the top ...
     AddLines(1000);
+    ASSERT_TRUE(ScrollRangeCoversRows());
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
-    EXPECT_EQ(view.verticalScrollBar()->maximum(),
-              1010 * LogListView::kRowHeight - view.viewport()->height());
 
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     const int bottom = view.verticalScrollBar()->value();
     AddLines(50);  // ... and at the bottom it does not follow the new lines
+    ASSERT_TRUE(ScrollRangeCoversRows());
     EXPECT_EQ(view.verticalScrollBar()->value(), bottom);
     EXPECT_FALSE(view.selectionModel()->hasSelection());
 
@@ -81,6 +92,7 @@ TEST_F(LogListViewTest, AddingLinesNeitherSelectsNorScrolls) {
 
 TEST_F(LogListViewTest, RowsSitAtFourteenPixelsEach) {
     AddLines(100);
+    ASSERT_TRUE(ScrollRangeCoversRows());
     view.verticalScrollBar()->setValue(10 * LogListView::kRowHeight + 3);
     const QModelIndex row12 = log.index(12);
     const QRect rect = view.visualRect(row12);
@@ -95,6 +107,7 @@ TEST_F(LogListViewTest, PaintingAskOnlyForTheRowsInSight) {
     counting.setSourceModel(&log);
     view.setModel(&counting);
     AddLines(100'000);
+    ASSERT_TRUE(ScrollRangeCoversRows());
     view.verticalScrollBar()->setValue(50'000 * LogListView::kRowHeight);
     QApplication::processEvents();
 
@@ -113,6 +126,7 @@ TEST_F(LogListViewTest, DroppedOldLinesLeaveTheOperatorOnTheSameLines) {
     log.SetByteBudget(64 * 1024);  // blocks of 8 KiB, about 900 of these lines each
     AddLines(4000);
     ASSERT_EQ(log.DroppedLines(), 0u);
+    ASSERT_TRUE(ScrollRangeCoversRows());
     view.scrollTo(log.index(3500), QAbstractItemView::PositionAtTop);
     QApplication::processEvents();
     const std::string topLine = log.Line(static_cast<std::size_t>(view.indexAt({5, 1}).row()));
@@ -128,6 +142,7 @@ TEST_F(LogListViewTest, DroppedOldLinesLeaveTheOperatorOnTheSameLines) {
 
 TEST_F(LogListViewTest, ClearingTheModelEmptiesTheView) {
     AddLines(500);
+    ASSERT_TRUE(ScrollRangeCoversRows());
     view.verticalScrollBar()->setValue(200);
     log.Clear();
     QApplication::processEvents();

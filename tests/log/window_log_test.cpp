@@ -23,6 +23,7 @@
 #include "log/log_view.h"
 #include "pty_line.h"
 #include "shell/main_window.h"
+#include "wait_until.h"
 
 namespace tarkelo {
 namespace {
