@@ -323,10 +323,10 @@ void ProfileFileUpdate::Commit() {
 
     bool written = true;
     if (existed_) {
-        written = fchmod(fd, mode_) == 0;
         if (fchown(fd, owner_, group_) != 0) {
             // Only root may give a file away; otherwise the new file belongs to us.
         }
+        written = fchmod(fd, mode_) == 0;  // after fchown, which may clear set-id bits
     }
     written = written && WriteAll(fd, text_.Bytes()) && fsync(fd) == 0;
     written = (close(fd) == 0) && written;

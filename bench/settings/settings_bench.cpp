@@ -14,10 +14,13 @@ namespace {
 using namespace tarkelo;
 
 // The padding stands before the program's sections, so every look-up passes over all of it.
-std::string PaddedFile(long paddingLines) {
+// With `lineBreak` "\r" the file holds no LF at all, the case a careless search for the next
+// line break would make quadratic.
+std::string PaddedFile(long paddingLines, std::string_view lineBreak = "\r\n") {
     std::string bytes = "[Log]\r\n";
     for (long i = 0; i < paddingLines; ++i) {
-        bytes += "entry" + std::to_string(i) + "=operator note, unrelated to the program\r\n";
+        bytes += "entry" + std::to_string(i) + "=operator note, unrelated to the program";
+        bytes += lineBreak;
     }
     bytes +=
         "[Serial]\r\nCom=COM3\r\nBaudRate=19200\r\n"
@@ -41,6 +44,20 @@ void BM_LoadAllKeys(benchmark::State& state) {
     state.SetLabel(std::to_string(state.range(0)) + " padding lines");
 }
 
+void BM_LoadAllKeysLoneCr(benchmark::State& state) {
+    testing::TempDir dir;
+    const std::string path = dir.File("Setup.ini");
+    testing::WriteBytes(path, PaddedFile(state.range(0), "\r"));
+    for (auto _ : state) {
+        testing::FakePort port;
+        testing::FakeWindow window;
+        LoadPortSettings(port, path);
+        LoadWindowSettings(window, path);
+        benchmark::DoNotOptimize(window.tickInterval);
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " padding lines ending in CR");
+}
+
 void BM_SaveAllKeys(benchmark::State& state) {
     testing::TempDir dir;
     const std::string path = dir.File("Setup.ini");
@@ -57,6 +74,7 @@ void BM_SaveAllKeys(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadAllKeys)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAllKeysLoneCr)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAllKeys)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
