@@ -1,5 +1,6 @@
 #include "link/com_port.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <algorithm>
 #include <cerrno>
@@ -333,12 +334,23 @@ void TComPort::Write(std::string_view bytes) {
         throw EComPort(std::string(kWriteFailedText), LastErrorNumber(savedErrno, serial_.error()));
     }
     // The wait polls the device itself and never runs the event loop, so no receive event can come
-    // in; bytes that arrive meanwhile are announced once the write has returned.
-    if (serial_.waitForBytesWritten(WriteTimeoutMs(bytes.size()))) {
+    // in; bytes that arrive meanwhile are announced once the write has returned. The library
+    // returns from a wait after each piece it writes, hence the loop.
+    const QDeadlineTimer deadline(WriteTimeoutMs(bytes.size()));
+    bool written = true;
+    while (serial_.bytesToWrite() > 0) {
+        if (deadline.hasExpired() ||
+            !serial_.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) {
+            written = serial_.bytesToWrite() == 0;
+            break;
+        }
+    }
+    if (written) {
         return;
     }
     const int savedErrno = errno;
-    const QSerialPort::SerialPortError error = serial_.error();
+    const QSerialPort::SerialPortError error =
+        deadline.hasExpired() ? QSerialPort::TimeoutError : serial_.error();
     // Whatever the time-out left unwritten is dropped, as the driver would drop it.
     serial_.clear(QSerialPort::Output);
     if (error == QSerialPort::TimeoutError || error == QSerialPort::NoError) {

@@ -79,6 +79,11 @@ std::string ControllerModel::ReplyToPoll(int motor) {
 std::string ControllerModel::Garbage(std::int64_t count) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(count) + 1);
+    // Every run of two bytes or more carries a NUL and a byte above 127.
+    if (count >= 2) {
+        bytes.push_back('\0');
+        bytes.push_back('\xff');
+    }
     std::uniform_int_distribution<int> byte(0, 255);
     while (static_cast<std::int64_t>(bytes.size()) < count) {
         const char c = static_cast<char>(byte(random_));

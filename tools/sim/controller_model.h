@@ -20,7 +20,8 @@ class ControllerModel {
     // complete: garbage in front of it, if asked for, then "Mn=WORD*" and CR LF.
     std::vector<std::string> Hear(std::string_view bytes);
 
-    // A garbage run of `count` random bytes that never contains "*" or "M", then "*".
+    // A garbage run of `count` bytes that never contains "*" or "M", then "*": a NUL and a byte
+    // above 127 first (when there is room for them), random bytes after them.
     std::string Garbage(std::int64_t count);
 
   private:

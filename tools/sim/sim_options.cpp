@@ -41,8 +41,8 @@ Options:
   --silent           never answer
   --chunks N         send every reply in N pieces (default 1)
   --chunk-gap MS     pause between the pieces of a reply (default 1)
-  --noise N          put a garbage frame of N random bytes (NUL and bytes above 127 included,
-                     never "*" or "M", ended by "*") in front of every reply
+  --noise N          put a garbage frame of N bytes (a NUL, a byte above 127, then random
+                     bytes; never "*" or "M"; ended by "*") in front of every reply
   --flood BYTES      once, on the first poll, send BYTES random garbage bytes ended by "*"
                      before the reply (10485760 for 10 MB)
   --seed S           seed of the random bytes (default 1)
