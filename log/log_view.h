@@ -17,7 +17,7 @@ class LogListView : public QListView {
     static constexpr int kRowHeight = 14;
     // While lines keep coming, the scroll range follows them at most this often: redrawing the
     // scroll bar on every line would cost the tick more than the lines themselves.
-    static constexpr int kRangeUpdateMs = 200;
+    static constexpr int kRangeUpdateMs = 500;
 
     explicit LogListView(QWidget* parent = nullptr);
 
