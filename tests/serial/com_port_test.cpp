@@ -367,11 +367,21 @@ TEST_F(ComPortTest, RenamingAnOpenPortReopensItUnderTheNewName) {
                                         "open " + other.PortName()}));
 }
 
-TEST_F(ComPortTest, TheSimulatorEndsCleanlyAndRemovesItsLink) {
+TEST_F(ComPortTest, TheSimulatorEndsCleanlyAndRemovesOnlyItsOwnLink) {
     StartSim();
     port.Open();
     EXPECT_TRUE(sim->Stop());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(sim->LinkPath())));
+
+    // A file that is not a link is never replaced.
+    const std::string precious = Path("precious.txt");
+    std::ofstream(precious) << "keep";
+    SimProcess refused(precious);
+    EXPECT_FALSE(refused.Start());
+    std::ifstream kept(precious);
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "keep");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,7 +39,10 @@ class Simulator {
     explicit Simulator(const SimOptions& options) : options_(options), model_(options) {}
 
     ~Simulator() {
-        if (linked_) {
+        // Removed only while it still leads to this simulator's terminal.
+        char target[256] = {};
+        if (linked_ && ::readlink(options_.LinkPath.c_str(), target, sizeof target - 1) > 0 &&
+            device_ == target) {
             ::unlink(options_.LinkPath.c_str());
         }
         if (master_ >= 0) {
@@ -66,13 +70,23 @@ class Simulator {
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
         ::fcntl(master_, F_SETFD, FD_CLOEXEC);
         ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-        ::unlink(options_.LinkPath.c_str());
+        // A link left behind by an earlier run is replaced; anything else is not ours to remove.
+        struct stat existing {};
+        if (::lstat(options_.LinkPath.c_str(), &existing) == 0) {
+            if (!S_ISLNK(existing.st_mode)) {
+                std::fprintf(stderr, "tarkelo-sim: %s exists and is not a link\n",
+                             options_.LinkPath.c_str());
+                return false;
+            }
+            ::unlink(options_.LinkPath.c_str());
+        }
         if (::symlink(name, options_.LinkPath.c_str()) != 0) {
             std::fprintf(stderr, "tarkelo-sim: cannot make the link %s: %s\n",
                          options_.LinkPath.c_str(), std::strerror(errno));
             return false;
         }
         linked_ = true;
+        device_ = name;
         if (!options_.TracePath.empty() && !trace_.Open(options_.TracePath)) {
             std::fprintf(stderr, "tarkelo-sim: cannot write the trace %s: %s\n",
                          options_.TracePath.c_str(), std::strerror(errno));
@@ -180,6 +194,7 @@ class Simulator {
     int master_ = -1;
     int slave_ = -1;
     bool linked_ = false;
+    std::string device_;
 };
 
 volatile sig_atomic_t Simulator::stopRequested = 0;

@@ -29,11 +29,11 @@ prints PATH on the first line of its output and answers the status polls "M1?*",
 "M3?*" with "Mn=OK*" and CR LF. Any other frame (text up to a "*") is a command. Point the
 program at it with the port name "COM" followed by PATH, for example COM/tmp/tarkelo-sim.
 The program may close and reopen the port as often as it likes. SIGINT or SIGTERM end the
-simulator; it removes PATH on the way out.
+simulator; on the way out it removes PATH if PATH still leads to its terminal.
 
 Options:
-  --link PATH        where to put the link to the pseudo-terminal (required; an existing link
-                     or file there is replaced)
+  --link PATH        where to put the link to the pseudo-terminal (required; a link already
+                     there is replaced, any other file is left alone and the simulator stops)
   --busy K           after each command a motor answers BUSY to its next K polls (default 0)
   --busy-motor N     only motor N (1..3) is busy after commands (default: all three)
   --error N          motor N (1..3) answers ERROR to every poll; may be given more than once
