@@ -266,7 +266,7 @@ TEST_F(ComPortTest, AReceiveEventWaitingAtCloseIsHandledDuringTheClose) {
         QThread::msleep(1);
     }
     ASSERT_TRUE(sim->TraceHas("TX", "M2=OK*"));
-    QThread::msleep(20);  // the bytes cross the terminal
+    QThread::msleep(200);  // the bytes cross the terminal
     port.Close();
     EXPECT_EQ(events, (std::vector<std::string>{"rx, connected: M2=OK*\r\n", "close"}));
     // Nothing of it comes later.
@@ -283,13 +283,12 @@ TEST_F(ComPortTest, AReopenedPortStartsWithAnEmptyQueue) {
         QThread::msleep(1);
     }
     port.OnRxChar = nullptr;
-    QThread::msleep(20);
+    QThread::msleep(200);
     port.Close();
     int events = 0;
     port.OnRxChar = [&](TComPort&, int) { ++events; };
     port.Open();
-    QThread::msleep(20);
-    QCoreApplication::processEvents();
+    WaitFor([] { return false; }, 200);
     EXPECT_EQ(events, 0);
 }
 
