@@ -8,34 +8,35 @@
 namespace tarkelo {
 
 namespace {
-// A line's end offset must fit the 32-bit table entry; no serial read comes near this.
-constexpr std::size_t kMaxLineBytes = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kOffsetBytes = sizeof(std::uint32_t);
+// A line's end offset must fit its 32-bit slot; no serial read comes near this.
+constexpr std::size_t kMaxLineBytes = std::numeric_limits<std::uint32_t>::max() - kOffsetBytes;
 }  // namespace
 
-LineStore::LineStore(std::size_t blockBytes) : blockBytes_(std::max<std::size_t>(blockBytes, 1)) {}
+std::uint32_t LineStore::Block::End(std::size_t line) const {
+    std::uint32_t end = 0;
+    std::memcpy(&end, bytes.get() + capacity - (line + 1) * kOffsetBytes, kOffsetBytes);
+    return end;
+}
+
+void LineStore::Block::SetEnd(std::size_t line, std::uint32_t end) {
+    std::memcpy(bytes.get() + capacity - (line + 1) * kOffsetBytes, &end, kOffsetBytes);
+}
+
+LineStore::LineStore(std::size_t blockBytes) {
+    SetBlockBytes(blockBytes);
+}
 
 void LineStore::SetBlockBytes(std::size_t blockBytes) {
     blockBytes_ = std::max<std::size_t>(blockBytes, 1);
 }
 
-std::size_t LineStore::TableBytes(const Block& block) {
-    return block.ends.capacity() * sizeof(std::uint32_t);
-}
-
-void LineStore::Seal(Block& block) {
-    heldBytes_ -= TableBytes(block);
-    block.ends.shrink_to_fit();
-    heldBytes_ += TableBytes(block);
-}
-
 LineStore::Block& LineStore::BlockFor(std::size_t length) {
-    if (!blocks_.empty() && blocks_.back().capacity - blocks_.back().used >= length) {
+    const std::size_t needed = length + kOffsetBytes;
+    if (!blocks_.empty() && blocks_.back().Free() >= needed)
         return blocks_.back();
-    }
-    if (!blocks_.empty())
-        Seal(blocks_.back());
     Block block;
-    block.capacity = std::max(blockBytes_, length);
+    block.capacity = std::max(blockBytes_, needed);
     // Left uninitialised on purpose: pages are only touched as lines are written.
     block.bytes.reset(new char[block.capacity]);
     block.firstLine = firstLine_ + lineCount_;
@@ -55,9 +56,8 @@ void LineStore::Append(std::string_view prefix, std::string_view text) {
     if (!text.empty())
         std::memcpy(out + prefix.size(), text.data(), text.size());
     block.used += length;
-    const std::size_t tableBefore = TableBytes(block);
-    block.ends.push_back(static_cast<std::uint32_t>(block.used));
-    heldBytes_ += TableBytes(block) - tableBefore;
+    block.SetEnd(block.lines, static_cast<std::uint32_t>(block.used));
+    ++block.lines;
     ++lineCount_;
 }
 
@@ -68,22 +68,21 @@ std::string_view LineStore::At(std::size_t index) const {
                                   [](std::size_t l, const Block& b) { return l < b.firstLine; });
     const Block& block = *(after - 1);
     const std::size_t inBlock = line - block.firstLine;
-    const std::size_t begin = inBlock == 0 ? 0 : block.ends[inBlock - 1];
-    return {block.bytes.get() + begin, block.ends[inBlock] - begin};
+    const std::size_t begin = inBlock == 0 ? 0 : block.End(inBlock - 1);
+    return {block.bytes.get() + begin, block.End(inBlock) - begin};
 }
 
 std::size_t LineStore::OldestBlockLines() const {
-    return blocks_.empty() ? 0 : blocks_.front().ends.size();
+    return blocks_.empty() ? 0 : blocks_.front().lines;
 }
 
 void LineStore::DropOldestBlock() {
     if (blocks_.empty())
         return;
     const Block& oldest = blocks_.front();
-    const std::size_t lines = oldest.ends.size();
-    heldBytes_ -= oldest.capacity + TableBytes(oldest);
-    firstLine_ += lines;
-    lineCount_ -= lines;
+    heldBytes_ -= oldest.capacity;
+    firstLine_ += oldest.lines;
+    lineCount_ -= oldest.lines;
     blocks_.pop_front();
 }
 

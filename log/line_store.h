@@ -5,13 +5,13 @@
 #include <deque>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 namespace tarkelo {
 
-// Log lines packed end to end in large byte blocks, with one 32-bit end offset per line.
-// Appending is amortised constant time and costs the line's bytes plus about four; the
-// oldest lines can only be dropped a whole block at a time, which keeps dropping cheap too.
+// Log lines packed end to end in large byte blocks. Each block holds its lines' text from the
+// front and one 32-bit end offset per line from the back, so a line costs its own bytes plus
+// four, a block is one allocation, and appending is constant time. The oldest lines are dropped
+// a whole block at a time, which keeps dropping cheap too.
 class LineStore {
   public:
     static constexpr std::size_t kDefaultBlockBytes = std::size_t{1} << 20;
@@ -27,7 +27,7 @@ class LineStore {
     // block is dropped or the store is cleared.
     std::string_view At(std::size_t index) const;
 
-    // Bytes held for lines: block capacity plus the offset tables.
+    // Bytes held for lines and their offsets: the blocks' capacity.
     std::size_t HeldBytes() const { return heldBytes_; }
     std::size_t Blocks() const { return blocks_.size(); }
     // Lines in the oldest block, the ones DropOldestBlock would remove.
@@ -42,14 +42,16 @@ class LineStore {
     struct Block {
         std::unique_ptr<char[]> bytes;
         std::size_t capacity = 0;
-        std::size_t used = 0;
-        std::size_t firstLine = 0;        // counted since the store was created or cleared
-        std::vector<std::uint32_t> ends;  // end offset of each line in this block
+        std::size_t used = 0;       // text bytes, from the front
+        std::size_t lines = 0;      // end offsets, from the back
+        std::size_t firstLine = 0;  // counted since the store was created or cleared
+
+        std::size_t Free() const { return capacity - used - lines * sizeof(std::uint32_t); }
+        std::uint32_t End(std::size_t line) const;
+        void SetEnd(std::size_t line, std::uint32_t end);
     };
 
     Block& BlockFor(std::size_t length);
-    void Seal(Block& block);
-    static std::size_t TableBytes(const Block& block);
 
     std::deque<Block> blocks_;
     std::size_t blockBytes_;

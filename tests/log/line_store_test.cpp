@@ -34,8 +34,10 @@ TEST(LineStore, KeepsLinesInOrderAcrossBlocksWithTheirBytesUnaltered) {
 }
 
 TEST(LineStore, DroppingTheOldestBlockRemovesExactlyItsLinesAndKeepsIndexingFromTheOldest) {
-    LineStore store(8);
-    for (int i = 0; i < 10; ++i) store.Append("L", std::to_string(i));  // two-byte lines, 4 a block
+    LineStore store(24);
+    for (int i = 0; i < 10; ++i) {
+        store.Append("L", std::to_string(i));  // two bytes and an offset: four lines a block
+    }
     ASSERT_EQ(store.OldestBlockLines(), 4u);
     const std::size_t heldBefore = store.HeldBytes();
 
@@ -59,7 +61,7 @@ TEST(LineStore, ClearEmptiesAndTheStoreIsUsableAgain) {
 }
 
 TEST(LineStore, HoldsLittleMoreThanTheLinesOwnBytes) {
-    // Many short lines: the overhead must stay near one 32-bit offset per line.
+    // Many short lines: the overhead must stay at one 32-bit offset per line.
     LineStore store;
     constexpr std::size_t kLines = 200'000;
     std::size_t lineBytes = 0;
@@ -68,8 +70,8 @@ TEST(LineStore, HoldsLittleMoreThanTheLinesOwnBytes) {
         store.Append(i % 2 == 0 ? "> " : ">             ", text);
         lineBytes += (i % 2 == 0 ? 2 : 14) + text.size();
     }
-    // Allow for the unfilled tail of the last block and the growth slack of its offset table.
-    const std::size_t allowance = LineStore::kDefaultBlockBytes + kLines * 4;
+    // Allow for the unfilled tail of the last block and less than a line left over in the others.
+    const std::size_t allowance = LineStore::kDefaultBlockBytes + store.Blocks() * 26;
     EXPECT_LE(store.HeldBytes(), lineBytes + kLines * sizeof(std::uint32_t) + allowance);
     EXPECT_GE(store.HeldBytes(), lineBytes + kLines * sizeof(std::uint32_t));
 }
