@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tarkelo {
 
 namespace {
@@ -92,6 +96,11 @@ void LineStore::Clear() {
     firstLine_ = 0;
     lineCount_ = 0;
     heldBytes_ = 0;
+#if defined(__GLIBC__)
+    // Blocks that came from the heap rather than their own mappings would otherwise stay with
+    // the process; an operator who empties a big log expects the memory back.
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace tarkelo

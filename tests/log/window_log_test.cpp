@@ -225,6 +225,20 @@ TEST_F(WindowLogTest, LinesAlreadyShownStayWhenTheCheckBoxesChange) {
     EXPECT_EQ(Lines(), shown);
 }
 
+TEST_F(WindowLogTest, ATickWithThePortClosedWritesAndLogsNothing) {
+    SetCheckBoxes(true, false);
+    Click(C().Button7);  // a command waits for the port
+    form->ComPort().Close();
+    form->Timer2Timer();
+    QTest::qWait(50);
+    EXPECT_EQ(line.Take(), "");
+    EXPECT_EQ(Log().LineCount(), 0u);
+
+    form->Timer1Timer();  // reopened, the next tick sends the command and logs it
+    EXPECT_EQ(Tick(), "M123=STOP*");
+    EXPECT_EQ(Lines(), std::vector<std::string>{"> M123=STOP*"});
+}
+
 TEST_F(WindowLogTest, DoubleClickEmptiesAFullListAndLeavesAnEmptyOneEmpty) {
     DoubleClickLog({20, 20});
     EXPECT_EQ(Log().LineCount(), 0u);
