@@ -90,6 +90,32 @@ TEST_F(LogListViewTest, AddingLinesNeitherSelectsNorScrolls) {
     EXPECT_FALSE(view.selectionModel()->hasSelection());
 }
 
+TEST_F(LogListViewTest, NavigationKeysScrollTheList) {
+    AddLines(1000);
+    ASSERT_TRUE(ScrollRangeCoversRows());
+    QScrollBar* bar = view.verticalScrollBar();
+    struct KeyCase {
+        Qt::Key key;
+        int from;
+        int expected;
+    };
+    const std::vector<KeyCase> cases = {
+        {Qt::Key_Down, 0, LogListView::kRowHeight},
+        {Qt::Key_Up, 0, 0},
+        {Qt::Key_PageDown, 0, bar->pageStep()},
+        {Qt::Key_PageUp, 3 * bar->pageStep(), 2 * bar->pageStep()},
+        {Qt::Key_End, 0, bar->maximum()},
+        {Qt::Key_Home, bar->maximum(), 0},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        bar->setValue(c.from);
+        QTest::keyClick(&view, c.key);
+        EXPECT_EQ(bar->value(), c.expected);
+    }
+    EXPECT_FALSE(view.selectionModel()->hasSelection());
+}
+
 TEST_F(LogListViewTest, RowsSitAtFourteenPixelsEach) {
     AddLines(100);
     ASSERT_TRUE(ScrollRangeCoversRows());
