@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QStringDecoder>
 
 namespace tarkelo {
 
@@ -17,8 +16,8 @@ QString ApplicationTitle(const QString& executablePath) {
     if (dot >= 0) {
         name.truncate(dot);
     }
-    if (name.size() > 1) {
-        name = name.left(1) + name.mid(1).toLower();
+    if (!name.isEmpty()) {
+        name = name.left(1).toUpper() + name.mid(1).toLower();
     }
     return name;
 }
@@ -32,12 +31,10 @@ std::string ErrorBoxText(std::string_view message) {
 }
 
 QString MessageToQString(std::string_view message) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(QByteArrayView(message.data(), qsizetype(message.size())));
-    if (utf8.hasError()) {
-        text = QString::fromLatin1(message.data(), qsizetype(message.size()));
-    }
-    return text;
+    const QByteArray bytes(message.data(), qsizetype(message.size()));
+    const QString text = QString::fromUtf8(bytes);
+    // Bytes that are no UTF-8 do not come back unchanged from the round trip.
+    return text.toUtf8() == bytes ? text : QString::fromLatin1(bytes);
 }
 
 bool ShowErrorBox(QWidget* parent, std::string_view message) {

@@ -9,8 +9,8 @@ class QWidget;
 namespace tarkelo {
 
 // The application's title: the executable's file name without its directory and without
-// everything from its first "." on, every character after the first in lower case
-// ("/opt/TARKELO.EXE" gives "Tarkelo").
+// everything from its first "." on, the first character in upper case and every one after it in
+// lower case ("/usr/bin/tarkelo" and "/opt/TARKELO.EXE" both give "Tarkelo").
 QString ApplicationTitle(const QString& executablePath);
 
 // The text the error box shows: the message with a "." added when its last character sorts

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "window_fixture.h"
+
 namespace {
 
 void RunAsNobody(char* argv[]) {
@@ -28,6 +30,13 @@ void RunAsNobody(char* argv[]) {
     // No setpriv: run as root; the tests that need permissions skip themselves.
 }
 
+// Every test starts without handlers for modal widgets left over from the one before.
+class ModalHandlerReset : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        tarkelo::testing::CancelModalHandlers();
+    }
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -35,5 +44,6 @@ int main(int argc, char* argv[]) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ModalHandlerReset);
     return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 
@@ -37,12 +38,29 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
     return QTest::qWaitFor(condition, milliseconds);
 }
 
-void OnNextModal(std::function<void(QWidget& modal)> action) {
+namespace {
+// The handlers still waiting for their modal widget; a test's leftovers must not take the next
+// test's boxes.
+QList<QPointer<QTimer>>& WaitingHandlers() {
+    static QList<QPointer<QTimer>> handlers;
+    return handlers;
+}
+}  // namespace
+
+void CancelModalHandlers() {
+    for (const QPointer<QTimer>& handler : WaitingHandlers()) {
+        delete handler.data();
+    }
+    WaitingHandlers().clear();
+}
+
+void OnNextModalWidget(const char* kind, std::function<void(QWidget& modal)> action) {
     auto* poll = new QTimer;
+    WaitingHandlers().append(poll);
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+    QObject::connect(poll, &QTimer::timeout, [poll, kind, action] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) {
+        if (modal == nullptr || !modal->isVisible() || !modal->inherits(kind)) {
             return;
         }
         poll->stop();
@@ -54,12 +72,8 @@ void OnNextModal(std::function<void(QWidget& modal)> action) {
 
 std::shared_ptr<BoxSeen> ExpectBox() {
     auto seen = std::make_shared<BoxSeen>();
-    OnNextModal([seen](QWidget& modal) {
-        auto* box = qobject_cast<QMessageBox*>(&modal);
-        if (box == nullptr) {
-            modal.close();
-            return;
-        }
+    OnNextModal<QMessageBox>([seen](QMessageBox& modal) {
+        QMessageBox* box = &modal;
         seen->seen = true;
         seen->title = box->windowTitle();
         seen->text = box->text();

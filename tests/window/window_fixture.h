@@ -44,9 +44,16 @@ W* Control(QWidget& form, const char* name) {
 // Waits, running the event loop, until the condition holds or the time runs out.
 bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000);
 
-// Runs `action` on the next modal widget that appears (a message box, a file dialog) once it is
-// on screen; `action` must close it. Used before the click that opens the modal widget.
-void OnNextModal(std::function<void(QWidget& modal)> action);
+// Runs `action` on the next modal widget of kind W (a message box, a file dialog) once it is on
+// screen; `action` must close it. Used before the click that opens the modal widget.
+void OnNextModalWidget(const char* kind, std::function<void(QWidget& modal)> action);
+// Drops the handlers that are still waiting (each test starts with none).
+void CancelModalHandlers();
+template <class W>
+void OnNextModal(std::function<void(W& modal)> action) {
+    OnNextModalWidget(W::staticMetaObject.className(),
+                      [action](QWidget& modal) { action(static_cast<W&>(modal)); });
+}
 
 // What an error or message box showed.
 struct BoxSeen {

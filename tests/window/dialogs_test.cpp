@@ -1,0 +1,153 @@
+// "Nacist" and "Ulozit" driven through their dialogs: a name typed into the dialog and Enter, or
+// Escape to cancel.
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "shell/editor_lines.h"
+#include "shell/error_box.h"
+#include "window_fixture.h"
+
+namespace tarkelo::testing {
+namespace {
+
+// Answers the next file dialog: types the name and presses Enter, or presses Escape.
+std::shared_ptr<bool> AnswerDialog(const QString& name) {
+    auto answered = std::make_shared<bool>(false);
+    OnNextModal<QFileDialog>([name, answered](QFileDialog& modal) {
+        QFileDialog* dialog = &modal;
+        *answered = true;
+        if (name.isNull()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        // The operator is in the folder already (the dialog's own navigation is not ours to
+        // test) and types the file's name.
+        const QFileInfo chosen(name);
+        dialog->setDirectory(chosen.absolutePath());
+        QTest::qWait(50);  // the dialog reads the folder in the background
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        edit->clear();
+        QTest::keyClicks(edit, chosen.fileName());
+        QTest::qWait(50);
+        // The completer's list of names, if it popped up, would take the click.
+        if (edit->completer() != nullptr && edit->completer()->popup()->isVisible()) {
+            QTest::keyClick(edit->completer()->popup(), Qt::Key_Escape);
+        }
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen
+                                                  ? QDialogButtonBox::Open
+                                                  : QDialogButtonBox::Save);
+        QTest::mouseClick(accept, Qt::LeftButton);
+        // A dialog that did not take the name would hold the test forever.
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog did not take " << name.toStdString() << " typed as "
+                          << edit->text().toStdString() << ", button enabled "
+                          << accept->isEnabled();
+            dialog->reject();
+        }
+    });
+    return answered;
+}
+
+class JobDialogs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form = MakeForm(folder);
+        form->show();
+        memo = Control<QPlainTextEdit>(*form, "Memo1");
+    }
+    void Load(const QString& name) {
+        auto answered = AnswerDialog(name);
+        Click(Control<QPushButton>(*form, "Button2"));
+        EXPECT_TRUE(*answered);
+    }
+    void Save(const QString& name) {
+        auto answered = AnswerDialog(name);
+        Click(Control<QPushButton>(*form, "Button3"));
+        EXPECT_TRUE(*answered);
+    }
+    TestFolder folder;
+    std::unique_ptr<TForm1> form;
+    QPlainTextEdit* memo = nullptr;
+};
+
+TEST_F(JobDialogs, LoadTakesEveryLineBreakAndRemembersTheFile) {
+    folder.Write(QStringLiteral("job.txt"), "M1=a*\nM2=b*\rM3=c*\r\nENDL");
+    Load(folder.Path(QStringLiteral("job.txt")));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("M1=a*\nM2=b*\nM3=c*\nENDL"));
+    EXPECT_EQ(form->JobFileName(), folder.PathBytes(QStringLiteral("job.txt")));
+}
+
+TEST_F(JobDialogs, NameWithoutExtensionGetsTxt) {
+    folder.Write(QStringLiteral("second.txt"), "M2=e*");
+    Load(folder.Path(QStringLiteral("second")));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("M2=e*"));
+    EXPECT_EQ(form->JobFileName(), folder.PathBytes(QStringLiteral("second.txt")));
+}
+
+TEST_F(JobDialogs, SaveWritesCrLfWithoutAFinalBreakAndReplacesWithoutAsking) {
+    folder.Write(QStringLiteral("lf.txt"), "M1=a*\nLOOP\nENDL");
+    Load(folder.Path(QStringLiteral("lf.txt")));
+    folder.Write(QStringLiteral("out.txt"), "old content that is longer than the new one");
+    Save(folder.Path(QStringLiteral("out")));
+    EXPECT_EQ(folder.Read(QStringLiteral("out.txt")), QByteArray("M1=a*\r\nLOOP\r\nENDL"));
+    EXPECT_EQ(form->JobFileName(), folder.PathBytes(QStringLiteral("out.txt")));
+    EXPECT_FALSE(QApplication::activeModalWidget());
+}
+
+TEST_F(JobDialogs, EveryByteSurvivesLoadAndSave) {
+    QByteArray bytes("M1=\xE9\xA0\xFF*\r\n\x01\x7F");
+    folder.Write(QStringLiteral("bytes.txt"), bytes);
+    Load(folder.Path(QStringLiteral("bytes.txt")));
+    Save(folder.Path(QStringLiteral("copy.txt")));
+    EXPECT_EQ(folder.Read(QStringLiteral("copy.txt")), bytes);
+}
+
+TEST_F(JobDialogs, CancelChangesNothing) {
+    folder.Write(QStringLiteral("job.txt"), "M1=a*");
+    Load(folder.Path(QStringLiteral("job.txt")));
+    Load(QString());
+    Save(QString());
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("M1=a*"));
+    EXPECT_EQ(form->JobFileName(), folder.PathBytes(QStringLiteral("job.txt")));
+    EXPECT_EQ(QDir(folder.Path({})).entryList(QDir::Files), QStringList{"job.txt"});
+}
+
+TEST_F(JobDialogs, FailuresShowTheErrorBoxAndKeepTheEditor) {
+    folder.Write(QStringLiteral("job.txt"), "M1=a*");
+    Load(folder.Path(QStringLiteral("job.txt")));
+
+    auto box = ExpectBox();
+    Load(folder.Path(QStringLiteral("missing.txt")));
+    ASSERT_TRUE(box->seen);
+    EXPECT_EQ(box->text, QStringLiteral("Cannot open file \"") +
+                             folder.Path(QStringLiteral("missing.txt")) +
+                             QStringLiteral("\". No such file or directory."));
+    EXPECT_EQ(box->icon, QMessageBox::Critical);
+    EXPECT_EQ(box->buttons, 1);
+    EXPECT_EQ(box->title, ApplicationTitle(QCoreApplication::applicationFilePath()));
+
+    if (PermissionsApply()) {
+        QDir(folder.Path({})).mkdir(QStringLiteral("locked"));
+        QFile::setPermissions(folder.Path(QStringLiteral("locked")),
+                              QFile::ReadOwner | QFile::ExeOwner);
+        box = ExpectBox();
+        Save(folder.Path(QStringLiteral("locked/out.txt")));
+        ASSERT_TRUE(box->seen);
+        EXPECT_TRUE(box->text.startsWith(QStringLiteral("Cannot create file \"") +
+                                         folder.Path(QStringLiteral("locked/out.txt"))))
+            << box->text.toStdString();
+    }
+
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("M1=a*"));
+    EXPECT_EQ(form->JobFileName(), folder.PathBytes(QStringLiteral("job.txt")));
+}
+
+}  // namespace
+}  // namespace tarkelo::testing

@@ -1,0 +1,166 @@
+// Whole job runs against tarkelo-sim on a pseudo-terminal, driven with the run controls; the
+// communication log (commands only) shows what went out on the line.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+#include "link/com_port.h"
+#include "log/communication_log.h"
+#include "shell/running_list.h"
+#include "window_fixture.h"
+
+namespace tarkelo::testing {
+namespace {
+
+class JobRun : public ::testing::Test {
+  protected:
+    // A window on the simulator's link, ticking every 20 ms, logging the commands it sends.
+    void Open(const QByteArray& job, QStringList simulatorArguments = {}) {
+        simulator = std::make_unique<Simulator>(folder, simulatorArguments);
+        folder.Write(QStringLiteral("job.txt"), job);
+        folder.Write(
+            QStringLiteral("Setup.ini"),
+            "[Serial]\nCom=" + QByteArray(simulator->PortName().c_str()) +
+                "\n[Program]\nJmenoProgramu=" + folder.Path(QStringLiteral("job.txt")).toUtf8() +
+                "\n[Parametry]\nCyklu=2\na=7\nb=3\ne=5\nf=6\n"
+                "[Nastaveni]\nInterval=20\n");
+        form = MakeForm(folder);
+        form->show();
+        Click(Control<QCheckBox>(*form, "CheckBox1"));
+        ASSERT_TRUE(WaitFor([&] { return form->ComPort().Connected(); }));
+    }
+    QPushButton* Button(const char* name) { return Control<QPushButton>(*form, name); }
+    // The commands written so far, without the log's "> ".
+    QStringList Sent() {
+        QStringList commands;
+        for (std::size_t i = 0; i < form->Log().LineCount(); ++i) {
+            commands << QString::fromLatin1(form->Log().Line(i).substr(2));
+        }
+        return commands;
+    }
+    bool Finished() { return form->StartEnabled() && form->Selection() == -1; }
+    // Waits some ticks and tells whether anything more went out.
+    bool SendsNothingMore(int ticks = 10) {
+        const qsizetype before = Sent().size();
+        QTest::qWait(ticks * 20);
+        return Sent().size() == before;
+    }
+    void ClickRow(int row) {
+        auto* list = Control<RunningListView>(*form, "ListBox1");
+        const QRect place = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+    }
+
+    TestFolder folder;
+    std::unique_ptr<Simulator> simulator;
+    std::unique_ptr<TForm1> form;
+};
+
+const QByteArray kLoopJob =
+    "M123=0*\r\nM1=a*\r\nM2=c*\r\nLOOP\r\nM1=d*\r\nM2=e*\r\nM3=f*\r\n"
+    "M1=-b*\r\nENDL\r\nM123=STOP*\r\n";
+
+TEST_F(JobRun, StartRunsTheWholeJobWithItsLoop) {
+    Open(kLoopJob);
+    Click(Button("Button4"));
+    EXPECT_FALSE(Button("Button4")->isEnabled());
+    EXPECT_TRUE(Button("Button5")->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return Control<RunningListView>(*form, "ListBox1")->isVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return Finished(); }, 10000));
+
+    const QStringList expected{"M123=0*", "M1=7*",  "M2=133*", "M1=7*", "M2=5*",  "M3=6*",
+                               "M1=-3*",  "M1=10*", "M2=5*",   "M3=6*", "M1=-3*", "M123=STOP*"};
+    EXPECT_EQ(Sent(), expected);
+    EXPECT_EQ(form->RunningLine(3), "LOOP 1");
+    EXPECT_EQ(Control<QLineEdit>(*form, "Editd")->text(), QStringLiteral("10"));
+    EXPECT_FALSE(Button("Button5")->isEnabled());
+    EXPECT_TRUE(WaitFor([&] { return !Control<RunningListView>(*form, "ListBox1")->isVisible(); }));
+}
+
+TEST_F(JobRun, PauzaHoldsTheRunAndReleasesIt) {
+    Open("M1=1*\r\nM1=2*\r\nM1=3*\r\nM1=4*\r\nM1=5*\r\nM1=6*\r\n");
+    Click(Button("Button4"));
+    ASSERT_TRUE(WaitFor([&] { return Sent().size() >= 2; }));
+    Click(Button("Button5"));
+    EXPECT_TRUE(form->RunState().Paused);
+    EXPECT_TRUE(Button("Button4")->isEnabled());
+    EXPECT_TRUE(SendsNothingMore());
+    EXPECT_LT(Sent().size(), 6);
+
+    Click(Button("Button5"));
+    EXPECT_FALSE(Button("Button4")->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return Finished(); }));
+    EXPECT_EQ(Sent(), (QStringList{"M1=1*", "M1=2*", "M1=3*", "M1=4*", "M1=5*", "M1=6*"}));
+}
+
+TEST_F(JobRun, StopSendsStopAndEndsTheRun) {
+    Open("M1=1*\r\nM1=2*\r\nM1=3*\r\nM1=4*\r\nM1=5*\r\nM1=6*\r\n", {"--silent"});
+    Click(Button("Button4"));
+    ASSERT_TRUE(WaitFor([&] { return Sent().size() == 1; }));
+    Click(Button("Button7"));
+    EXPECT_TRUE(Button("Button4")->isEnabled());
+    EXPECT_FALSE(Button("Button5")->isEnabled());
+    EXPECT_EQ(form->Selection(), -1);
+    ASSERT_TRUE(WaitFor([&] { return Sent().size() == 2; }));
+    EXPECT_EQ(Sent().last(), QStringLiteral("M123=STOP*"));
+    EXPECT_TRUE(SendsNothingMore());
+}
+
+TEST_F(JobRun, DalForcesOneLineWhileTheMotorsDoNotAnswer) {
+    Open("M1=1*\r\nM1=2*\r\nM1=3*\r\nM1=4*\r\n", {"--silent"});
+    Click(Button("Button4"));
+    ASSERT_TRUE(WaitFor([&] { return Sent().size() == 1; }));
+    EXPECT_TRUE(SendsNothingMore());
+    Click(Button("Button8"));
+    ASSERT_TRUE(WaitFor([&] { return Sent().size() == 2; }));
+    EXPECT_EQ(Sent().last(), QStringLiteral("M1=2*"));
+    EXPECT_TRUE(SendsNothingMore());
+    EXPECT_EQ(form->Selection(), 1);
+}
+
+TEST_F(JobRun, ALineSelectedByHandIsWhereTheRunGoesOn) {
+    Open("M1=1*\r\nM1=2*\r\nM1=3*\r\nM1=4*\r\nM1=5*\r\nM1=6*\r\n", {"--silent"});
+    Click(Button("Button4"));
+    ASSERT_TRUE(WaitFor([&] { return Sent().size() == 1; }));
+    ClickRow(3);
+    EXPECT_EQ(form->Selection(), 3);
+    Click(Button("Button8"));
+    ASSERT_TRUE(WaitFor([&] { return Sent().size() == 2; }));
+    EXPECT_EQ(Sent().last(), QStringLiteral("M1=5*"));
+    // Selecting the last line ends the run at the next advance.
+    ClickRow(5);
+    Click(Button("Button8"));
+    ASSERT_TRUE(WaitFor([&] { return Finished(); }));
+    EXPECT_TRUE(SendsNothingMore());
+}
+
+TEST_F(JobRun, RestartSendsTheResetAndGoesOnFromTheSecondLine) {
+    Open("M1=1*\r\nM1=2*\r\nM1=3*\r\nM1=4*\r\n", {"--silent"});
+    Click(Button("Button4"));
+    ASSERT_TRUE(WaitFor([&] { return Sent().size() == 1; }));
+    Click(Button("Button8"));
+    ASSERT_TRUE(WaitFor([&] { return Sent().size() == 2; }));
+    Click(Button("Button8"));
+    ASSERT_TRUE(WaitFor([&] { return Sent().size() == 3; }));
+    Click(Button("Button6"));
+    EXPECT_TRUE(Button("Button4")->isEnabled());
+    EXPECT_EQ(form->Selection(), 0);
+    ASSERT_TRUE(WaitFor([&] { return Sent().size() == 4; }));
+    EXPECT_EQ(Sent().last(), QStringLiteral("M123=0*"));
+    Click(Button("Button8"));
+    ASSERT_TRUE(WaitFor([&] { return Sent().size() == 5; }));
+    EXPECT_EQ(Sent().last(), QStringLiteral("M1=2*"));
+}
+
+TEST_F(JobRun, DoubleClickEmptiesTheLog) {
+    Open("M1=1*\r\n");
+    Click(Button("Button4"));
+    ASSERT_TRUE(WaitFor([&] { return Sent().size() == 1; }));
+    auto* log = Control<QListView>(*form, "ListBox2");
+    QTest::mouseDClick(log->viewport(), Qt::LeftButton);
+    EXPECT_EQ(form->Log().LineCount(), 0u);
+}
+
+}  // namespace
+}  // namespace tarkelo::testing
