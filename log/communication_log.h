@@ -11,8 +11,9 @@
 
 namespace tarkelo {
 
-// The log keeps this much line storage (about 14 million typical lines, most of a day at the
-// fastest tick with everything shown) and drops its oldest lines beyond it.
+// The log keeps this much line storage and drops its oldest lines beyond it: about 15 million
+// lines of polls and replies, some 21 hours at the fastest tick with everything shown, or weeks
+// at the usual tick.
 inline constexpr std::size_t kDefaultLogByteBudget = std::size_t{256} << 20;
 
 // ListBox2's contents: the lines of traffic the operator asked to see.
@@ -36,10 +37,10 @@ class CommunicationLog : public QAbstractListModel, public TrafficLog {
     // The raw bytes of a line, prefix included; index counts from the oldest line kept.
     std::string Line(std::size_t index) const;
 
-    // How many bytes of line text the log keeps before it drops its oldest lines.
+    // How many bytes the line storage may hold before the oldest lines are dropped.
     void SetByteBudget(std::size_t bytes);
     std::size_t ByteBudget() const;
-    // Bytes the log holds now: line storage and its offset tables.
+    // Bytes the line storage holds now: the lines, four bytes per line and unused block ends.
     std::size_t HeldBytes() const;
     // Lines dropped from the top to stay within the budget since the last Clear.
     std::size_t DroppedLines() const;
