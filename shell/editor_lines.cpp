@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <array>
 
 namespace tarkelo {
 
@@ -38,8 +39,9 @@ class Wrapper {
         width_ = viewportWidth - 2 * editor.document()->documentMargin();
         wraps_ = editor.lineWrapMode() == QPlainTextEdit::WidgetWidth && width_ > 0 &&
                  option_.wrapMode() != QTextOption::NoWrap;
-        // No character is wider than maxWidth, so a line this short cannot wrap.
-        shortLine_ = metrics_.maxWidth() > 0 ? int(width_ / metrics_.maxWidth()) - 1 : 0;
+        for (int c = 0; c < 256; ++c) {
+            advances_[c] = metrics_.horizontalAdvance(QChar(c));
+        }
     }
 
     void Append(const QString& paragraph, std::vector<std::string>& lines) const {
@@ -62,15 +64,23 @@ class Wrapper {
 
   private:
     bool FitsOnOneRow(const QString& paragraph) const {
+        // A first estimate from the characters' own widths, well short of the line width, settles
+        // most lines without shaping them.
+        qreal estimate = 0;
         for (QChar c : paragraph) {
-            if (c.unicode() < 0x20) {
-                return false;  // tabs and control characters: let the layout decide
+            if (c.unicode() < 0x20 || c.unicode() > 0xFF) {
+                return false;  // tabs, control and other characters: let the layout decide
             }
+            estimate += advances_[c.unicode()];
         }
-        if (paragraph.size() <= shortLine_) {
+        if (estimate * 1.1 + 2.0 < width_) {
             return true;
         }
-        // A pixel of slack keeps rounding in the measure from ever hiding a wrap.
+        if (estimate > width_ * 1.1 + 2.0) {
+            return false;
+        }
+        // Near the edge: measure the shaped line. A pixel of slack keeps rounding in the
+        // measure from ever hiding a wrap.
         return metrics_.horizontalAdvance(paragraph) + 1.0 < width_;
     }
 
@@ -79,7 +89,7 @@ class Wrapper {
     QFontMetricsF metrics_;
     qreal width_ = 0;
     bool wraps_ = false;
-    qsizetype shortLine_ = 0;
+    std::array<qreal, 256> advances_{};
 };
 
 }  // namespace

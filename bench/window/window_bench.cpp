@@ -1,0 +1,216 @@
+// Figures for the main window, on Qt's offscreen platform:
+//   start-up   time from process start to the window shown (a probe process per sample)
+//   Start      "Start" on a 100,000-line job in which every fourth line wraps
+//   editing    typing and scrolling in the editor with a 5 MB job loaded: the longest stall
+// Usage: window_bench [samples]        (window_bench probe SETTINGS is the start-up probe)
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "shell/editor_lines.h"
+#include "shell/main_window.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+struct Summary {
+    double median, min, max;
+};
+Summary Summarise(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+tarkelo::FormOptions Options(const std::string& settings) {
+    tarkelo::FormOptions options;
+    options.settingsPath = [settings] { return settings; };
+    options.numberFormat.decimalSeparator = ',';
+    return options;
+}
+
+// The probe: starts like the program does and reports once the window is on screen.
+int Probe(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    tarkelo::TForm1 form(Options(argv[2]));
+    form.show();
+    QTimer::singleShot(0, [] {
+        std::fputs("shown\n", stdout);
+        std::fflush(stdout);
+        _exit(0);
+    });
+    return application.exec();
+}
+
+// Spawns the probe and times it from the spawn to its report.
+double StartUpOnce(const char* self, const std::string& settings) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::vector<char*> arguments{const_cast<char*>(self), const_cast<char*>("probe"),
+                                 const_cast<char*>(settings.c_str()), nullptr};
+    const auto start = Clock::now();
+    pid_t child = -1;
+    const int failed = posix_spawn(&child, self, &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    char buffer[16] = {};
+    const ssize_t got = failed == 0 ? read(pipeEnds[0], buffer, sizeof buffer) : -1;
+    const auto shown = Clock::now();
+    close(pipeEnds[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return got > 0 ? Milliseconds(shown - start) : -1;
+}
+
+std::string BigJob(int lines, bool wrapEveryFourth) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        if (i > 0)
+            text += "\r\n";
+        if (wrapEveryFourth && i % 4 == 3) {
+            text += "M1=" + std::to_string(i) + "* M2=" + std::to_string(i * 7) + "* M3=-" +
+                    std::to_string(i * 13) + "* M123=0* M1=a* M2=b* M3=c*";
+        } else {
+            text += "M" + std::to_string(1 + i % 3) + "=" + std::to_string(i) + "*";
+        }
+    }
+    return text;
+}
+
+void StartOnBigJob(const std::string& settings, int samples) {
+    tarkelo::TForm1 form(Options(settings));
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    auto* start = form.findChild<QPushButton*>(QStringLiteral("Button4"));
+    auto* stop = form.findChild<QPushButton*>(QStringLiteral("Button7"));
+    tarkelo::SetEditorText(*memo, BigJob(100000, true));
+    std::vector<double> times;
+    for (int i = 0; i < samples; ++i) {
+        const auto begin = Clock::now();
+        QTest::mouseClick(start, Qt::LeftButton);
+        QCoreApplication::processEvents();  // the running list lays itself out and paints
+        times.push_back(Milliseconds(Clock::now() - begin));
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    const auto copyBegin = Clock::now();
+    const std::size_t copied = tarkelo::EditorLines(*memo).size();
+    const double copy = Milliseconds(Clock::now() - copyBegin);
+    const Summary s = Summarise(times);
+    std::printf("  of which the editor's wrapped lines: %.1f ms for %zu lines\n", copy, copied);
+    std::printf(
+        "Start on 100,000 lines (every 4th wraps, %d running lines): median %.1f ms, "
+        "min %.1f, max %.1f (goal < 1000 ms)\n",
+        form.RunningCount(), s.median, s.min, s.max);
+}
+
+void EditingBigJob(const std::string& settings) {
+    tarkelo::TForm1 form(Options(settings));
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    (void)QTest::qWaitFor([&] { return memo->isVisible(); });
+    std::string job = BigJob(205000, true);
+    const auto loadBegin = Clock::now();
+    tarkelo::SetEditorText(*memo, job);
+    memo->repaint();
+    const double load = Milliseconds(Clock::now() - loadBegin);
+
+    // Each key press or scroll step and the repaint it causes, one at a time.
+    std::vector<double> typing, scrolling;
+    auto timed = [&](std::vector<double>& into, auto&& step) {
+        const auto begin = Clock::now();
+        step();
+        memo->viewport()->repaint();
+        into.push_back(Milliseconds(Clock::now() - begin));
+    };
+    memo->setFocus();
+    for (int i = 0; i < 200; ++i) {
+        timed(typing, [&] { QTest::keyClick(memo, Qt::Key_A); });
+        if (i % 20 == 19)
+            timed(typing, [&] { QTest::keyClick(memo, Qt::Key_Return); });
+    }
+    for (int i = 0; i < 200; ++i) {
+        timed(scrolling, [&] { QTest::keyClick(memo, Qt::Key_PageDown); });
+    }
+    timed(scrolling, [&] { QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier); });
+    timed(scrolling, [&] { QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier); });
+    for (int i = 0; i < 50; ++i) {
+        timed(scrolling, [&] { QTest::keyClick(memo, Qt::Key_PageDown); });
+    }
+    timed(typing, [&] { QTest::keyClick(memo, Qt::Key_Backspace); });
+
+    const Summary t = Summarise(typing);
+    const Summary s = Summarise(scrolling);
+    std::printf("Editor with a %.1f MB job (%d lines): loading %.0f ms (once, at \"Nacist\")\n",
+                job.size() / 1e6, memo->blockCount(), load);
+    std::printf(
+        "  typing:    median %.2f ms, longest %.2f ms over %zu keys (goal: no stall > "
+        "100 ms)\n",
+        t.median, t.max, typing.size());
+    std::printf(
+        "  scrolling: median %.2f ms, longest %.2f ms over %zu steps (goal: no stall > "
+        "100 ms)\n",
+        s.median, s.max, scrolling.size());
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc == 3 && std::string(argv[1]) == "probe") {
+        return Probe(argc, argv);
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    QTemporaryDir folder;
+    const std::string settings = folder.filePath(QStringLiteral("Setup.ini")).toStdString();
+
+    std::vector<double> startUps;
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        for (int i = 0; i < samples; ++i) {
+            const double ms = StartUpOnce(self, settings);
+            if (ms >= 0)
+                startUps.push_back(ms);
+        }
+    }
+    if (!startUps.empty()) {
+        const Summary s = Summarise(startUps);
+        std::printf(
+            "Start-up to window shown: median %.1f ms, min %.1f, max %.1f over %zu runs "
+            "(goal < 300 ms)\n",
+            s.median, s.min, s.max, startUps.size());
+    }
+
+    QApplication application(argc, argv);
+    StartOnBigJob(settings, samples);
+    EditingBigJob(settings);
+    return 0;
+}
