@@ -186,7 +186,8 @@ FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch) {
     c.CheckBox2->setText(QStringLiteral("Jen prikazy"));
     c.CheckBox2->setChecked(true);
     for (QCheckBox* box : {c.CheckBox1, c.CheckBox2}) {
-        box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 4px; }"));
+        box->setStyleSheet(QStringLiteral(
+            "QCheckBox { spacing: 3px; } QCheckBox::indicator { width: 13px; height: 13px; }"));
     }
     c.ListBox2 = p.Make<LogListView>(c.GroupBox1, "ListBox2", 17, 44, 209, 365);
     c.ListBox2->setFont(LogFont(dotsPerInch));

@@ -3,14 +3,17 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 
 #include "log/log_view.h"
+#include "shell/form_fonts.h"
 #include "shell/lamp_shape.h"
 #include "shell/running_list.h"
 #include "window_fixture.h"
@@ -291,6 +294,45 @@ TEST_F(WindowAtStartUp, TypingInThePortFieldShowsZmenit) {
     EXPECT_FALSE(zmenit->isVisible());
     QTest::keyClicks(Control<QLineEdit>(*form, "Edit1"), "2");
     EXPECT_TRUE(zmenit->isVisible());
+}
+
+}  // namespace
+}  // namespace tarkelo::testing
+
+namespace tarkelo::testing {
+namespace {
+
+TEST(WindowPlacement, CentredOnTheDesktopNeverAboveOrLeftOfIt) {
+    TestFolder folder;
+    auto form = MakeForm(folder);
+    form->show();
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    const QPoint corner = QGuiApplication::primaryScreen()->geometry().topLeft();
+    const QSize frame = form->frameGeometry().size();
+    EXPECT_EQ(form->frameGeometry().topLeft(),
+              corner + QPoint(std::max(0, (desktop.width() - frame.width()) / 2),
+                              std::max(0, (desktop.height() - frame.height()) / 2)));
+}
+
+TEST(WindowPlacement, OtherDensitiesScaleFontAndLayoutTogether) {
+    EXPECT_EQ(LayoutScale(96), 1.0);
+    EXPECT_EQ(FontPixelHeight(96), 11);
+    EXPECT_EQ(FontPixelHeight(192), 22);
+    EXPECT_NEAR(LayoutScale(192), 2.0, 0.2);
+    EXPECT_NEAR(LayoutScale(144), 1.5, 0.15);
+
+    TestFolder folder;
+    FormOptions options;
+    const std::string settings = folder.SettingsPath();
+    options.settingsPath = [settings] { return settings; };
+    options.dotsPerInch = 192;
+    TForm1 form(options);
+    const qreal scale = LayoutScale(192);
+    EXPECT_EQ(form.font().pixelSize(), 22);
+    EXPECT_EQ(form.size(), QSize(qRound(908 * scale), qRound(494 * scale)));
+    EXPECT_EQ(
+        Control<QPushButton>(form, "Button7")->geometry(),
+        QRect(qRound(99 * scale), qRound(36 * scale), qRound(73 * scale), qRound(74 * scale)));
 }
 
 }  // namespace
