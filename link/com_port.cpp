@@ -356,7 +356,10 @@ void TComPort::Write(std::string_view bytes) {
     if (error == QSerialPort::TimeoutError || error == QSerialPort::NoError) {
         return;
     }
-    throw EComPort(std::string(kWriteFailedText), LastErrorNumber(savedErrno, error));
+    // A device that went away fails the write with an I/O error, whatever the library's last
+    // call left in errno.
+    throw EComPort(std::string(kWriteFailedText),
+                   DeviceGone() ? EIO : LastErrorNumber(savedErrno, error));
 }
 
 std::string TComPort::Read(int count) {

@@ -340,13 +340,39 @@ TEST_F(ComPortTest, AFloodIsReadThroughAndTheReplyBehindItCounts) {
     RecordProperty("largest_receive_event", largestEvent);
 }
 
+// The other side goes away: a write fails with an I/O error, and the port closes by itself so
+// that the reconnect timer can open it again.
+TEST_F(ComPortTest, ADeviceThatGoesAwayFailsTheWriteAndClosesThePort) {
+    StartSim();
+    std::vector<std::string> events;
+    port.OnAfterClose = [&](TComPort&) { events.push_back("close"); };
+    port.Open();
+    ASSERT_TRUE(sim->Stop());
+    try {
+        port.Write("M1?*");
+        ADD_FAILURE() << "a write to a terminal without its other side succeeded";
+    } catch (const EComPort& error) {
+        EXPECT_EQ(error.what(),
+                  std::string(kWriteFailedText) + " (win error code: " + std::to_string(EIO) + ")");
+    }
+    EXPECT_TRUE(WaitFor([&] { return !port.Connected(); }));
+    EXPECT_EQ(events, std::vector<std::string>{"close"});
+    // Back again under the same name.
+    StartSim();
+    port.Open();
+    EXPECT_TRUE(port.Connected());
+}
+
+// Every rate of the table, applied at the opening and to the open port.
 TEST_F(ComPortTest, RatesOfTheTableApplyToTheOpenPort) {
     StartSim();
-    port.SetBaudRate(BaudRate::br9600);
-    port.Open();
-    for (BaudRate rate :
-         {BaudRate::br110, BaudRate::br19200, BaudRate::br115200, BaudRate::brCustom}) {
-        EXPECT_NO_THROW(port.SetBaudRate(rate));
+    for (int index = 0; index <= static_cast<int>(BaudRate::br256000); ++index) {
+        const BaudRate rate = static_cast<BaudRate>(index);
+        port.Close();
+        port.SetBaudRate(rate);
+        EXPECT_NO_THROW(port.Open()) << BaudRateToStr(rate);
+        EXPECT_NO_THROW(port.SetBaudRate(BaudRate::br9600)) << BaudRateToStr(rate);
+        EXPECT_NO_THROW(port.SetBaudRate(rate)) << BaudRateToStr(rate);
         EXPECT_EQ(port.GetBaudRate(), rate);
     }
 }
