@@ -34,6 +34,9 @@ int RunOnPort(int argc, char** argv, const Options& options, std::vector<Scenari
         // Lines that a pseudo-terminal or an adapter cannot drive are no reason to fail.
         try {
             sender.SetDTR(true);
+        } catch (const Error&) {
+        }
+        try {
             sender.SetRTS(false);
         } catch (const Error&) {
         }
