@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTimer>
 
 #include "link/com_port.h"
 #include "log/communication_log.h"
@@ -160,6 +161,38 @@ TEST_F(JobRun, DoubleClickEmptiesTheLog) {
     auto* log = Control<QListView>(*form, "ListBox2");
     QTest::mouseDClick(log->viewport(), Qt::LeftButton);
     EXPECT_EQ(form->Log().LineCount(), 0u);
+}
+
+}  // namespace
+}  // namespace tarkelo::testing
+
+namespace tarkelo::testing {
+namespace {
+
+TEST(Tick, ATickDueWhileAnotherLetsEventsRunIsMergedIntoIt) {
+    TestFolder folder;
+    Simulator simulator(folder);
+    folder.Write(QStringLiteral("Setup.ini"),
+                 "[Serial]\nCom=" + QByteArray(simulator.PortName().c_str()) +
+                     "\n[Nastaveni]\nInterval=1000\n");
+    auto form = MakeForm(folder);
+    form->show();
+    Click(Control<QCheckBox>(*form, "CheckBox1"));
+    Click(Control<QCheckBox>(*form, "CheckBox2"));  // polls are logged too
+    ASSERT_TRUE(WaitFor([&] { return form->ComPort().Connected(); }));
+    auto polls = [&] {
+        int count = 0;
+        for (std::size_t i = 0; i < form->Log().LineCount(); ++i) {
+            count += form->Log().Line(i).rfind("> M", 0) == 0;
+        }
+        return count;
+    };
+    const int before = polls();
+    // The timer falls due again while the tick lets waiting events run: no second tick starts
+    // inside the first, so one tick sends one poll.
+    QTimer::singleShot(0, form.get(), [&] { form->Timer2Timer(); });
+    form->Timer2Timer();
+    EXPECT_EQ(polls(), before + 1);
 }
 
 }  // namespace
