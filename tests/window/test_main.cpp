@@ -2,10 +2,12 @@
 // permissions to hold (a write-protected settings file), which they do not for root: started as
 // root, the tests run themselves again as the unprivileged user "nobody".
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,8 +15,24 @@
 
 namespace {
 
+// Whether any user may run this executable: every folder on its path searchable by all.
+bool RunnableByAnyone() {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return false;
+    }
+    for (; path.has_relative_path(); path = path.parent_path()) {
+        struct stat status {};
+        if (stat(path.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void RunAsNobody(char* argv[]) {
-    if (geteuid() != 0 || std::getenv("TARKELO_TESTS_AS_ROOT") != nullptr) {
+    if (geteuid() != 0 || std::getenv("TARKELO_TESTS_AS_ROOT") != nullptr || !RunnableByAnyone()) {
         return;
     }
     // Marks the second run, so a setpriv that cannot drop privileges does not loop.
