@@ -16,8 +16,9 @@ QString ApplicationTitle(const QString& executablePath) {
     if (dot >= 0) {
         name.truncate(dot);
     }
+    // The first character stays as it is; only the rest is lowered.
     if (!name.isEmpty()) {
-        name = name.left(1).toUpper() + name.mid(1).toLower();
+        name = name.left(1) + name.mid(1).toLower();
     }
     return name;
 }

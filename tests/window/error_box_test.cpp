@@ -8,12 +8,12 @@ namespace {
 
 TEST(ErrorBox, TitleIsTheExecutableNameUpToItsFirstDot) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/usr/bin/tarkelo", "Tarkelo"},
+        {"/usr/bin/tarkelo", "tarkelo"},
         {"/opt/TARKELO.EXE", "Tarkelo"},
-        {"/a/b/my.prog.exe", "My"},
-        {"x", "X"},
-        {"/a/tarkelo-Window", "Tarkelo-window"},
-        {"/a/tarkelo", "Tarkelo"},
+        {"/a/b/My.Prog.exe", "My"},
+        {"x", "x"},
+        {"/a/tarkelo-Window", "tarkelo-window"},
+        {"/a/TarKelo", "Tarkelo"},
         {"/a/.hidden", ""},
     };
     for (const auto& [path, title] : cases) {
