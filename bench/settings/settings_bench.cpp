@@ -30,10 +30,11 @@ std::string PaddedFile(long paddingLines, std::string_view lineBreak = "\r\n") {
     return bytes;
 }
 
-void BM_LoadAllKeys(benchmark::State& state) {
+// Both loads of a start-up on a file padded with unrelated lines ending in `lineBreak`.
+void LoadAllKeys(benchmark::State& state, const char* lineBreak, const std::string& label) {
     testing::TempDir dir;
     const std::string path = dir.File("Setup.ini");
-    testing::WriteBytes(path, PaddedFile(state.range(0)));
+    testing::WriteBytes(path, PaddedFile(state.range(0), lineBreak));
     for (auto _ : state) {
         testing::FakePort port;
         testing::FakeWindow window;
@@ -41,21 +42,13 @@ void BM_LoadAllKeys(benchmark::State& state) {
         LoadWindowSettings(window, path);
         benchmark::DoNotOptimize(window.tickInterval);
     }
-    state.SetLabel(std::to_string(state.range(0)) + " padding lines");
+    state.SetLabel(std::to_string(state.range(0)) + label);
 }
 
+void BM_LoadAllKeys(benchmark::State& state) { LoadAllKeys(state, "\r\n", " padding lines"); }
+
 void BM_LoadAllKeysLoneCr(benchmark::State& state) {
-    testing::TempDir dir;
-    const std::string path = dir.File("Setup.ini");
-    testing::WriteBytes(path, PaddedFile(state.range(0), "\r"));
-    for (auto _ : state) {
-        testing::FakePort port;
-        testing::FakeWindow window;
-        LoadPortSettings(port, path);
-        LoadWindowSettings(window, path);
-        benchmark::DoNotOptimize(window.tickInterval);
-    }
-    state.SetLabel(std::to_string(state.range(0)) + " padding lines ending in CR");
+    LoadAllKeys(state, "\r", " padding lines ending in CR");
 }
 
 void BM_SaveAllKeys(benchmark::State& state) {
