@@ -65,19 +65,16 @@ std::string SubstituteParameters(std::string_view line, const ParameterFields& f
     const std::string e = fields.FieldText(Field::Edite);
     const std::string f = fields.FieldText(Field::Editf);
 
+    // "=a" to "=f" first, then "=-a" to "=-f", each on the result of the one before.
+    const std::string* texts[] = {&a, &b, &c, &d, &e, &f};
     std::string result(line);
-    result = ReplaceFirst(result, "=a", "=" + a);
-    result = ReplaceFirst(result, "=b", "=" + b);
-    result = ReplaceFirst(result, "=c", "=" + c);
-    result = ReplaceFirst(result, "=d", "=" + d);
-    result = ReplaceFirst(result, "=e", "=" + e);
-    result = ReplaceFirst(result, "=f", "=" + f);
-    result = ReplaceFirst(result, "=-a", "=-" + a);
-    result = ReplaceFirst(result, "=-b", "=-" + b);
-    result = ReplaceFirst(result, "=-c", "=-" + c);
-    result = ReplaceFirst(result, "=-d", "=-" + d);
-    result = ReplaceFirst(result, "=-e", "=-" + e);
-    result = ReplaceFirst(result, "=-f", "=-" + f);
+    for (const std::string_view sign : {"=", "=-"}) {
+        char letter = 'a';
+        for (const std::string* text : texts) {
+            const std::string token = std::string(sign) + letter++;
+            result = ReplaceFirst(result, token, std::string(sign) + *text);
+        }
+    }
     return result;
 }
 
