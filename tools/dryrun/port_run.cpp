@@ -77,6 +77,9 @@ int RunOnPort(int argc, char** argv, const Options& options, std::vector<Scenari
     reconnect.start();
     tick.start();
     app.exec();
+    // The final block shows the states as the last tick left them, like the virtual run; a reply
+    // that reaches the driver while the loop winds down is not taken in by the close.
+    port.OnRxChar = nullptr;
     port.Close();
     run.PrintFinalBlock(finished);
     return finished ? 0 : 3;
