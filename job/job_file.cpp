@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "job/error.h"
+#include "core/error.h"
 
 namespace tarkelo {
 

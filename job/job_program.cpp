@@ -1,31 +1,15 @@
 #include "job/job_program.h"
 
+#include "core/ascii.h"
+
 namespace tarkelo {
 
-namespace {
-
-// Only the ASCII letters a to z are upper-cased; other bytes compare as they are.
-bool EqualsKeyword(std::string_view line, std::string_view keyword) {
-    if (line.size() != keyword.size())
-        return false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != keyword[i])
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool IsLoopStart(std::string_view line) {
-    return EqualsKeyword(line, "LOOP");
+    return SameNameIgnoringAsciiCase(line, "LOOP");
 }
 
 bool IsLoopEnd(std::string_view line) {
-    return EqualsKeyword(line, "ENDL");
+    return SameNameIgnoringAsciiCase(line, "ENDL");
 }
 
 std::vector<std::string> SplitEditorLines(std::string_view text) {

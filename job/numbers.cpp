@@ -6,7 +6,7 @@
 #include <limits>
 #include <system_error>
 
-#include "job/error.h"
+#include "core/error.h"
 
 namespace tarkelo {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "job/error.h"
+#include "core/error.h"
 #include "job/numbers.h"
 
 namespace tarkelo {

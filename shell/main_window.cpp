@@ -21,7 +21,7 @@
 #include <system_error>
 
 #include "job/job_file.h"
-#include "link/com_port.h"
+#include "port/com_port.h"
 #include "link/protocol.h"
 #include "log/communication_log.h"
 #include "log/log_view.h"
@@ -29,7 +29,7 @@
 #include "shell/error_box.h"
 #include "shell/form_fonts.h"
 #include "shell/lamp_shape.h"
-#include "shell/regional_format.h"
+#include "settings/regional_format.h"
 #include "shell/running_list.h"
 
 namespace tarkelo {
@@ -117,7 +117,7 @@ void TForm1::BindEvents() {
 
 void TForm1::FormCreate() {
     comPort_ = new TComPort(this);
-    portLink_ = std::make_unique<PortLink>(*comPort_, *this, options_.settingsPath);
+    portLink_ = std::make_unique<PortLink>(*comPort_, *this, PortSettingsFile(options_.settingsPath));
     portLink_->OnRxChar = [this](int count) { ComPortRxChar(count); };
     protocol_ = std::make_unique<ControllerProtocol>(link_, *comPort_, *log_);
     sequencer_ = std::make_unique<Sequencer>(*this, run_, values_, link_, *comPort_, *protocol_,

@@ -14,9 +14,9 @@
 #include "job/sequencer.h"
 #include "job/sequencer_controls.h"
 #include "link/link_state.h"
-#include "link/port_link.h"
+#include "port/port_link.h"
 #include "shell/form_layout.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 class QLabel;
 class QLineEdit;

@@ -28,7 +28,7 @@
 #include "job/number_format.h"
 #include "job/parameters.h"
 #include "job/sequencer.h"
-#include "link/com_port.h"
+#include "port/com_port.h"
 #include "link/link_state.h"
 #include "link/protocol.h"
 #include "link/traffic_log.h"

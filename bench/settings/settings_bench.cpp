@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fake_targets.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 #include "temp_dir.h"
 
 namespace {
@@ -36,10 +36,10 @@ void LoadAllKeys(benchmark::State& state, const char* lineBreak, const std::stri
     const std::string path = dir.File("Setup.ini");
     testing::WriteBytes(path, PaddedFile(state.range(0), lineBreak));
     for (auto _ : state) {
-        testing::FakePort port;
         testing::FakeWindow window;
-        LoadPortSettings(port, path);
+        const PortSettings port = LoadPortSettings(path);
         LoadWindowSettings(window, path);
+        benchmark::DoNotOptimize(port.rate);
         benchmark::DoNotOptimize(window.tickInterval);
     }
     state.SetLabel(std::to_string(state.range(0)) + label);
@@ -55,7 +55,7 @@ void BM_SaveAllKeys(benchmark::State& state) {
     testing::TempDir dir;
     const std::string path = dir.File("Setup.ini");
     testing::WriteBytes(path, PaddedFile(state.range(0)));
-    testing::FakePort port;
+    PortSettings port;
     testing::FakeWindow window;
     int round = 0;
     for (auto _ : state) {

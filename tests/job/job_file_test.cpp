@@ -19,7 +19,7 @@
 #include <set>
 #include <string>
 
-#include "job/error.h"
+#include "core/error.h"
 #include "job/job_program.h"
 
 namespace tarkelo {

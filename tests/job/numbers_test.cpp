@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "job/error.h"
+#include "core/error.h"
 
 namespace tarkelo {
 namespace {

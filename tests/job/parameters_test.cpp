@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "job/error.h"
+#include "core/error.h"
 
 namespace tarkelo {
 namespace {

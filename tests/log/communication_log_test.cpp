@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "job/error.h"
+#include "core/error.h"
 #include "link/byte_channel.h"
 #include "link/link_state.h"
 #include "link/protocol.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "link/com_port.h"
+#include "port/com_port.h"
 #include "log/communication_log.h"
 #include "log/log_view.h"
 #include "pty_line.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "job/error.h"
+#include "core/error.h"
 #include "link/byte_channel.h"
 
 namespace tarkelo::testing {

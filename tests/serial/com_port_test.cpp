@@ -1,6 +1,6 @@
 // TComPort against tarkelo-sim on a real pseudo-terminal.
 
-#include "link/com_port.h"
+#include "port/com_port.h"
 
 #include <gtest/gtest.h>
 

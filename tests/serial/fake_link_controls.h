@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "link/port_link.h"
+#include "port/port_link.h"
 
 namespace tarkelo::test {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fake_link_controls.h"
-#include "link/port_link.h"
-#include "shell/settings.h"
+#include "port/port_link.h"
+#include "settings/settings.h"
 
 namespace tarkelo {
 namespace {
@@ -52,7 +52,7 @@ class LinkStepsTest : public testing::Test {
     QTemporaryDir dir;
     TComPort port;
     FakeLinkControls controls;
-    PortLink link{port, controls, [this] { return SettingsFile(); }};
+    PortLink link{port, controls, PortSettingsFile([this] { return SettingsFile(); })};
 };
 
 TEST_F(LinkStepsTest, SetUpTakesTheStoredPortAndOpensNothing) {
@@ -143,7 +143,7 @@ TEST_F(LinkStepsTest, ZmenitStoresTheRateTextOfTheTable) {
 // A settings file that cannot be written: the failure reaches the caller after the opening was
 // tried, and "Zmenit" stays shown.
 TEST_F(LinkStepsTest, ZmenitReportsASettingsFileThatCannotBeWritten) {
-    PortLink blocked(port, controls, [this] { return dir.path().toStdString(); });
+    PortLink blocked(port, controls, PortSettingsFile([this] { return dir.path().toStdString(); }));
     controls.edit1 = "1 ";
     controls.button1Visible = true;
     EXPECT_THROW(blocked.Button1Click(), Error);

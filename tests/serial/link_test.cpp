@@ -11,10 +11,10 @@
 
 #include "fake_link_controls.h"
 #include "link/link_state.h"
-#include "link/port_link.h"
+#include "port/port_link.h"
 #include "link/protocol.h"
 #include "link/traffic_log.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 #include "sim_process.h"
 
 namespace tarkelo {
@@ -57,7 +57,7 @@ class LinkTest : public testing::Test {
     // Set-up as at the window's creation and show, with the stored port name.
     void SetUpWithStoredPort(const std::string& name) {
         port.SetPort(name);
-        SavePortSettings(port, SettingsFile());
+        SavePortSettings(port.Settings(), SettingsFile());
         link.SetUpPort();
         link.ShowPortNumber();
         timer1.start();
@@ -67,7 +67,7 @@ class LinkTest : public testing::Test {
     QTemporaryDir dir;
     TComPort port;
     FakeLinkControls controls;
-    PortLink link{port, controls, [this] { return SettingsFile(); }};
+    PortLink link{port, controls, PortSettingsFile([this] { return SettingsFile(); })};
     LinkState state;
     NoTrafficLog log;
     ControllerProtocol protocol{state, port, log};
@@ -141,9 +141,7 @@ TEST_F(LinkTest, ZmenitMovesToAGoodNameAndStoresIt) {
               (std::vector<LampColor>{LampColor::Lime, LampColor::Red, LampColor::Lime}));
     EXPECT_EQ(controls.boxes, 0);
     EXPECT_FALSE(controls.button1Visible);
-    TComPort stored;
-    LoadPortSettings(stored, SettingsFile());
-    EXPECT_EQ(stored.Port(), second.PortName());
+    EXPECT_EQ(LoadPortSettings(SettingsFile()).name, second.PortName());
 
     // The same name again: closed and opened again.
     link.Button1Click();
@@ -171,9 +169,7 @@ TEST_F(LinkTest, ZmenitToABadNameKeepsTryingTheNewName) {
     EXPECT_EQ(controls.boxes, 1);
     EXPECT_EQ(boxesWhileShown, 1);
     EXPECT_FALSE(controls.button1Visible);
-    TComPort stored;
-    LoadPortSettings(stored, SettingsFile());
-    EXPECT_EQ(stored.Port(), "COM" + later);
+    EXPECT_EQ(LoadPortSettings(SettingsFile()).name, "COM" + later);
 
     SimProcess second(later);
     ASSERT_TRUE(second.Start());

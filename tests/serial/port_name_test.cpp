@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/com_port.h"
+#include "port/com_port.h"
 
 namespace tarkelo {
 namespace {

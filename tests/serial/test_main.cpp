@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "link/com_port.h"
+#include "port/com_port.h"
 
 namespace {
 

@@ -8,14 +8,13 @@
 
 #include "fake_targets.h"
 #include "foreign_lines.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 #include "temp_dir.h"
 
 namespace tarkelo {
 namespace {
 
 using namespace std::string_literals;
-using testing::FakePort;
 using testing::FakeWindow;
 using testing::ReadBytes;
 using testing::TempDir;
@@ -77,8 +76,7 @@ TEST_P(BadInput, SurvivesAllFourOperationsWithForeignLinesKept) {
     const std::string before = GetParam().make();
     WriteBytes(path, before);
 
-    FakePort port;
-    LoadPortSettings(port, path);
+    PortSettings port = LoadPortSettings(path);
     FakeWindow window;
     LoadWindowSettings(window, path);
 
@@ -94,8 +92,7 @@ TEST_P(BadInput, SurvivesAllFourOperationsWithForeignLinesKept) {
         testing::FindLostLine(before, after, testing::kSettingsSections, testing::kSettingsKeys),
         "");
 
-    FakePort portAgain;
-    LoadPortSettings(portAgain, path);
+    PortSettings portAgain = LoadPortSettings(path);
     EXPECT_EQ(portAgain.name, "COM4");
     EXPECT_EQ(portAgain.rate, BaudRate::br115200);
     FakeWindow windowAgain;

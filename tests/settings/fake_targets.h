@@ -5,21 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 namespace tarkelo::testing {
-
-// The port's name and rate, as the serial port keeps them.
-class FakePort : public PortSettingsTarget {
-  public:
-    std::string Port() const override { return name; }
-    void SetPort(std::string value) override { name = std::move(value); }
-    BaudRate GetBaudRate() const override { return rate; }
-    void SetBaudRate(BaudRate value) override { rate = value; }
-
-    std::string name = "COM1";
-    BaudRate rate = BaudRate::br4800;
-};
 
 // The window's stored controls with the texts they have when the window is created.
 class FakeWindow : public WindowSettingsTarget {

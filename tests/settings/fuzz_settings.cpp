@@ -10,7 +10,7 @@
 
 #include "fake_targets.h"
 #include "foreign_lines.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 #include "temp_dir.h"
 
 namespace {
@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string before(reinterpret_cast<const char*>(data), size);
     testing::WriteBytes(path, before);
 
-    testing::FakePort port;
-    LoadPortSettings(port, path);
+    PortSettings port = LoadPortSettings(path);
     testing::FakeWindow window;
     LoadWindowSettings(window, path);
 
@@ -72,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         testing::FindLostLine(before, after, testing::kSettingsSections, testing::kSettingsKeys);
     Require(lost.empty(), lost);
 
-    testing::FakePort portAgain;
-    LoadPortSettings(portAgain, path);
+    PortSettings portAgain = LoadPortSettings(path);
     Require(portAgain.name == port.name && portAgain.rate == port.rate, "port not read back");
     testing::FakeWindow windowAgain;
     windowAgain.position = 0;

@@ -1,4 +1,4 @@
-#include "shell/profile_file.h"
+#include "settings/profile_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,8 @@
 
 #include <filesystem>
 
-#include "job/error.h"
+#include "core/ascii.h"
+#include "core/error.h"
 #include "temp_dir.h"
 
 namespace tarkelo {

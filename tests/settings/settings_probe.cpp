@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fake_targets.h"
-#include "job/error.h"
-#include "shell/settings.h"
+#include "core/error.h"
+#include "settings/settings.h"
 
 int main(int argc, char** argv) {
     using namespace tarkelo;
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         if (command == "path" && argc == 2) {
             std::printf("%s\n", SettingsPath().c_str());
         } else if (command == "save-port" && argc == 3) {
-            testing::FakePort port;
+            PortSettings port;
             port.name = "COM5";
             port.rate = BaudRate::br19200;
             SavePortSettings(port, argv[2]);

@@ -1,4 +1,4 @@
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 namespace tarkelo {
 namespace {
 
-using testing::FakePort;
 using testing::FakeWindow;
 using testing::ReadBytes;
 using testing::TempDir;
@@ -72,30 +71,26 @@ void PrintTo(const PortCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class PortSettings : public ::testing::TestWithParam<PortCase> {};
+class PortSettingsCases : public ::testing::TestWithParam<PortCase> {};
 
-TEST_P(PortSettings, LoadAndStoreAgain) {
+TEST_P(PortSettingsCases, LoadAndStoreAgain) {
     const PortCase& c = GetParam();
     TempDir dir;
     const std::string path = dir.File("Setup.ini");
     if (c.file != nullptr)
         WriteBytes(path, c.file);
-    FakePort port;
-    port.name = "unset";
-    port.rate = BaudRate::br110;
-    LoadPortSettings(port, path);
+    const PortSettings port = LoadPortSettings(path);
     EXPECT_EQ(port.name, c.port);
     EXPECT_EQ(port.rate, c.rate);
 
     SavePortSettings(port, path);
-    FakePort again;
-    LoadPortSettings(again, path);
+    PortSettings again = LoadPortSettings(path);
     EXPECT_EQ(again.name, c.port);
     EXPECT_EQ(BaudRateToStr(again.rate), c.savedRate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PortSettings,
+    Cases, PortSettingsCases,
     ::testing::Values(
         PortCase{"NoFile", nullptr, "COM1", BaudRate::br4800, "4800"},
         PortCase{"NoSerialSection", "[Program]\r\nCom=COM9\r\n", "COM1", BaudRate::br4800, "4800"},
@@ -111,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PortSettings, FirstChangeAddsSerialAtTheEndOrFirstInANewFile) {
     TempDir dir;
-    FakePort port;
+    PortSettings port;
     port.name = "COM3";
     port.rate = BaudRate::br57600;
 

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QSlider>
 
-#include "link/com_port.h"
+#include "port/com_port.h"
 #include "shell/lamp_shape.h"
 #include "window_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "link/com_port.h"
+#include "port/com_port.h"
 #include "log/communication_log.h"
 #include "shell/running_list.h"
 #include "window_fixture.h"

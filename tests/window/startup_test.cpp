@@ -8,7 +8,7 @@
 #include <QSlider>
 #include <QTimer>
 
-#include "link/com_port.h"
+#include "port/com_port.h"
 #include "shell/running_list.h"
 #include "window_fixture.h"
 

@@ -1,30 +1,22 @@
 #include "tools/dryrun/dry_run.h"
 
-#include <clocale>
 #include <iostream>
 
-#include "job/error.h"
+#include "core/error.h"
 #include "job/job_file.h"
-#include "shell/settings.h"
+#include "settings/regional_format.h"
+#include "settings/settings.h"
 #include "tools/dryrun/escapes.h"
 #include "tools/dryrun/field_names.h"
 
 namespace tarkelo::dryrun {
-
-char LocaleDecimalSeparator() {
-    std::setlocale(LC_NUMERIC, "");
-    const char* point = std::localeconv()->decimal_point;
-    const char separator = (point != nullptr && point[0] != '\0') ? point[0] : '.';
-    std::setlocale(LC_NUMERIC, "C");
-    return separator;
-}
 
 DryRun::DryRun(const Options& options, std::vector<ScenarioAction> actions, ByteChannel& port,
                std::FILE* out)
     : options_(options),
       actions_(std::move(actions)),
       out_(out),
-      format_{options.separator ? *options.separator : LocaleDecimalSeparator()},
+      format_{options.separator ? NumberFormat{*options.separator} : RegionalNumberFormat()},
       channel_(port, out, tick_),
       protocol_(link_, channel_, log_),
       sequencer_(controls_, state_, values_, link_, channel_, protocol_, format_) {

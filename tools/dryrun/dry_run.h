@@ -68,7 +68,4 @@ private:
     Sequencer sequencer_;
 };
 
-// The decimal separator of the user's locale.
-char LocaleDecimalSeparator();
-
 }  // namespace tarkelo::dryrun

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "job/sequencer_controls.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 namespace tarkelo::dryrun {
 

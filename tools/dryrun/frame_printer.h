@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "job/error.h"
+#include "core/error.h"
 #include "link/byte_channel.h"
 
 namespace tarkelo::dryrun {

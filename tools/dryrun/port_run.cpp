@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "link/com_port.h"
-#include "shell/settings.h"
+#include "port/com_port.h"
+#include "settings/settings.h"
 #include "tools/dryrun/dry_run.h"
 
 namespace tarkelo::dryrun {
@@ -25,7 +25,7 @@ int RunOnPort(int argc, char** argv, const Options& options, std::vector<Scenari
     QCoreApplication app(argc, argv);
 
     TComPort port;
-    if (!options.settingsPath.empty()) LoadPortSettings(port, options.settingsPath);
+    if (!options.settingsPath.empty()) port.ApplySettings(LoadPortSettings(options.settingsPath));
     port.SetPort(options.portName);
 
     DryRun run(options, std::move(actions), port, out);

@@ -1,10 +1,10 @@
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 #include <array>
 #include <string_view>
 
 #include "job/numbers.h"
-#include "shell/profile_file.h"
+#include "settings/profile_file.h"
 
 namespace tarkelo {
 namespace {
@@ -41,17 +41,22 @@ constexpr std::array<ParameterKey, 7> kParameterKeys{{
 
 }  // namespace
 
-void LoadPortSettings(PortSettingsTarget& port, const std::string& path) {
+PortSettings LoadPortSettings(const std::string& path) {
     const ProfileText file = ReadProfileFile(path);
-    port.SetPort(file.ReadString(kSerial, kComKey, kDefaultPort));
-    port.SetBaudRate(StrToBaudRate(file.ReadString(kSerial, kBaudRateKey, kDefaultBaudRate)));
+    return {file.ReadString(kSerial, kComKey, kDefaultPort),
+            StrToBaudRate(file.ReadString(kSerial, kBaudRateKey, kDefaultBaudRate))};
 }
 
-void SavePortSettings(const PortSettingsTarget& port, const std::string& path) {
+void SavePortSettings(const PortSettings& port, const std::string& path) {
     ProfileFileUpdate update(path);
-    update.Text().WriteString(kSerial, kComKey, port.Port());
-    update.Text().WriteString(kSerial, kBaudRateKey, BaudRateToStr(port.GetBaudRate()));
+    update.Text().WriteString(kSerial, kComKey, port.name);
+    update.Text().WriteString(kSerial, kBaudRateKey, BaudRateToStr(port.rate));
     update.Commit();
+}
+
+PortSettingsStore PortSettingsFile(std::function<std::string()> path) {
+    return {[path] { return LoadPortSettings(path()); },
+            [path](const PortSettings& port) { SavePortSettings(port, path()); }};
 }
 
 void LoadWindowSettings(WindowSettingsTarget& window, const std::string& path) {

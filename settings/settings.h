@@ -2,24 +2,16 @@
 
 #include <string>
 
+#include <functional>
+
 #include "job/fields.h"
-#include "shell/baud_rates.h"
+#include "link/port_settings.h"
 
 namespace tarkelo {
 
 // Full path of the settings file: the directory of the running executable, then "Setup.ini".
 // Worked out afresh at each call, whatever the working directory is.
 std::string SettingsPath();
-
-// The serial port's name and rate, as the settings file sees them.
-class PortSettingsTarget {
-  public:
-    virtual ~PortSettingsTarget() = default;
-    virtual std::string Port() const = 0;
-    virtual void SetPort(std::string name) = 0;
-    virtual BaudRate GetBaudRate() const = 0;
-    virtual void SetBaudRate(BaudRate rate) = 0;
-};
 
 // The window's stored settings: the parameter fields, the job file name and the tick interval.
 class WindowSettingsTarget : public virtual ParameterFields {
@@ -32,10 +24,12 @@ class WindowSettingsTarget : public virtual ParameterFields {
     virtual int TickInterval() const = 0;  // Timer2's interval in ms
 };
 
-// Section Serial: Com (default "COM1") and BaudRate (default "4800"). Never opens the port.
-void LoadPortSettings(PortSettingsTarget& port, const std::string& path);
+// Section Serial: Com (default "COM1") and BaudRate (default "4800").
+PortSettings LoadPortSettings(const std::string& path);
 // Throws tarkelo::Error("Unable to write to <path>"); then nothing of the operation is written.
-void SavePortSettings(const PortSettingsTarget& port, const std::string& path);
+void SavePortSettings(const PortSettings& port, const std::string& path);
+// The two operations on the settings file that `path` names at each call.
+PortSettingsStore PortSettingsFile(std::function<std::string()> path);
 
 // Program/JmenoProgramu, the seven parameter keys of Parametry (each with its field's text as the
 // default) and Nastaveni/Interval (300 unless it reads as an integer) as track bar position.

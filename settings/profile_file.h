@@ -60,10 +60,6 @@ class ProfileText {
 // A value is read into a buffer of 2048 bytes, terminator included.
 constexpr std::size_t kMaxProfileValueLength = 2047;
 
-// True when a and b are equal with ASCII letters taken without regard to case; every other byte
-// must match exactly, whatever the locale.
-bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 // The text of the file at path. An absent file, a file that cannot be opened or read, and anything
 // that is no regular file (a directory, a device) give an empty text, silently.
 ProfileText ReadProfileFile(const std::string& path);

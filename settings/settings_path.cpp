@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 namespace tarkelo {
 

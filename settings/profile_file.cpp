@@ -1,4 +1,4 @@
-#include "shell/profile_file.h"
+#include "settings/profile_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,8 @@
 #include <cstring>
 #include <optional>
 
-#include "job/error.h"
+#include "core/ascii.h"
+#include "core/error.h"
 
 namespace tarkelo {
 namespace {
@@ -24,10 +25,6 @@ bool IsBlank(char c) {
 }
 bool IsLineBreak(char c) {
     return c == '\r' || c == '\n';
-}
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -213,16 +210,6 @@ std::string FollowLink(const std::string& path) {
 }
 
 }  // namespace
-
-bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 std::string ProfileText::ReadString(std::string_view section, std::string_view key,
                                     std::string_view fallback) const {

@@ -1,4 +1,4 @@
-#include "link/com_port.h"
+#include "port/com_port.h"
 
 #include <QDeadlineTimer>
 #include <QMetaObject>
@@ -22,6 +22,8 @@
 #ifdef Q_OS_LINUX
 #include <linux/serial.h>
 #endif
+
+#include "core/ascii.h"
 
 namespace tarkelo {
 
@@ -58,22 +60,6 @@ int LastErrorNumber(int savedErrno, QSerialPort::SerialPortError error) {
 
 constexpr std::string_view kComPrefix = "COM";
 
-bool StartsWithCom(const std::string& name) {
-    if (name.size() < kComPrefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < kComPrefix.size(); ++i) {
-        char c = name[i];
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-        if (c != kComPrefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A port number: decimal digits without a leading zero, 1 to 999999999.
 bool IsPortNumber(std::string_view text) {
     return !text.empty() && text.size() <= 9 && text.front() != '0' &&
@@ -98,7 +84,7 @@ std::string DevicePathForPortName(const std::string& name) {
 #ifdef Q_OS_WIN
     return name;
 #else
-    const std::string rest = StartsWithCom(name) ? name.substr(kComPrefix.size()) : name;
+    const std::string rest = StartsWithIgnoringAsciiCase(name, kComPrefix) ? name.substr(kComPrefix.size()) : name;
     if (rest.empty()) {
         return {};
     }

@@ -1,8 +1,8 @@
-#include "shell/baud_rates.h"
+#include "link/baud_rates.h"
 
 #include <array>
 
-#include "shell/profile_file.h"
+#include "core/ascii.h"
 
 namespace tarkelo {
 namespace {

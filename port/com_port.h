@@ -6,10 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "job/error.h"
+#include "core/error.h"
 #include "link/byte_channel.h"
-#include "shell/baud_rates.h"
-#include "shell/settings.h"
+#include "link/port_settings.h"
 
 namespace tarkelo {
 
@@ -36,7 +35,7 @@ inline constexpr std::string_view kPurgeFailedText = "PurgeComm function failed"
 // The program's one serial port: 8 data bits, no parity, 1 stop bit, no flow control, NUL bytes
 // kept. Everything runs on the thread that owns the object (the UI thread); received bytes are
 // announced by OnRxChar from the event loop, never from inside Write.
-class TComPort : public QObject, public ByteChannel, public PortSettingsTarget {
+class TComPort : public QObject, public ByteChannel {
     Q_OBJECT
   public:
     explicit TComPort(QObject* owner = nullptr);
@@ -44,12 +43,18 @@ class TComPort : public QObject, public ByteChannel, public PortSettingsTarget {
     // event may already be gone.
     ~TComPort() override;
 
-    std::string Port() const override { return port_; }
+    std::string Port() const { return port_; }
     // On an open port the port is closed and opened again under the new name.
-    void SetPort(std::string name) override;
-    BaudRate GetBaudRate() const override { return baudRate_; }
+    void SetPort(std::string name);
+    BaudRate GetBaudRate() const { return baudRate_; }
     // On an open port the rate is applied at once.
-    void SetBaudRate(BaudRate rate) override;
+    void SetBaudRate(BaudRate rate);
+    // Name and rate together, as the settings file keeps them.
+    PortSettings Settings() const { return {port_, baudRate_}; }
+    void ApplySettings(const PortSettings& settings) {
+        SetPort(settings.name);
+        SetBaudRate(settings.rate);
+    }
 
     bool Connected() const override { return connected_; }
     // Opens the device exclusively, applies the line settings and raises OnAfterOpen with

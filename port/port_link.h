@@ -3,7 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "link/com_port.h"
+#include "link/port_settings.h"
+#include "port/com_port.h"
 
 namespace tarkelo {
 
@@ -30,9 +31,9 @@ class LinkControls {
 // timer, the modem lines and the lamp after each opening and closing, and the close at the end.
 class PortLink {
   public:
-    PortLink(TComPort& port, LinkControls& controls, std::function<std::string()> settingsPath);
+    PortLink(TComPort& port, LinkControls& controls, PortSettingsStore settings);
 
-    // FormCreate: name and rate from the settings file, the three events hooked. Does not open.
+    // FormCreate: name and rate from the settings store, the three events hooked. Does not open.
     void SetUpPort();
     // FormShow: Edit1 shows the port name from its fourth character on; Button1 hidden.
     void ShowPortNumber();
@@ -53,7 +54,7 @@ class PortLink {
   private:
     TComPort& port_;
     LinkControls& controls_;
-    std::function<std::string()> settingsPath_;
+    PortSettingsStore settings_;
 };
 
 }  // namespace tarkelo

@@ -1,4 +1,4 @@
-#include "shell/regional_format.h"
+#include "settings/regional_format.h"
 
 #include <QLocale>
 

@@ -1,8 +1,6 @@
-#include "link/port_link.h"
+#include "port/port_link.h"
 
 #include <utility>
-
-#include "shell/settings.h"
 
 namespace tarkelo {
 
@@ -12,14 +10,11 @@ constexpr std::size_t kPortPrefixLength = 3;  // "COM"
 
 }  // namespace
 
-PortLink::PortLink(TComPort& port, LinkControls& controls,
-                   std::function<std::string()> settingsPath)
-    : port_(port), controls_(controls), settingsPath_(std::move(settingsPath)) {}
+PortLink::PortLink(TComPort& port, LinkControls& controls, PortSettingsStore settings)
+    : port_(port), controls_(controls), settings_(std::move(settings)) {}
 
 void PortLink::SetUpPort() {
-    port_.SetPort("COM1");
-    port_.SetBaudRate(BaudRate::br4800);
-    LoadPortSettings(port_, settingsPath_());
+    port_.ApplySettings(settings_.load());
     port_.OnAfterOpen = [this](TComPort&) { ComPortAfterOpen(); };
     port_.OnAfterClose = [this](TComPort&) { ComPortAfterClose(); };
     port_.OnRxChar = [this](TComPort&, int count) {
@@ -49,7 +44,7 @@ void PortLink::Button1Click() {
     } catch (const Error&) {
         controls_.ShowOpenFailedBox();
     }
-    SavePortSettings(port_, settingsPath_());
+    settings_.save(port_.Settings());
     controls_.SetButton1Visible(false);
 }
 
