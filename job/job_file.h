@@ -9,12 +9,12 @@ namespace tarkelo {
 std::string NormalizeLineBreaks(std::string_view text);
 
 // Reads a whole job file, line breaks normalised to CR LF. Throws tarkelo::Error
-// "Cannot open file "<path>". <system text>" when it cannot be opened or read.
+// "Cannot open file "<path>". <reason>" when it cannot be opened or read, or is no regular file
+// (a FIFO or a device would block the program or never end).
 std::string LoadJobFile(const std::string& path);
 
-// Writes the text byte for byte. Goes through a temporary file beside the target, so a failure
-// midway leaves the old file as it was. Throws tarkelo::Error
-// "Cannot create file "<path>". <system text>".
+// Writes the text byte for byte by the rules of ReplaceFileContent (core/file_content.h). Throws
+// tarkelo::Error "Cannot create file "<path>". <reason>".
 void SaveJobFile(const std::string& path, std::string_view text);
 
 }  // namespace tarkelo

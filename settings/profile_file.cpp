@@ -1,19 +1,13 @@
 #include "settings/profile_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
+#include <cstring>
 
 #include "core/ascii.h"
 #include "core/error.h"
+#include "core/file_content.h"
 
 namespace tarkelo {
 namespace {
@@ -152,63 +146,6 @@ std::string_view OneLineOf(std::string_view value) {
     throw Error("Unable to write to " + path);
 }
 
-// The whole content of an open file; nullopt when a read fails.
-std::optional<std::string> ReadAll(int fd, off_t sizeHint) {
-    std::string bytes;
-    if (sizeHint > 0)
-        bytes.reserve(static_cast<std::size_t>(sizeHint));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count == 0)
-            return bytes;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = write(fd, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A symbolic link at path leads to the file that is meant; a dangling one is replaced.
-std::string FollowLink(const std::string& path) {
-    struct stat status;
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) == nullptr)
-        return path;
-    return resolved;
-}
-
 }  // namespace
 
 std::string ProfileText::ReadString(std::string_view section, std::string_view key,
@@ -256,77 +193,24 @@ void ProfileText::WriteString(std::string_view section, std::string_view key,
 }
 
 ProfileText ReadProfileFile(const std::string& path) {
-    // Non-blocking, so that a FIFO in the file's place cannot hang the program.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return {};
-    std::optional<std::string> bytes;
-    struct stat status;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
-        bytes = ReadAll(fd, status.st_size);
-    close(fd);
+    FileError ignored;
+    std::optional<std::string> bytes = ReadRegularFile(path, ignored);
     return bytes ? ProfileText(std::move(*bytes)) : ProfileText();
 }
 
-ProfileFileUpdate::ProfileFileUpdate(std::string path)
-    : path_(std::move(path)), target_(FollowLink(path_)), directory_(DirectoryOf(target_)) {
-    struct stat status;
-    if (stat(target_.c_str(), &status) == 0) {
-        // The rename could replace a write-protected file; the protection is honoured instead.
-        if (!S_ISREG(status.st_mode) || access(target_.c_str(), R_OK | W_OK) != 0)
-            Fail();
-        const int fd = open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            Fail();
-        std::optional<std::string> bytes = ReadAll(fd, status.st_size);
-        close(fd);
-        if (!bytes)
-            Fail();
+ProfileFileUpdate::ProfileFileUpdate(std::string path) : path_(std::move(path)) {
+    // Writing without the file's lines would lose them, so a file that exists must be readable.
+    FileError error;
+    std::optional<std::string> bytes = ReadRegularFile(path_, error);
+    if (bytes)
         text_ = ProfileText(std::move(*bytes));
-        existed_ = true;
-        mode_ = status.st_mode & 07777;
-        owner_ = status.st_uid;
-        group_ = status.st_gid;
-    } else if (errno != ENOENT) {
-        Fail();
-    }
-    if (access(directory_.c_str(), W_OK | X_OK) != 0)
+    else if (error.number != ENOENT)
         Fail();
 }
 
 void ProfileFileUpdate::Commit() {
-    static std::atomic<unsigned> counter{0};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = directory_ + "/." + FileNameOf(target_) + "." + std::to_string(getpid()) + "." +
-                    std::to_string(counter++) + ".tmp";
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            Fail();
-    }
-    if (fd < 0)
+    if (ReplaceFileContent(path_, text_.Bytes()))
         Fail();
-
-    bool written = true;
-    if (existed_) {
-        if (fchown(fd, owner_, group_) != 0) {
-            // Only root may give a file away; otherwise the new file belongs to us.
-        }
-        written = fchmod(fd, mode_) == 0;  // after fchown, which may clear set-id bits
-    }
-    written = written && WriteAll(fd, text_.Bytes()) && fsync(fd) == 0;
-    written = (close(fd) == 0) && written;
-    if (!written || rename(temporary.c_str(), target_.c_str()) != 0) {
-        unlink(temporary.c_str());
-        Fail();
-    }
-    // The rename itself reaches the disk with the directory.
-    const int directoryFd = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directoryFd >= 0) {
-        fsync(directoryFd);
-        close(directoryFd);
-    }
 }
 
 void ProfileFileUpdate::Fail() const {

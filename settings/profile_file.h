@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -65,34 +63,26 @@ constexpr std::size_t kMaxProfileValueLength = 2047;
 ProfileText ReadProfileFile(const std::string& path);
 
 // One operation's change of a file: the constructor reads the file once, the writes go to Text(),
-// and Commit() puts the result on disk in one step. A symbolic link at the path is followed, so
-// the file it leads to is the one changed.
+// and Commit() puts the result on disk by the rules of ReplaceFileContent (core/file_content.h):
+// never a truncated file, a symbolic link followed, owner, group and mode kept, a write-protected
+// file left alone.
 class ProfileFileUpdate {
   public:
-    // Throws tarkelo::Error("Unable to write to <path>") when the file or its directory is
-    // write-protected, or the existing file cannot be read (writing without its lines would lose
-    // them). Nothing is changed on disk then.
+    // Throws tarkelo::Error("Unable to write to <path>") when the existing file cannot be read
+    // (writing without its lines would lose them). Nothing is changed on disk then.
     explicit ProfileFileUpdate(std::string path);
 
     ProfileText& Text() { return text_; }
 
-    // Writes the whole text to a new file beside the old one, flushes it to disk and renames it
-    // over the old one, so that a crash, a kill or a full disk leaves either the old file or the
-    // new one, never a truncated one. A missing file is created. Throws tarkelo::Error("Unable to
-    // write to <path>") on any failure, and then the old file is as it was.
+    // A missing file is created. Throws tarkelo::Error("Unable to write to <path>") on any
+    // failure, and then the old file is as it was.
     void Commit();
 
   private:
     [[noreturn]] void Fail() const;
 
-    std::string path_;    // as given: the one the message names
-    std::string target_;  // the file replaced: path_, or where a symbolic link at path_ leads
-    std::string directory_;
+    std::string path_;  // as given: the one the message names
     ProfileText text_;
-    bool existed_ = false;
-    mode_t mode_ = 0;
-    uid_t owner_ = 0;
-    gid_t group_ = 0;
 };
 
 }  // namespace tarkelo

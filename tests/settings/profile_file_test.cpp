@@ -253,7 +253,10 @@ TEST(ProfileWrite, NoRegularFileInItsPlaceIsAnError) {
 TEST(ProfileWrite, MissingDirectoryIsAnError) {
     TempDir dir;
     const std::string path = dir.File("gone/Setup.ini");
-    EXPECT_THROW(ProfileFileUpdate{path}, Error);
+    ProfileFileUpdate update{path};
+    update.Text().WriteString("Serial", "Com", "COM2");
+    EXPECT_THROW(update.Commit(), Error);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("gone")));
 }
 
 TEST(ProfileNames, MatchWithoutRegardToAsciiCaseOnly) {

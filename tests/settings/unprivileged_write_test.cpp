@@ -117,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProtectionCase{"WritableFile", 0777, 0666, true},
                       ProtectionCase{"NewFileInWritableDirectory", 0777, std::nullopt, true},
                       ProtectionCase{"ReadOnlyFile", 0777, 0444, false},
-                      ProtectionCase{"ReadOnlyDirectory", 0555, 0666, false},
+                      // The folder refuses a new file, the file itself is writable: written in
+                      // place, as the operator's own file should be.
+                      ProtectionCase{"WritableFileInReadOnlyDirectory", 0555, 0666, true},
                       ProtectionCase{"NewFileInReadOnlyDirectory", 0555, std::nullopt, false},
                       // Rewriting a file we cannot read would lose its lines.
                       ProtectionCase{"UnreadableFile", 0777, 0222, false}),

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarkelo {
+
+// Why a file could not be read or written: the system's error number and the text an operator
+// reads after the program's own message ("Permission denied", "Not a regular file").
+struct FileError {
+    int number = 0;
+    std::string text;
+};
+
+// The whole content of the regular file at path. Opening never blocks and nothing but a regular
+// file is read, so a FIFO, a terminal or /dev/zero in a file's place gives an error instead of a
+// frozen program or a read without end.
+std::optional<std::string> ReadRegularFile(const std::string& path, FileError& error);
+
+// Replaces the whole content of the file at path; every save of a job file and of Setup.ini goes
+// through here, so these rules hold for all of them:
+// - A symbolic link is followed and the file it leads to is written; a link that leads nowhere
+//   gets its target created, as a write in place would.
+// - A file its owner may not write (no owner write bit) is refused with EACCES, for root too, and
+//   so is any file the user may not write.
+// - Only regular files are written: a directory, FIFO or device gives an error and stays as is.
+// - The new content goes to a temporary file beside the target, is flushed to disk and renamed
+//   over it, so a crash, a kill or a full disk leaves the old content or the new, never a mix.
+//   The replacement keeps the file's owner, group and mode.
+// - When that cannot be done without losing something (the folder refuses new files but the file
+//   itself is writable, or the replacement could not keep the owner, group or mode of a shared
+//   file), the file is written in place instead, once the disk is known to have room for the new
+//   content.
+// - Temporary files of ours that a killed save left beside the target (their process is gone)
+//   are removed; no failure leaves a temporary file behind.
+// Returns nothing on success.
+std::optional<FileError> ReplaceFileContent(const std::string& path, std::string_view content);
+
+}  // namespace tarkelo
