@@ -122,7 +122,10 @@ std::optional<double> ReadReal(std::string_view text, const NumberFormat& format
     while (pos < text.size() && IsDigit(text[pos])) ++pos;
     std::string_view integerDigits = text.substr(integerStart, pos - integerStart);
     std::string_view fractionDigits;
-    if (pos < text.size() && text[pos] == format.decimalSeparator) {
+    // Either mark reads as the decimal mark: these texts have no digit grouping, so "1,33" and
+    // "1.33" are the same number under any locale (a Setup.ini moves between PCs and locales).
+    if (pos < text.size() &&
+        (text[pos] == format.decimalSeparator || text[pos] == ',' || text[pos] == '.')) {
         const std::size_t fractionStart = ++pos;
         while (pos < text.size() && IsDigit(text[pos])) ++pos;
         fractionDigits = text.substr(fractionStart, pos - fractionStart);

@@ -24,7 +24,7 @@ void Sequencer::Timer2Timer() {
 
     // The labels show the states as they were when the tick began.
     for (int motor = 1; motor <= 3; ++motor) {
-        controls_.SetStatusLabel(motor, StatusNames[static_cast<std::size_t>(link_.MotorStates[motor])]);
+        controls_.SetStatusLabel(motor, MotorStatusName(link_.MotorStates[motor]));
     }
 
     // Replies, presses and edits that are waiting take effect before the decision below.

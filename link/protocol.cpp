@@ -66,13 +66,13 @@ void Evaluate(std::string_view frame, LinkState& state) {
     }
     // The third character is not examined; the word is everything after it, compared whole.
     const std::string_view word = frame.substr(3);
-    MotorStatus status = kTimeOut;
+    MotorStatus status = MotorStatus::TimeOut;
     if (word == "OK") {
-        status = kOK;
+        status = MotorStatus::OK;
     } else if (word == "BUSY") {
-        status = kBusy;
+        status = MotorStatus::Busy;
     } else if (word == "ERROR") {
-        status = kError;
+        status = MotorStatus::Error;
     }
     state.MotorStates[state.ReplyMotor] = status;
 }
@@ -84,7 +84,7 @@ void ControllerProtocol::SendCommand() {
     // tick with the port open; nothing is logged and no state changes.
     port_.Write(state_.PendingCommand);
     log_.LogCommand(state_.PendingCommand);
-    state_.MotorStates.SetAll(kNA);
+    state_.MotorStates.SetAll(MotorStatus::NA);
     state_.RxBuffer.clear();
     state_.PendingCommand.clear();
 }
@@ -99,7 +99,7 @@ void ControllerProtocol::SendPoll() {
     // does its motor fall to TimeOut.
     port_.Write(poll);
     log_.LogPoll(poll);
-    state_.MotorStates[state_.PollMotor] = kTimeOut;
+    state_.MotorStates[state_.PollMotor] = MotorStatus::TimeOut;
 }
 
 void ControllerProtocol::ComPortRxChar(int count) {

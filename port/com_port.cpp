@@ -66,6 +66,8 @@ bool IsPortNumber(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+constexpr qint64 kReadBufferBytes = 1 << 20;
+
 constexpr int kWriteTimeoutConstantMs = 1000;
 constexpr int kWriteTimeoutPerByteMs = 100;
 
@@ -100,7 +102,9 @@ std::string DevicePathForPortName(const std::string& name) {
 
 TComPort::TComPort(QObject* owner) : QObject(owner) {
     // Everything that arrives is kept until it is read; the reply parser bounds what it holds.
-    serial_.setReadBufferSize(0);
+    // Bounded, so that bytes nobody reads (receive events ended by a failed read) cannot grow
+    // without limit; the fastest line (256000 baud) fills it in 41 s, a receive event empties it.
+    serial_.setReadBufferSize(kReadBufferBytes);
     connect(&serial_, &QSerialPort::readyRead, this, &TComPort::OnReadyRead);
     connect(&serial_, &QSerialPort::errorOccurred, this, &TComPort::OnSerialError);
 }

@@ -1,6 +1,5 @@
 #include "settings/settings.h"
 
-#include <array>
 #include <string_view>
 
 #include "job/numbers.h"
@@ -22,22 +21,6 @@ constexpr std::string_view kIntervalKey = "Interval";
 constexpr std::string_view kDefaultPort = "COM1";
 constexpr std::string_view kDefaultBaudRate = "4800";
 constexpr std::int32_t kDefaultInterval = 300;
-
-struct ParameterKey {
-    std::string_view key;
-    Field field;
-};
-
-// In the order they are read and written.
-constexpr std::array<ParameterKey, 7> kParameterKeys{{
-    {"Cyklu", Field::Edit2},
-    {"a", Field::Edita},
-    {"b", Field::Editb},
-    {"delka", Field::Edit4},
-    {"K1", Field::Edit6},
-    {"e", Field::Edite},
-    {"f", Field::Editf},
-}};
 
 }  // namespace
 
@@ -62,9 +45,12 @@ PortSettingsStore PortSettingsFile(std::function<std::string()> path) {
 void LoadWindowSettings(WindowSettingsTarget& window, const std::string& path) {
     const ProfileText file = ReadProfileFile(path);
     window.SetJobFileName(file.ReadString(kProgram, kJobFileKey, ""));
-    for (const ParameterKey& parameter : kParameterKeys) {
+    for (const FieldInfo& parameter : kFields) {
+        if (parameter.settingsKey.empty())
+            continue;
         const std::string shown = window.FieldText(parameter.field);
-        window.SetFieldText(parameter.field, file.ReadString(kParameters, parameter.key, shown));
+        window.SetFieldText(parameter.field,
+                            file.ReadString(kParameters, parameter.settingsKey, shown));
     }
     const std::int32_t interval =
         ReadInteger(file.ReadString(kSetup, kIntervalKey, ""), kDefaultInterval);
@@ -74,8 +60,10 @@ void LoadWindowSettings(WindowSettingsTarget& window, const std::string& path) {
 void SaveWindowSettings(const WindowSettingsTarget& window, const std::string& path) {
     ProfileFileUpdate update(path);
     update.Text().WriteString(kProgram, kJobFileKey, window.JobFileName());
-    for (const ParameterKey& parameter : kParameterKeys) {
-        update.Text().WriteString(kParameters, parameter.key, window.FieldText(parameter.field));
+    for (const FieldInfo& parameter : kFields) {
+        if (!parameter.settingsKey.empty())
+            update.Text().WriteString(kParameters, parameter.settingsKey,
+                                      window.FieldText(parameter.field));
     }
     update.Text().WriteString(kSetup, kIntervalKey, std::to_string(window.TickInterval()));
     update.Commit();

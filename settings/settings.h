@@ -6,12 +6,9 @@
 
 #include "job/fields.h"
 #include "link/port_settings.h"
+#include "settings/settings_path.h"
 
 namespace tarkelo {
-
-// Full path of the settings file: the directory of the running executable, then "Setup.ini".
-// Worked out afresh at each call, whatever the working directory is.
-std::string SettingsPath();
 
 // The window's stored settings: the parameter fields, the job file name and the tick interval.
 class WindowSettingsTarget : public virtual ParameterFields {

@@ -1,6 +1,8 @@
 #include "shell/form_layout.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <vector>
 
+#include "job/fields.h"
 #include "log/log_view.h"
 #include "shell/form_fonts.h"
 #include "shell/lamp_shape.h"
@@ -68,6 +71,13 @@ QLineEdit* Edit(Placer& placer, QWidget* box, const char* name, const char* text
     return edit;
 }
 
+// A parameter field: its name and first text come from the table of the parameter fields.
+QLineEdit* ParameterEdit(Placer& placer, QWidget* box, Field field, int left, int top, int width) {
+    const FieldInfo& info = InfoOf(field);
+    auto* edit = Edit(placer, box, info.name.data(), info.initialText.data(), left, top, width);
+    return edit;
+}
+
 QPushButton* Button(Placer& placer, QWidget* box, const char* name, const char* caption, int left,
                     int top, int width, int height) {
     auto* button = placer.Make<QPushButton>(box, name, left, top, width, height);
@@ -101,6 +111,26 @@ QFileDialog* JobFileDialog(QWidget& form, const char* name, QFileDialog::AcceptM
     dialog->selectFile(QStringLiteral("*.txt"));
     return dialog;
 }
+
+}  // namespace
+
+int ExecJobFileDialog(QFileDialog& dialog) {
+    // The dialog is kept between uses, and so is its name field's text: selected when the dialog
+    // opens, typing replaces it instead of being appended to the last path.
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        QTimer::singleShot(0, name, [name] { name->selectAll(); });
+    }
+    const int result = dialog.exec();
+    // Enter in the name field accepts the dialog but leaves the name completion's popup open
+    // over the window, where it would swallow the next click: no popup outlives its dialog.
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        if (completer->popup() != nullptr)
+            completer->popup()->hide();
+    }
+    return result;
+}
+
+namespace {
 
 }  // namespace
 
@@ -157,26 +187,26 @@ FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch) {
 
     c.GroupBox2 = Box(p, form, "GroupBox2", "Parametry", 436, 1, 216, 482);
     c.Label3 = Label(p, c.GroupBox2, "Label3", "Pocet cyklu", 78, 11, 54);
-    c.Edit2 = Edit(p, c.GroupBox2, "Edit2", "10", 72, 30, 73);
+    c.Edit2 = ParameterEdit(p, c.GroupBox2, Field::Edit2, 72, 30, 73);
     c.Label11 =
         Label(p, c.GroupBox2, "Label11", "a = pocet kroku pro odizol. zacatku", 24, 57, 169);
-    c.Edita = Edit(p, c.GroupBox2, "Edita", "100", 72, 76, 73);
+    c.Edita = ParameterEdit(p, c.GroupBox2, Field::Edita, 72, 76, 73);
     c.Label12 = Label(p, c.GroupBox2, "Label12", "b = pocet kroku pro odizol. konce", 24, 103, 160);
-    c.Editb = Edit(p, c.GroupBox2, "Editb", "100", 72, 122, 73);
+    c.Editb = ParameterEdit(p, c.GroupBox2, Field::Editb, 72, 122, 73);
     c.Label13 = Label(p, c.GroupBox2, "Label13", "Delka vodice (mm)", 11, 156, 87);
-    c.Edit4 = Edit(p, c.GroupBox2, "Edit4", "100", 24, 175, 57);
+    c.Edit4 = ParameterEdit(p, c.GroupBox2, Field::Edit4, 24, 175, 57);
     c.Label15 = Label(p, c.GroupBox2, "Label15", "K1", 128, 156, 12);
-    c.Edit6 = Edit(p, c.GroupBox2, "Edit6", "1,33", 112, 175, 64);
+    c.Edit6 = ParameterEdit(p, c.GroupBox2, Field::Edit6, 112, 175, 64);
     c.Label14 = Label(p, c.GroupBox2, "Label14", "c = delka * K1", 24, 210, 68);
-    c.Editc = Edit(p, c.GroupBox2, "Editc", "100", 72, 229, 73);
+    c.Editc = ParameterEdit(p, c.GroupBox2, Field::Editc, 72, 229, 73);
     MakeDerived(*c.Editc);
     c.Label2 = Label(p, c.GroupBox2, "Label2", "d = a + (n - 1) * b", 24, 256, 88);
-    c.Editd = Edit(p, c.GroupBox2, "Editd", "100", 72, 275, 73);
+    c.Editd = ParameterEdit(p, c.GroupBox2, Field::Editd, 72, 275, 73);
     MakeDerived(*c.Editd);
     c.Label16 = Label(p, c.GroupBox2, "Label16", "e = pocet kroku pro strih", 24, 303, 119);
-    c.Edite = Edit(p, c.GroupBox2, "Edite", "100", 72, 322, 73);
+    c.Edite = ParameterEdit(p, c.GroupBox2, Field::Edite, 72, 322, 73);
     c.Label17 = Label(p, c.GroupBox2, "Label17", "f = pocet kroku pro odizolovani", 24, 349, 149);
-    c.Editf = Edit(p, c.GroupBox2, "Editf", "100", 72, 368, 73);
+    c.Editf = ParameterEdit(p, c.GroupBox2, Field::Editf, 72, 368, 73);
 
     c.GroupBox1 = Box(p, form, "GroupBox1", "Detail", 658, 1, 242, 482);
     c.CheckBox1 = p.Make<QCheckBox>(c.GroupBox1, "CheckBox1", 17, 21, 97, 17);

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -54,8 +55,13 @@ std::string ChosenPath(const QFileDialog& dialog) {
 
 }  // namespace
 
-FormOptions ProgramFormOptions() {
+FormOptions ProgramFormOptions(const std::string& settingsFile) {
     FormOptions options;
+    SettingsLocation location{settingsFile, false};
+    if (settingsFile.empty())
+        location = LocateSettings(ProgramSettingsPlaces());
+    options.settingsPath = [path = location.path] { return path; };
+    options.createSettingsFolder = location.createFolder;
     options.numberFormat = RegionalNumberFormat();
     return options;
 }
@@ -117,14 +123,19 @@ void TForm1::BindEvents() {
 
 void TForm1::FormCreate() {
     comPort_ = new TComPort(this);
-    portLink_ = std::make_unique<PortLink>(*comPort_, *this, PortSettingsFile(options_.settingsPath));
+    portLink_ = std::make_unique<PortLink>(
+        *comPort_, *this,
+        PortSettingsStore{[this] { return LoadPortSettings(SettingsFile()); },
+                          [this](const PortSettings& port) {
+                              SavePortSettings(port, SavingSettingsFile());
+                          }});
     portLink_->OnRxChar = [this](int count) { ComPortRxChar(count); };
     protocol_ = std::make_unique<ControllerProtocol>(link_, *comPort_, *log_);
     sequencer_ = std::make_unique<Sequencer>(*this, run_, values_, link_, *comPort_, *protocol_,
                                              options_.numberFormat);
     portLink_->SetUpPort();
     link_.PollMotor = 1;
-    link_.MotorStates.SetAll(kTimeOut);
+    link_.MotorStates.SetAll(MotorStatus::TimeOut);
     StatusLabels = {c_.Label5, c_.Label7, c_.Label9};
     link_.RxBuffer.clear();
 }
@@ -140,7 +151,7 @@ void TForm1::FormShow() {
 
 void TForm1::FormClose() {
     portLink_->ClosePort();
-    SaveWindowSettings(*this, SettingsFile());
+    SaveWindowSettings(*this, SavingSettingsFile());
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -168,6 +179,18 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void TForm1::CloseUnattended() {
+    const auto failure = Attempt([this] { FormClose(); });
+    c_.Timer1->stop();
+    c_.Timer2->stop();
+    if (failure) {
+        std::fprintf(stderr, "tarkelo: %s\n", failure->c_str());
+        QCoreApplication::exit(1);
+        return;
+    }
+    QCoreApplication::exit(0);
+}
+
 void TForm1::CentreOnDesktop() {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (primary == nullptr) {
@@ -192,7 +215,7 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     Handle([this] {
-        if (c_.OpenDialog1->exec() != QDialog::Accepted) {
+        if (ExecJobFileDialog(*c_.OpenDialog1) != QDialog::Accepted) {
             return;
         }
         const std::string path = ChosenPath(*c_.OpenDialog1);
@@ -203,7 +226,7 @@ void TForm1::Button2Click() {
 
 void TForm1::Button3Click() {
     Handle([this] {
-        if (c_.SaveDialog1->exec() != QDialog::Accepted) {
+        if (ExecJobFileDialog(*c_.SaveDialog1) != QDialog::Accepted) {
             return;
         }
         const std::string path = ChosenPath(*c_.SaveDialog1);
@@ -245,11 +268,18 @@ void TForm1::Timer2Timer() {
     tickRunning_ = true;
     const auto failure = Attempt([this] { sequencer_->Timer2Timer(); });
     tickRunning_ = false;
-    Report(failure);
+    if (failure) {
+        // A modal box inside this handler would stop the tick for as long as it is up: Qt does
+        // not fire a timer whose handler is still running. The tick returns first; the box opens
+        // from the event loop, and the ticks go on under it.
+        QTimer::singleShot(0, this, [this, failure] { Report(failure); });
+    }
 }
 
 void TForm1::ComPortRxChar(int count) {
-    Handle([this, count] { protocol_->ComPortRxChar(count); });
+    // Not wrapped in the error box: a failed read ends the receive events until the port is
+    // opened again, silently; the serial port does that when the failure reaches it.
+    protocol_->ComPortRxChar(count);
 }
 
 template <class Steps>
@@ -273,27 +303,10 @@ void TForm1::Report(const std::optional<std::string>& failure) {
 // ---- Parameter fields ----
 
 QLineEdit* TForm1::FieldEdit(Field field) const {
-    switch (field) {
-        case Field::Edit2:
-            return c_.Edit2;
-        case Field::Edita:
-            return c_.Edita;
-        case Field::Editb:
-            return c_.Editb;
-        case Field::Edit4:
-            return c_.Edit4;
-        case Field::Edit6:
-            return c_.Edit6;
-        case Field::Editc:
-            return c_.Editc;
-        case Field::Editd:
-            return c_.Editd;
-        case Field::Edite:
-            return c_.Edite;
-        case Field::Editf:
-            return c_.Editf;
-    }
-    throw std::logic_error("unknown field");
+    QLineEdit* const edits[] = {c_.Edit2, c_.Edita, c_.Editb, c_.Edit4, c_.Edit6,
+                                c_.Editc, c_.Editd, c_.Edite, c_.Editf};
+    static_assert(std::size(edits) == kFields.size());
+    return edits[static_cast<std::size_t>(field)];
 }
 
 std::string TForm1::FieldText(Field field) const {
@@ -310,13 +323,22 @@ bool TForm1::StartEnabled() const {
     return c_.Button4->isEnabled();
 }
 void TForm1::SetStartEnabled(bool enabled) {
-    c_.Button4->setEnabled(enabled);
+    SetRunButtonEnabled(*c_.Button4, enabled);
 }
 bool TForm1::PauseEnabled() const {
     return c_.Button5->isEnabled();
 }
 void TForm1::SetPauseEnabled(bool enabled) {
-    c_.Button5->setEnabled(enabled);
+    SetRunButtonEnabled(*c_.Button5, enabled);
+}
+
+void TForm1::SetRunButtonEnabled(QPushButton& button, bool enabled) {
+    // Qt hands the focus of a control being disabled to the next one in the tab order, which
+    // here is another run button: Space right after "Start" would press "Restart". The focus
+    // goes nowhere instead, and Space and Enter do nothing until the operator moves it.
+    if (!enabled && button.hasFocus())
+        button.clearFocus();
+    button.setEnabled(enabled);
 }
 
 void TForm1::SetRunningListVisible(bool visible) {

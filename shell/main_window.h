@@ -30,11 +30,13 @@ class TComPort;
 // Where the window finds its settings file and how it reads real numbers.
 struct FormOptions {
     std::function<std::string()> settingsPath = SettingsPath;
+    bool createSettingsFolder = false;  // the user's own folder, made on the first save
     NumberFormat numberFormat;  // the regional decimal separator in the program
     qreal dotsPerInch = 0;      // 0: the primary screen's density
 };
-// The options the program runs with: Setup.ini beside the executable, the user's locale.
-FormOptions ProgramFormOptions();
+// The options the program runs with: the settings file `settingsFile` names, or the one
+// LocateSettings finds when it is empty; the user's locale.
+FormOptions ProgramFormOptions(const std::string& settingsFile = {});
 
 // The one window: it owns every control, the timers, the dialogs, the serial port and the run-time
 // state, and binds each event to its handler. The handlers hand the work to the sequencer, the
@@ -53,6 +55,10 @@ class TForm1 : public QWidget,
     void FormCreate();
     void FormShow();
     void FormClose();
+    // A close that nobody can answer (a signal, the session's logout): the same as the close
+    // button, and when the settings cannot be saved the error goes to standard error and the
+    // program ends with status 1.
+    void CloseUnattended();
 
     // Handlers bound to the controls' events.
     void Edit1Change();
@@ -122,8 +128,16 @@ class TForm1 : public QWidget,
     ParameterFields& Fields() { return static_cast<SequencerControls&>(*this); }
     QLineEdit* FieldEdit(Field field) const;
     void BindEvents();
+    void SetRunButtonEnabled(QPushButton& button, bool enabled);
     void CentreOnDesktop();
     std::string SettingsFile() const { return options_.settingsPath(); }
+    // The settings file, its folder made first when it is the user's own and still missing.
+    std::string SavingSettingsFile() const {
+        const std::string path = SettingsFile();
+        if (options_.createSettingsFolder)
+            CreateSettingsFolder(path);
+        return path;
+    }
 
     // Runs a handler's steps; an error abandons them at the failing step and comes back as its
     // message.

@@ -78,7 +78,7 @@ void DryRun::RunAction(const ScenarioAction& action) {
                 Guarded([&] { onReceive(action.text); });
             }
             break;
-        case Kind::Set: controls_.SetFieldText(*FieldFromName(action.name), action.text); break;
+        case Kind::Set: controls_.SetFieldText(*SettableField(action.name), action.text); break;
         case Kind::Select: controls_.SetSelection(action.index); break;
         case Kind::Port:
             if (onPortAction) onPortAction(action.name == "open");
@@ -120,15 +120,14 @@ void DryRun::PrintFinalBlock(bool finished) {
     line("CurrentLine", std::to_string(controls_.Selection()));
     line("LoopCount", std::to_string(state_.LoopCount));
     line("Paused", state_.Paused ? "1" : "0");
-    line("Edit4", controls_.FieldText(Field::Edit4));
-    line("Edit6", controls_.FieldText(Field::Edit6));
-    line("Editc", controls_.FieldText(Field::Editc));
-    line("Editd", controls_.FieldText(Field::Editd));
+    for (const Field field : {Field::Edit4, Field::Edit6, Field::Editc, Field::Editd}) {
+        line(std::string(InfoOf(field).name), controls_.FieldText(field));
+    }
     line("Interval", std::to_string(controls_.TickInterval()));
     std::string motors;
     for (int motor = 1; motor <= 3; ++motor) {
         if (motor > 1) motors += ",";
-        motors += StatusNames[static_cast<std::size_t>(link_.MotorStates[motor])];
+        motors += MotorStatusName(link_.MotorStates[motor]);
     }
     line("motors", motors);
     for (int i = 0; i < controls_.RunningCount(); ++i) {

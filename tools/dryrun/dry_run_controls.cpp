@@ -13,15 +13,9 @@ std::size_t Slot(Field field) { return static_cast<std::size_t>(field); }
 
 DryRunControls::DryRunControls() {
     // The texts the fields hold when the window is created.
-    fields_[Slot(Field::Edit2)] = "10";
-    fields_[Slot(Field::Edita)] = "100";
-    fields_[Slot(Field::Editb)] = "100";
-    fields_[Slot(Field::Edit4)] = "100";
-    fields_[Slot(Field::Edit6)] = "1,33";
-    fields_[Slot(Field::Editc)] = "100";
-    fields_[Slot(Field::Editd)] = "100";
-    fields_[Slot(Field::Edite)] = "100";
-    fields_[Slot(Field::Editf)] = "100";
+    for (const FieldInfo& info : kFields) {
+        fields_[Slot(info.field)] = std::string(info.initialText);
+    }
 }
 
 std::string DryRunControls::FieldText(Field field) const { return fields_[Slot(field)]; }

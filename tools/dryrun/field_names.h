@@ -7,7 +7,8 @@
 
 namespace tarkelo::dryrun {
 
-// The fields a dry run may set by name: Edit2 Edita Editb Edit4 Edit6 Edite Editf.
-std::optional<Field> FieldFromName(std::string_view name);
+// The fields a dry run may set by name, the ones the operator types into:
+// Edit2 Edita Editb Edit4 Edit6 Edite Editf (c and d are derived).
+std::optional<Field> SettableField(std::string_view name);
 
 }  // namespace tarkelo::dryrun

@@ -38,7 +38,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (arg == "--set") {
             const std::string& assignment = value();
             const std::size_t equals = assignment.find('=');
-            const auto field = FieldFromName(assignment.substr(0, equals));
+            const auto field = SettableField(assignment.substr(0, equals));
             if (equals == std::string::npos || !field) {
                 throw std::invalid_argument("--set takes FIELD=TEXT with FIELD one of Edit2 Edita "
                                             "Editb Edit4 Edit6 Edite Editf");

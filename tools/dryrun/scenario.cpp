@@ -53,7 +53,7 @@ ScenarioAction ParseLine(std::string_view line) {
     } else if (verb == "set") {
         action.kind = ScenarioAction::Kind::Set;
         action.name = std::string(NextWord(rest));
-        if (!FieldFromName(action.name)) {
+        if (!SettableField(action.name)) {
             throw std::runtime_error("unknown field \"" + action.name + "\"");
         }
         action.text = unescaped(rest);
