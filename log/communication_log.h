@@ -46,7 +46,8 @@ class CommunicationLog : public QAbstractListModel, public TrafficLog {
     std::size_t DroppedLines() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    // DisplayRole: the line on one row, control bytes as visible pictures, the rest Latin-1.
+    // DisplayRole: the line as VisibleLineText, one character per byte, for copying,
+    // accessibility and the view's delegate, which draws the control bytes itself.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
@@ -61,8 +62,10 @@ class CommunicationLog : public QAbstractListModel, public TrafficLog {
     std::size_t droppedLines_ = 0;
 };
 
-// The text a log line is drawn with: bytes below 32 become U+2400 + byte (so CR is U+240D,
-// LF U+240A, NUL U+2400), DEL becomes U+2421, every other byte is its Latin-1 character.
+// A log line as text, one character per byte: bytes below 32 become U+2400 + byte (so CR is
+// U+240D, LF U+240A, NUL U+2400), DEL becomes U+2421, every other byte is its Latin-1 character.
+// No installed font has those control pictures, so the log view never draws them:
+// LogLineDelegate draws the control and C1 bytes as framed labels instead (log/control_bytes.h).
 QString VisibleLineText(std::string_view bytes);
 
 }  // namespace tarkelo

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "log/log_line_delegate.h"
+
 namespace tarkelo {
 
 namespace {
@@ -33,6 +35,8 @@ LogListView::LogListView(QWidget* parent) : QListView(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
+    // Draws control bytes as framed labels: no installed font has their Unicode pictures.
+    setItemDelegate(new LogLineDelegate(this));
     rangeTimer_.setSingleShot(true);
     connect(&rangeTimer_, &QTimer::timeout, this, [this] {
         sinceRangeUpdate_.start();

@@ -1,6 +1,9 @@
 #include "port/port_link.h"
 
+#include <cerrno>
 #include <utility>
+
+#include "port/port_choices.h"
 
 namespace tarkelo {
 
@@ -41,8 +44,13 @@ void PortLink::Button1Click() {
     port_.SetPort("COM" + controls_.Edit1Text());
     try {
         port_.Open();
+    } catch (const EComPort& failure) {
+        // A user outside the device's group is told which group it is and how to join it.
+        controls_.ShowOpenFailedBox(failure.OsError() == EACCES
+                                        ? PermissionHint(DevicePathForPortName(port_.Port()))
+                                        : std::string());
     } catch (const Error&) {
-        controls_.ShowOpenFailedBox();
+        controls_.ShowOpenFailedBox({});
     }
     settings_.save(port_.Settings());
     controls_.SetButton1Visible(false);

@@ -23,8 +23,9 @@ class LinkControls {
     virtual void SetButton1Visible(bool visible) = 0;
     // Shape1's brush.
     virtual void SetLamp(LampColor color) = 0;
-    // Modal box "Nelze otevrit COM port.", caption "Error", one OK button, no icon.
-    virtual void ShowOpenFailedBox() = 0;
+    // Modal box "Nelze otevrit COM port.", caption "Error", one OK button, no icon; `detail`, when
+    // not empty, is a line of its own below that text.
+    virtual void ShowOpenFailedBox(const std::string& detail) = 0;
 };
 
 // The window's steps around ComPort: set-up, the port number field and "Zmenit", the reconnect

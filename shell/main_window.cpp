@@ -30,6 +30,7 @@
 #include "shell/error_box.h"
 #include "shell/form_fonts.h"
 #include "shell/lamp_shape.h"
+#include "shell/port_field.h"
 #include "settings/regional_format.h"
 #include "shell/running_list.h"
 
@@ -104,6 +105,7 @@ TForm1::~TForm1() {
 
 void TForm1::BindEvents() {
     connect(c_.Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+    portField_ = new PortField(*c_.Edit1, PresentPortChoices);
     connect(c_.Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(c_.Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(c_.Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
@@ -408,9 +410,11 @@ void TForm1::SetLamp(LampColor color) {
     c_.Shape1->SetBrush(color == LampColor::Lime ? QColor(0, 255, 0) : QColor(255, 0, 0));
 }
 
-void TForm1::ShowOpenFailedBox() {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Error"),
-                    QStringLiteral("Nelze otevrit COM port."), QMessageBox::Ok, this);
+void TForm1::ShowOpenFailedBox(const std::string& detail) {
+    QString text = QStringLiteral("Nelze otevrit COM port.");
+    if (!detail.empty())
+        text += u'\n' + MessageToQString(detail);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Error"), text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("OpenFailedBox"));
     box.exec();
 }

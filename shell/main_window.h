@@ -25,6 +25,7 @@ namespace tarkelo {
 
 class CommunicationLog;
 class ControllerProtocol;
+class PortField;
 class TComPort;
 
 // Where the window finds its settings file and how it reads real numbers.
@@ -111,7 +112,7 @@ class TForm1 : public QWidget,
     void SetEdit1Text(std::string text) override;
     void SetButton1Visible(bool visible) override;
     void SetLamp(LampColor color) override;
-    void ShowOpenFailedBox() override;
+    void ShowOpenFailedBox(const std::string& detail) override;
 
     // WindowSettingsTarget.
     std::string JobFileName() const override { return jobFileName_; }
@@ -164,6 +165,7 @@ class TForm1 : public QWidget,
 
     CommunicationLog* log_ = nullptr;
     std::unique_ptr<PortLink> portLink_;
+    PortField* portField_ = nullptr;  // owned by Edit1
     std::unique_ptr<ControllerProtocol> protocol_;
     std::unique_ptr<Sequencer> sequencer_;
 
