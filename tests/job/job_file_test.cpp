@@ -21,6 +21,7 @@
 
 #include "core/error.h"
 #include "job/job_program.h"
+#include "temp_dir.h"
 
 namespace tarkelo {
 namespace {
@@ -87,20 +88,10 @@ std::string ErrorInChild(const std::function<bool()>& prepare,
 
 class JobFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tarkelo-job-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
-    }
+    std::string PathOf(const std::string& name) const { return folder_.File(name); }
 
-    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
+    testing::TempDir folder_;
+    const fs::path dir_ = folder_.Path();
 };
 
 TEST_F(JobFileTest, LoadNormalisesLineBreaksAndSaveWritesBackByteForByte) {

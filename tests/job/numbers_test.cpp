@@ -84,8 +84,12 @@ TEST(ReadRealTest, ReadsTextsWithTheRegionalSeparator) {
     const RealCase cases[] = {
         {"1,33", ',', 1.33},
         {"1.33", '.', 1.33},
-        {"1.33", ',', std::nullopt},
-        {"1,33", '.', std::nullopt},
+        // Either mark reads under any locale: these texts have no digit grouping.
+        {"1.33", ',', 1.33},
+        {"1,33", '.', 1.33},
+        {"-0.5e1", ',', -5.0},
+        {"1.234,5", ',', std::nullopt},
+        {"1,234.5", '.', std::nullopt},
         {"  -2,5  ", ',', -2.5},
         {"+,5", ',', 0.5},
         {"-.5", '.', -0.5},

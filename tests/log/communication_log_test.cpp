@@ -196,9 +196,9 @@ TEST_F(CommunicationLogTest, OneLinePerReceiveEventWhateverTheChunkHolds) {
 
     EXPECT_EQ(Lines(), (std::vector<std::string>{"> M2?*", kReceived + "M2=", kReceived + "OK*\r\n",
                                                  kReceived + "M1=OK*M2=BUSY*M3=ERROR*"}));
-    EXPECT_EQ(state.MotorStates[1], kOK);
-    EXPECT_EQ(state.MotorStates[2], kBusy);
-    EXPECT_EQ(state.MotorStates[3], kError);
+    EXPECT_EQ(state.MotorStates[1], MotorStatus::OK);
+    EXPECT_EQ(state.MotorStates[2], MotorStatus::Busy);
+    EXPECT_EQ(state.MotorStates[3], MotorStatus::Error);
 }
 
 TEST_F(CommunicationLogTest, AFailedWriteLogsNothing) {

@@ -11,13 +11,13 @@
 
 #include "log/communication_log.h"
 #include "switches.h"
-#include "wait_until.h"
+#include "wait_for.h"
 
 namespace tarkelo {
 namespace {
 
 using testing::Switches;
-using testing::WaitUntil;
+using testing::WaitFor;
 
 // Counts the rows whose text the view asks for.
 class CountingModel : public QIdentityProxyModel {
@@ -47,7 +47,7 @@ class LogListViewTest : public ::testing::Test {
 
     // The scroll range follows new rows a moment later.
     bool ScrollRangeCoversRows() {
-        return WaitUntil([this] {
+        return WaitFor([this] {
             const int content = log.rowCount() * LogListView::kRowHeight;
             return view.verticalScrollBar()->maximum() ==
                    std::max(0, content - view.viewport()->height());

@@ -10,44 +10,32 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "port/com_port.h"
 #include "log/communication_log.h"
 #include "log/log_view.h"
+#include "port/com_port.h"
 #include "pty_line.h"
 #include "shell/main_window.h"
-#include "wait_until.h"
+#include "temp_dir.h"
+#include "wait_for.h"
 
 namespace tarkelo {
 namespace {
 
-const std::string kReceived = ">             ";
+using testing::WaitFor;
 
-// Lets events run until the condition holds; false when it never does within five seconds.
-bool WaitUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition())
-            return true;
-        QTest::qWait(10);
-    }
-    return condition();
-}
+const std::string kReceived = ">             ";
 
 class WindowLogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(line.Ok());
-        char pattern[] = "/tmp/tarkelo-log-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        const std::string settings = (dir / "Setup.ini").string();
+        const std::string settings = dir.File("Setup.ini");
         std::ofstream(settings) << "[Serial]\r\nCom=COM" << line.SlavePath()
                                 << "\r\nBaudRate=9600\r\n";
 
@@ -78,7 +66,6 @@ class WindowLogTest : public ::testing::Test {
         if (form)
             form->close();
         form.reset();
-        std::filesystem::remove_all(dir);
     }
 
     const FormControls& C() const { return form->Controls(); }
@@ -100,7 +87,7 @@ class WindowLogTest : public ::testing::Test {
     std::string Tick() {
         form->Timer2Timer();
         std::string written;
-        WaitUntil([&] {
+        WaitFor([&] {
             written += line.Take();
             return !written.empty() && written.back() == '*';
         });
@@ -109,7 +96,7 @@ class WindowLogTest : public ::testing::Test {
     // The controller answers; returns once the program has read the bytes.
     void Reply(std::string_view bytes, std::function<bool()> handled) {
         ASSERT_TRUE(line.Send(bytes));
-        ASSERT_TRUE(WaitUntil(handled)) << "not handled: " << bytes;
+        ASSERT_TRUE(WaitFor(handled)) << "not handled: " << bytes;
     }
 
     void DoubleClickLog(QPoint where) {
@@ -123,7 +110,7 @@ class WindowLogTest : public ::testing::Test {
     }
 
     testing::PtyLine line;
-    std::filesystem::path dir;
+    testing::TempDir dir;
     QTimer boxWatch;
     std::unique_ptr<TForm1> form;
 };
@@ -140,7 +127,7 @@ TEST_F(WindowLogTest, WithTheCheckBoxesAsAtStartUpARunningJobLogsNothing) {
     ASSERT_EQ(poll.size(), 4u);
     const int motor = poll[1] - '0';
     Reply("M" + std::to_string(motor) + "=OK*\r\n",
-          [&] { return form->Link().MotorStates[motor] == kOK; });
+          [&] { return form->Link().MotorStates[motor] == MotorStatus::OK; });
     EXPECT_EQ(Log().LineCount(), 0u);
 }
 
@@ -169,7 +156,7 @@ TEST_F(WindowLogTest, CheckBoxStatesDecideWhichOfCommandPollAndReplyAreLogged) {
         ASSERT_EQ(poll.size(), 4u);
         const int motor = poll[1] - '0';
         const std::string reply = "M" + std::to_string(motor) + "=OK*\r\n";
-        Reply(reply, [&] { return form->Link().MotorStates[motor] == kOK; });
+        Reply(reply, [&] { return form->Link().MotorStates[motor] == MotorStatus::OK; });
 
         std::vector<std::string> expected;
         if (c.commandLogged)
@@ -203,12 +190,13 @@ TEST_F(WindowLogTest, OneLinePerReceiveEventSplitOrJoinedReplies) {
     const std::string motor(1, poll[1]);
     Reply("M" + motor + "=", [&] { return Log().LineCount() == 2; });
     Reply("OK*\r\n", [&] { return Log().LineCount() == 3; });
-    Reply("M1=OK*M2=BUSY*M3=ERROR*", [&] { return form->Link().MotorStates[3] == kError; });
+    Reply("M1=OK*M2=BUSY*M3=ERROR*",
+          [&] { return form->Link().MotorStates[3] == MotorStatus::Error; });
 
     EXPECT_EQ(Lines(), (std::vector<std::string>{"> " + poll, kReceived + "M" + motor + "=",
                                                  kReceived + "OK*\r\n",
                                                  kReceived + "M1=OK*M2=BUSY*M3=ERROR*"}));
-    EXPECT_EQ(form->Link().MotorStates[2], kBusy);
+    EXPECT_EQ(form->Link().MotorStates[2], MotorStatus::Busy);
 }
 
 TEST_F(WindowLogTest, LinesAlreadyShownStayWhenTheCheckBoxesChange) {

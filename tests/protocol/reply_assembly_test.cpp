@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr States kAllNA{kNA, kNA, kNA};
+constexpr States kAllNA{MotorStatus::NA, MotorStatus::NA, MotorStatus::NA};
 
 struct ReplyCase {
     const char* name;
@@ -35,49 +35,49 @@ TEST_P(ReplyFrames, SetMotorStates) {
 INSTANTIATE_TEST_SUITE_P(
     Protocol, ReplyFrames,
     ::testing::Values(
-        ReplyCase{"Ok", {"M1=OK*"}, {kOK, kNA, kNA}, ""},
-        ReplyCase{"Busy", {"M2=BUSY*"}, {kNA, kBusy, kNA}, ""},
-        ReplyCase{"Error", {"M3=ERROR*"}, {kNA, kNA, kError}, ""},
-        ReplyCase{"LowerCaseWord", {"M1=ok*"}, {kTimeOut, kNA, kNA}, ""},
-        ReplyCase{"MixedCaseWord", {"M1=Ok*"}, {kTimeOut, kNA, kNA}, ""},
-        ReplyCase{"TrailingBlank", {"M1=OK *"}, {kTimeOut, kNA, kNA}, ""},
-        ReplyCase{"LeadingBlankInWord", {"M2= BUSY*"}, {kNA, kTimeOut, kNA}, ""},
-        ReplyCase{"LongerWord", {"M1=ERRORS*"}, {kTimeOut, kNA, kNA}, ""},
-        ReplyCase{"ThirdCharNotExamined", {"M1:OK*"}, {kOK, kNA, kNA}, ""},
-        ReplyCase{"ThirdCharNul", {"M3\0ERROR*"s}, {kNA, kNA, kError}, ""},
-        ReplyCase{"TwoDigitMotor", {"M12=OK*"}, {kTimeOut, kNA, kNA}, ""},
+        ReplyCase{"Ok", {"M1=OK*"}, {MotorStatus::OK, MotorStatus::NA, MotorStatus::NA}, ""},
+        ReplyCase{"Busy", {"M2=BUSY*"}, {MotorStatus::NA, MotorStatus::Busy, MotorStatus::NA}, ""},
+        ReplyCase{"Error", {"M3=ERROR*"}, {MotorStatus::NA, MotorStatus::NA, MotorStatus::Error}, ""},
+        ReplyCase{"LowerCaseWord", {"M1=ok*"}, {MotorStatus::TimeOut, MotorStatus::NA, MotorStatus::NA}, ""},
+        ReplyCase{"MixedCaseWord", {"M1=Ok*"}, {MotorStatus::TimeOut, MotorStatus::NA, MotorStatus::NA}, ""},
+        ReplyCase{"TrailingBlank", {"M1=OK *"}, {MotorStatus::TimeOut, MotorStatus::NA, MotorStatus::NA}, ""},
+        ReplyCase{"LeadingBlankInWord", {"M2= BUSY*"}, {MotorStatus::NA, MotorStatus::TimeOut, MotorStatus::NA}, ""},
+        ReplyCase{"LongerWord", {"M1=ERRORS*"}, {MotorStatus::TimeOut, MotorStatus::NA, MotorStatus::NA}, ""},
+        ReplyCase{"ThirdCharNotExamined", {"M1:OK*"}, {MotorStatus::OK, MotorStatus::NA, MotorStatus::NA}, ""},
+        ReplyCase{"ThirdCharNul", {"M3\0ERROR*"s}, {MotorStatus::NA, MotorStatus::NA, MotorStatus::Error}, ""},
+        ReplyCase{"TwoDigitMotor", {"M12=OK*"}, {MotorStatus::TimeOut, MotorStatus::NA, MotorStatus::NA}, ""},
         ReplyCase{"FourCharsIgnored", {"M1=X*"}, kAllNA, ""},
-        ReplyCase{"FiveCharsEvaluated", {"M1=XY*"}, {kTimeOut, kNA, kNA}, ""},
-        ReplyCase{"MotorZero", {"M0=OK*M2=OK*"}, {kNA, kOK, kNA}, ""},
-        ReplyCase{"MotorFour", {"M4=OK*M2=OK*"}, {kNA, kOK, kNA}, ""},
-        ReplyCase{"MotorNine", {"M9=OK*M2=OK*"}, {kNA, kOK, kNA}, ""},
-        ReplyCase{"MotorLetter", {"MA=OK*M2=OK*"}, {kNA, kOK, kNA}, ""},
+        ReplyCase{"FiveCharsEvaluated", {"M1=XY*"}, {MotorStatus::TimeOut, MotorStatus::NA, MotorStatus::NA}, ""},
+        ReplyCase{"MotorZero", {"M0=OK*M2=OK*"}, {MotorStatus::NA, MotorStatus::OK, MotorStatus::NA}, ""},
+        ReplyCase{"MotorFour", {"M4=OK*M2=OK*"}, {MotorStatus::NA, MotorStatus::OK, MotorStatus::NA}, ""},
+        ReplyCase{"MotorNine", {"M9=OK*M2=OK*"}, {MotorStatus::NA, MotorStatus::OK, MotorStatus::NA}, ""},
+        ReplyCase{"MotorLetter", {"MA=OK*M2=OK*"}, {MotorStatus::NA, MotorStatus::OK, MotorStatus::NA}, ""},
         ReplyCase{"MotorSign", {"M+=OK*M-=OK*"}, kAllNA, ""},
         ReplyCase{"MotorBlank", {"M =OK*"}, kAllNA, ""},
         ReplyCase{"LowerCaseM", {"m1=OK*"}, kAllNA, ""},
         ReplyCase{"BlankInFront", {" M1=OK*"}, kAllNA, ""},
-        ReplyCase{"StrayByteSpoilsOnlyItsFrame", {"xM1=OK*M2=OK*"}, {kNA, kOK, kNA}, ""},
+        ReplyCase{"StrayByteSpoilsOnlyItsFrame", {"xM1=OK*M2=OK*"}, {MotorStatus::NA, MotorStatus::OK, MotorStatus::NA}, ""},
         ReplyCase{"NulInFront", {"\0M1=OK*"s}, kAllNA, ""},
-        ReplyCase{"HighByteInWord", {"M1=OK\xff*"}, {kTimeOut, kNA, kNA}, ""},
+        ReplyCase{"HighByteInWord", {"M1=OK\xff*"}, {MotorStatus::TimeOut, MotorStatus::NA, MotorStatus::NA}, ""},
         ReplyCase{"LoneStar", {"*"}, kAllNA, ""},
-        ReplyCase{"StarAfterStar", {"M1=OK**"}, {kOK, kNA, kNA}, ""},
-        ReplyCase{"LineBreakInsideFrame", {"M1=O\r\nK*"}, {kOK, kNA, kNA}, ""},
-        ReplyCase{"LineBreakAfterMotor", {"M1\r=OK*"}, {kOK, kNA, kNA}, ""},
-        ReplyCase{"LineBreaksAroundFrames", {"\r\nM3=BUSY*\r\nM1=OK*\n"}, {kOK, kNA, kBusy}, ""},
+        ReplyCase{"StarAfterStar", {"M1=OK**"}, {MotorStatus::OK, MotorStatus::NA, MotorStatus::NA}, ""},
+        ReplyCase{"LineBreakInsideFrame", {"M1=O\r\nK*"}, {MotorStatus::OK, MotorStatus::NA, MotorStatus::NA}, ""},
+        ReplyCase{"LineBreakAfterMotor", {"M1\r=OK*"}, {MotorStatus::OK, MotorStatus::NA, MotorStatus::NA}, ""},
+        ReplyCase{"LineBreaksAroundFrames", {"\r\nM3=BUSY*\r\nM1=OK*\n"}, {MotorStatus::OK, MotorStatus::NA, MotorStatus::Busy}, ""},
         ReplyCase{"LineBreaksOnlyAreNotAFrame", {"M1=\r\n\r\n*"}, kAllNA, ""},
-        ReplyCase{"SplitAcrossChunks", {"M2=BU", "SY*"}, {kNA, kBusy, kNA}, ""},
-        ReplyCase{"SplitThenWhole", {"M2=BU", "SY*M1=OK*M3"}, {kOK, kBusy, kNA}, "M3"},
-        ReplyCase{"StarInItsOwnChunk", {"M1=OK", "*"}, {kOK, kNA, kNA}, ""},
-        ReplyCase{"LineBreakSplitAcrossChunks", {"M3=ERR\r", "\nOR*"}, {kNA, kNA, kError}, ""},
-        ReplyCase{"SeveralFramesInOneChunk", {"M1=OK*M2=OK*M3=OK*"}, {kOK, kOK, kOK}, ""},
-        ReplyCase{"LaterFrameWins", {"M1=OK*M1=BUSY*"}, {kBusy, kNA, kNA}, ""},
-        ReplyCase{"TailWaitsForNextStar", {"M1=OK*M2=BU\r\n"}, {kOK, kNA, kNA}, "M2=BU"},
-        ReplyCase{"EmptyChunk", {"M1=O", "", "K*"}, {kOK, kNA, kNA}, ""}),
+        ReplyCase{"SplitAcrossChunks", {"M2=BU", "SY*"}, {MotorStatus::NA, MotorStatus::Busy, MotorStatus::NA}, ""},
+        ReplyCase{"SplitThenWhole", {"M2=BU", "SY*M1=OK*M3"}, {MotorStatus::OK, MotorStatus::Busy, MotorStatus::NA}, "M3"},
+        ReplyCase{"StarInItsOwnChunk", {"M1=OK", "*"}, {MotorStatus::OK, MotorStatus::NA, MotorStatus::NA}, ""},
+        ReplyCase{"LineBreakSplitAcrossChunks", {"M3=ERR\r", "\nOR*"}, {MotorStatus::NA, MotorStatus::NA, MotorStatus::Error}, ""},
+        ReplyCase{"SeveralFramesInOneChunk", {"M1=OK*M2=OK*M3=OK*"}, {MotorStatus::OK, MotorStatus::OK, MotorStatus::OK}, ""},
+        ReplyCase{"LaterFrameWins", {"M1=OK*M1=BUSY*"}, {MotorStatus::Busy, MotorStatus::NA, MotorStatus::NA}, ""},
+        ReplyCase{"TailWaitsForNextStar", {"M1=OK*M2=BU\r\n"}, {MotorStatus::OK, MotorStatus::NA, MotorStatus::NA}, "M2=BU"},
+        ReplyCase{"EmptyChunk", {"M1=O", "", "K*"}, {MotorStatus::OK, MotorStatus::NA, MotorStatus::NA}, ""}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 TEST(ReplyBuffer, StaysBoundedOnAStreamWithoutFrameEnd) {
     ProtocolRig rig;
-    rig.SetStates({kOK, kOK, kOK});
+    rig.SetStates({MotorStatus::OK, MotorStatus::OK, MotorStatus::OK});
     // 100 MB of bytes with no '*', line breaks, NULs and high bytes among them, in 64 KiB chunks.
     std::string chunk(64 * 1024, '\0');
     for (std::size_t i = 0; i < chunk.size(); ++i) {
@@ -98,7 +98,7 @@ TEST(ReplyBuffer, StaysBoundedOnAStreamWithoutFrameEnd) {
 
     // The over-long frame is a reply for motor 1 with an unknown word.
     rig.protocol.AssembleReply("*M2=BUSY*");
-    EXPECT_EQ(StatesOf(rig.state), (States{kTimeOut, kBusy, kOK}));
+    EXPECT_EQ(StatesOf(rig.state), (States{MotorStatus::TimeOut, MotorStatus::Busy, MotorStatus::OK}));
     EXPECT_EQ(rig.state.RxBuffer, "");
 }
 
@@ -109,9 +109,9 @@ TEST(ReplyBuffer, FrameOfCapLengthEndsLikeAnyOtherLongFrame) {
     };
     const std::size_t cap = ControllerProtocol::kRxBufferCap;
     const std::vector<Case> cases{
-        {"M2=" + std::string(cap - 3, 'K'), {kNA, kTimeOut, kNA}},
-        {"M2=" + std::string(cap, 'K'), {kNA, kTimeOut, kNA}},
-        {"M2=OK" + std::string(cap, '\n'), {kNA, kOK, kNA}},  // line breaks take no room
+        {"M2=" + std::string(cap - 3, 'K'), {MotorStatus::NA, MotorStatus::TimeOut, MotorStatus::NA}},
+        {"M2=" + std::string(cap, 'K'), {MotorStatus::NA, MotorStatus::TimeOut, MotorStatus::NA}},
+        {"M2=OK" + std::string(cap, '\n'), {MotorStatus::NA, MotorStatus::OK, MotorStatus::NA}},  // line breaks take no room
         {"x" + std::string(cap + 10, 'M'), kAllNA},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -12,7 +12,7 @@ using Kind = RecordingLog::Kind;
 
 TEST(SendCommand, WritesLogsThenMarksAllMotorsAndEmptiesBuffers) {
     ProtocolRig rig;
-    rig.SetStates({kOK, kBusy, kTimeOut});
+    rig.SetStates({MotorStatus::OK, MotorStatus::Busy, MotorStatus::TimeOut});
     rig.state.PendingCommand = "M1=100*";
     rig.state.RxBuffer = "M2=BU";
     std::size_t log_entries_at_write = 99;
@@ -26,9 +26,9 @@ TEST(SendCommand, WritesLogsThenMarksAllMotorsAndEmptiesBuffers) {
     const RecordingLog::Entry& logged = rig.log.entries[0];
     EXPECT_EQ(logged.kind, Kind::Command);
     EXPECT_EQ(logged.text, "M1=100*");
-    EXPECT_EQ(StatesOf(logged.state_then), (States{kOK, kBusy, kTimeOut}))
+    EXPECT_EQ(StatesOf(logged.state_then), (States{MotorStatus::OK, MotorStatus::Busy, MotorStatus::TimeOut}))
         << "the motors change only after the log is told";
-    EXPECT_EQ(StatesOf(rig.state), (States{kNA, kNA, kNA}));
+    EXPECT_EQ(StatesOf(rig.state), (States{MotorStatus::NA, MotorStatus::NA, MotorStatus::NA}));
     EXPECT_EQ(rig.state.RxBuffer, "");
     EXPECT_EQ(rig.state.PendingCommand, "");
     EXPECT_EQ(rig.state.PollMotor, 1);
@@ -46,7 +46,7 @@ TEST(SendCommand, WritesJobLineByteForByte) {
 
 TEST(SendCommand, FailedWriteLeavesCommandPendingAndStatesAlone) {
     ProtocolRig rig;
-    rig.SetStates({kOK, kOK, kBusy});
+    rig.SetStates({MotorStatus::OK, MotorStatus::OK, MotorStatus::Busy});
     rig.state.PendingCommand = "M123=0*";
     rig.state.RxBuffer = "M3=ER";
     rig.port.fail_next_write = true;
@@ -54,7 +54,7 @@ TEST(SendCommand, FailedWriteLeavesCommandPendingAndStatesAlone) {
     EXPECT_THROW(rig.protocol.SendCommand(), Error);
     EXPECT_TRUE(rig.port.writes.empty());
     EXPECT_TRUE(rig.log.entries.empty());
-    EXPECT_EQ(StatesOf(rig.state), (States{kOK, kOK, kBusy}));
+    EXPECT_EQ(StatesOf(rig.state), (States{MotorStatus::OK, MotorStatus::OK, MotorStatus::Busy}));
     EXPECT_EQ(rig.state.RxBuffer, "M3=ER");
     EXPECT_EQ(rig.state.PendingCommand, "M123=0*");
 
@@ -66,13 +66,13 @@ TEST(SendCommand, FailedWriteLeavesCommandPendingAndStatesAlone) {
 
 TEST(SendPoll, PollsMotorsInTurnFromStartUp) {
     ProtocolRig rig;
-    rig.SetStates({kOK, kOK, kOK});
+    rig.SetStates({MotorStatus::OK, MotorStatus::OK, MotorStatus::OK});
     rig.state.RxBuffer = "M1=O";
     const std::vector<std::string> polls{"M2?*", "M3?*", "M1?*", "M2?*"};
-    const std::vector<States> after{{kOK, kTimeOut, kOK},
-                                    {kOK, kTimeOut, kTimeOut},
-                                    {kTimeOut, kTimeOut, kTimeOut},
-                                    {kTimeOut, kTimeOut, kTimeOut}};
+    const std::vector<States> after{{MotorStatus::OK, MotorStatus::TimeOut, MotorStatus::OK},
+                                    {MotorStatus::OK, MotorStatus::TimeOut, MotorStatus::TimeOut},
+                                    {MotorStatus::TimeOut, MotorStatus::TimeOut, MotorStatus::TimeOut},
+                                    {MotorStatus::TimeOut, MotorStatus::TimeOut, MotorStatus::TimeOut}};
     for (std::size_t i = 0; i < polls.size(); ++i) {
         SCOPED_TRACE(i);
         rig.protocol.SendPoll();
@@ -89,7 +89,7 @@ TEST(SendPoll, PollsMotorsInTurnFromStartUp) {
 
 TEST(SendPoll, OrderOfSteps) {
     ProtocolRig rig;
-    rig.SetStates({kOK, kOK, kOK});
+    rig.SetStates({MotorStatus::OK, MotorStatus::OK, MotorStatus::OK});
     int motor_at_write = 0;
     rig.port.on_write = [&](std::string_view) {
         motor_at_write = rig.state.PollMotor;
@@ -98,20 +98,20 @@ TEST(SendPoll, OrderOfSteps) {
     rig.protocol.SendPoll();
     EXPECT_EQ(motor_at_write, 2) << "the motor advances before the poll is written";
     ASSERT_EQ(rig.log.entries.size(), 1u);
-    EXPECT_EQ(StatesOf(rig.log.entries[0].state_then), (States{kOK, kOK, kOK}))
+    EXPECT_EQ(StatesOf(rig.log.entries[0].state_then), (States{MotorStatus::OK, MotorStatus::OK, MotorStatus::OK}))
         << "the motor falls to TimeOut after the log is told";
 }
 
 TEST(SendPoll, FailedWriteAdvancesMotorOnly) {
     ProtocolRig rig;
-    rig.SetStates({kOK, kOK, kOK});
+    rig.SetStates({MotorStatus::OK, MotorStatus::OK, MotorStatus::OK});
     rig.port.fail_next_write = true;
 
     EXPECT_THROW(rig.protocol.SendPoll(), Error);
     EXPECT_EQ(rig.state.PollMotor, 2);
     EXPECT_TRUE(rig.port.writes.empty());
     EXPECT_TRUE(rig.log.entries.empty());
-    EXPECT_EQ(StatesOf(rig.state), (States{kOK, kOK, kOK}));
+    EXPECT_EQ(StatesOf(rig.state), (States{MotorStatus::OK, MotorStatus::OK, MotorStatus::OK}));
 
     rig.protocol.SendPoll();
     EXPECT_EQ(rig.port.writes, std::vector<std::string>{"M3?*"});
@@ -125,14 +125,14 @@ TEST(ReplyAcrossSends, PollKeepsCommandDiscardsPartialReply) {
         States expected;
     };
     const std::vector<Case> cases{
-        {"poll for another motor", 2, false, {kOK, kBusy, kTimeOut}},
-        {"poll for the replying motor", 1, false, {kOK, kBusy, kOK}},
-        {"command", 1, true, {kNA, kNA, kNA}},
+        {"poll for another motor", 2, false, {MotorStatus::OK, MotorStatus::Busy, MotorStatus::TimeOut}},
+        {"poll for the replying motor", 1, false, {MotorStatus::OK, MotorStatus::Busy, MotorStatus::OK}},
+        {"command", 1, true, {MotorStatus::NA, MotorStatus::NA, MotorStatus::NA}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProtocolRig rig;
-        rig.SetStates({kOK, kOK, kOK});
+        rig.SetStates({MotorStatus::OK, MotorStatus::OK, MotorStatus::OK});
         rig.state.PollMotor = c.poll_motor;
         rig.protocol.AssembleReply("M2=BU");
         if (c.command) {
@@ -151,24 +151,24 @@ TEST(ReplyAcrossSends, ReplyAfterCommandOverwritesNA) {
     rig.state.PendingCommand = "M1=5*";
     rig.protocol.SendCommand();
     rig.protocol.AssembleReply("M1=OK*");
-    EXPECT_EQ(StatesOf(rig.state), (States{kOK, kNA, kNA}));
+    EXPECT_EQ(StatesOf(rig.state), (States{MotorStatus::OK, MotorStatus::NA, MotorStatus::NA}));
 }
 
 TEST(ComPortRxChar, ReadsCountBytesLogsChunkOnceAndAssembles) {
     ProtocolRig rig;
     rig.port.Arrive("M1=OK*M2=BUSY*\r\nM3");
     rig.protocol.ComPortRxChar(8);
-    EXPECT_EQ(StatesOf(rig.state), (States{kOK, kTimeOut, kTimeOut}));
+    EXPECT_EQ(StatesOf(rig.state), (States{MotorStatus::OK, MotorStatus::TimeOut, MotorStatus::TimeOut}));
     EXPECT_EQ(rig.state.RxBuffer, "M2");
     rig.protocol.ComPortRxChar(100);
-    EXPECT_EQ(StatesOf(rig.state), (States{kOK, kBusy, kTimeOut}));
+    EXPECT_EQ(StatesOf(rig.state), (States{MotorStatus::OK, MotorStatus::Busy, MotorStatus::TimeOut}));
     EXPECT_EQ(rig.state.RxBuffer, "M3");
 
     ASSERT_EQ(rig.log.entries.size(), 2u);
     EXPECT_EQ(rig.log.entries[0].kind, Kind::Received);
     EXPECT_EQ(rig.log.entries[0].text, "M1=OK*M2");
     EXPECT_EQ(rig.log.entries[1].text, "=BUSY*\r\nM3") << "the log sees line breaks too";
-    EXPECT_EQ(StatesOf(rig.log.entries[0].state_then), (States{kTimeOut, kTimeOut, kTimeOut}))
+    EXPECT_EQ(StatesOf(rig.log.entries[0].state_then), (States{MotorStatus::TimeOut, MotorStatus::TimeOut, MotorStatus::TimeOut}))
         << "the chunk is logged before it is assembled";
 }
 
@@ -181,7 +181,7 @@ TEST(ComPortRxChar, FailedReadLogsAndAssemblesNothing) {
     EXPECT_THROW(rig.protocol.ComPortRxChar(2), Error);
     EXPECT_TRUE(rig.log.entries.empty());
     EXPECT_EQ(rig.state.RxBuffer, "M1=O");
-    EXPECT_EQ(StatesOf(rig.state), (States{kTimeOut, kTimeOut, kTimeOut}));
+    EXPECT_EQ(StatesOf(rig.state), (States{MotorStatus::TimeOut, MotorStatus::TimeOut, MotorStatus::TimeOut}));
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,14 +19,16 @@
 #include "link/link_state.h"
 #include "link/protocol.h"
 #include "link/traffic_log.h"
-#include "sim_process.h"
+#include "simulator.h"
+#include "temp_dir.h"
+#include "wait_for.h"
 
 namespace tarkelo {
 namespace {
 
-using test::CountFrames;
-using test::SimProcess;
-using test::WaitFor;
+using testing::Simulator;
+using testing::TempDir;
+using testing::WaitFor;
 
 // Collects what the protocol hands to the log, to count bytes and replies.
 class CountingLog : public TrafficLog {
@@ -33,19 +37,19 @@ class CountingLog : public TrafficLog {
     void LogPoll(std::string_view) override {}
     void LogReceived(std::string_view chunk) override {
         received += chunk.size();
-        frames += CountFrames(std::string(chunk));
+        frames += static_cast<int>(std::count(chunk.begin(), chunk.end(), '*'));
     }
     std::size_t received = 0;
     int frames = 0;
 };
 
-class ComPortTest : public testing::Test {
+class ComPortTest : public ::testing::Test {
   protected:
-    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+    std::string Path(const char* name) const { return dir.File(name); }
 
     // A simulator at "<dir>/sim" with a trace; fails the test when it does not start.
-    SimProcess& StartSim(QStringList options = {}) {
-        sim = std::make_unique<SimProcess>(Path("sim"), std::move(options), Path("trace.txt"));
+    Simulator& StartSim(QStringList options = {}) {
+        sim = std::make_unique<Simulator>(Path("sim"), std::move(options), Path("trace.txt"));
         EXPECT_TRUE(sim->Start());
         port.SetPort(sim->PortName());
         return *sim;
@@ -61,8 +65,8 @@ class ComPortTest : public testing::Test {
         };
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<SimProcess> sim;
+    TempDir dir;
+    std::unique_ptr<Simulator> sim;
     TComPort port;
     LinkState state;
     CountingLog log;
@@ -145,7 +149,7 @@ TEST_F(ComPortTest, NamesThatDoNotOpenLeaveThePortClosed) {
         {"COM 1", ENOENT},
         {"COM" + Path("nothing-here"), ENOENT},
         {"COM" + regularFile, ENOTTY},
-        {"COM" + dir.path().toStdString(), EISDIR},
+        {"COM" + dir.Path().string(), EISDIR},
     };
     int events = 0;
     port.OnAfterOpen = [&](TComPort&) { ++events; };
@@ -178,24 +182,25 @@ TEST_F(ComPortTest, RepliesReachTheMotorStates) {
         MotorStatus expected;  // of each motor after one poll
     };
     const Case cases[] = {
-        {"plain", {}, kOK},
-        {"in five pieces", {"--chunks", "5"}, kOK},
-        {"in bytes", {"--chunks", "20", "--chunk-gap", "0"}, kOK},
-        {"behind garbage", {"--noise", "40"}, kOK},
-        {"late", {"--delay", "40"}, kOK},
-        {"error", {"--error", "1", "--error", "2", "--error", "3"}, kError},
+        {"plain", {}, MotorStatus::OK},
+        {"in five pieces", {"--chunks", "5"}, MotorStatus::OK},
+        {"in bytes", {"--chunks", "20", "--chunk-gap", "0"}, MotorStatus::OK},
+        {"behind garbage", {"--noise", "40"}, MotorStatus::OK},
+        {"late", {"--delay", "40"}, MotorStatus::OK},
+        {"error", {"--error", "1", "--error", "2", "--error", "3"}, MotorStatus::Error},
     };
     HookProtocol();
     for (const Case& c : cases) {
         port.Close();
         StartSim(c.options);
         port.Open();
-        state.MotorStates.SetAll(kNA);
+        state.MotorStates.SetAll(MotorStatus::NA);
         for (int poll = 0; poll < 3; ++poll) {
             protocol.SendPoll();
             const int motor = state.PollMotor;
             EXPECT_TRUE(WaitFor([&] { return state.MotorStates[motor] == c.expected; }))
-                << c.what << ", motor " << motor << " is " << state.MotorStates[motor];
+                << c.what << ", motor " << motor << " is "
+                << MotorStatusName(state.MotorStates[motor]);
         }
     }
 }
@@ -214,10 +219,11 @@ TEST_F(ComPortTest, BusyAfterACommandForTheGivenPolls) {
         protocol.SendPoll();
         ASSERT_TRUE(WaitFor([&] { return log.frames == 3 * round; }));
         seen.push_back(state.MotorStates[3]);
-        EXPECT_EQ(state.MotorStates[1], kOK);
-        EXPECT_EQ(state.MotorStates[2], kOK);
+        EXPECT_EQ(state.MotorStates[1], MotorStatus::OK);
+        EXPECT_EQ(state.MotorStates[2], MotorStatus::OK);
     }
-    EXPECT_EQ(seen, (std::vector<MotorStatus>{kBusy, kBusy, kOK}));
+    EXPECT_EQ(seen,
+              (std::vector<MotorStatus>{MotorStatus::Busy, MotorStatus::Busy, MotorStatus::OK}));
 }
 
 // Replies that come in while a long write waits are announced only after the write has returned.
@@ -315,7 +321,7 @@ TEST_F(ComPortTest, PseudoTerminalRefusesTheModemLines) {
     EXPECT_TRUE(port.Connected());
     HookProtocol();
     protocol.SendPoll();
-    EXPECT_TRUE(WaitFor([&] { return state.MotorStates[state.PollMotor] == kOK; }));
+    EXPECT_TRUE(WaitFor([&] { return state.MotorStates[state.PollMotor] == MotorStatus::OK; }));
 }
 
 // Ten megabytes of garbage at once: handed over in bounded events, the reply buffer stays
@@ -332,11 +338,11 @@ TEST_F(ComPortTest, AFloodIsReadThroughAndTheReplyBehindItCounts) {
     port.Open();
     protocol.SendPoll();
     const int motor = state.PollMotor;
-    EXPECT_TRUE(WaitFor([&] { return state.MotorStates[motor] == kOK; }, 60000));
+    EXPECT_TRUE(WaitFor([&] { return state.MotorStates[motor] == MotorStatus::OK; }, 60000));
     EXPECT_EQ(log.received, static_cast<std::size_t>(kFlood) + 1 + 8);
     // A poll after the flood is answered as usual.
     protocol.SendPoll();
-    EXPECT_TRUE(WaitFor([&] { return state.MotorStates[state.PollMotor] == kOK; }));
+    EXPECT_TRUE(WaitFor([&] { return state.MotorStates[state.PollMotor] == MotorStatus::OK; }));
     RecordProperty("largest_receive_event", largestEvent);
 }
 
@@ -379,7 +385,7 @@ TEST_F(ComPortTest, RatesOfTheTableApplyToTheOpenPort) {
 
 TEST_F(ComPortTest, RenamingAnOpenPortReopensItUnderTheNewName) {
     StartSim();
-    SimProcess other(Path("other"));
+    Simulator other(Path("other"));
     ASSERT_TRUE(other.Start());
     std::vector<std::string> events;
     port.OnAfterOpen = [&](TComPort& sender) { events.push_back("open " + sender.Port()); };
@@ -401,7 +407,7 @@ TEST_F(ComPortTest, TheSimulatorEndsCleanlyAndRemovesOnlyItsOwnLink) {
     // A file that is not a link is never replaced.
     const std::string precious = Path("precious.txt");
     std::ofstream(precious) << "keep";
-    SimProcess refused(precious);
+    Simulator refused(precious);
     EXPECT_FALSE(refused.Start());
     std::ifstream kept(precious);
     std::string text;

@@ -23,8 +23,9 @@ class FakeLinkControls : public LinkControls {
     }
     void SetButton1Visible(bool visible) override { button1Visible = visible; }
     void SetLamp(LampColor color) override { lamps.push_back(color); }
-    void ShowOpenFailedBox() override {
+    void ShowOpenFailedBox(const std::string& detail) override {
         ++boxes;
+        details.push_back(detail);
         if (whileBoxShown) {
             whileBoxShown();
         }
@@ -33,6 +34,7 @@ class FakeLinkControls : public LinkControls {
     LampColor Lamp() const { return lamps.empty() ? LampColor::Red : lamps.back(); }
 
     std::string edit1 = "1";
+    std::vector<std::string> details;  // the extra line of each box shown
     bool button1Visible = true;
     std::vector<LampColor> lamps;
     int boxes = 0;

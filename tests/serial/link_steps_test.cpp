@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
+#include <QFile>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,19 +10,21 @@
 #include "fake_link_controls.h"
 #include "port/port_link.h"
 #include "settings/settings.h"
+#include "temp_dir.h"
 
 namespace tarkelo {
 namespace {
 
 using test::FakeLinkControls;
+using testing::TempDir;
 
-class LinkStepsTest : public testing::Test {
+class LinkStepsTest : public ::testing::Test {
   protected:
     LinkStepsTest() {
         controls.onEdit1Change = [this] { link.Edit1Change(); };
     }
 
-    std::string SettingsFile() const { return dir.filePath("Setup.ini").toStdString(); }
+    std::string SettingsFile() const { return dir.File("Setup.ini"); }
     void WriteSettings(const std::string& text) {
         std::ofstream(SettingsFile(), std::ios::binary) << text;
     }
@@ -47,9 +49,9 @@ class LinkStepsTest : public testing::Test {
         return "<missing>";
     }
     // A name under which nothing opens.
-    std::string MissingDevice() const { return dir.filePath("no-such-device").toStdString(); }
+    std::string MissingDevice() const { return dir.File("no-such-device"); }
 
-    QTemporaryDir dir;
+    TempDir dir;
     TComPort port;
     FakeLinkControls controls;
     PortLink link{port, controls, PortSettingsFile([this] { return SettingsFile(); })};
@@ -110,7 +112,7 @@ TEST_F(LinkStepsTest, EditingTheNumberShowsZmenit) {
 // "Zmenit" to a name that does not open: the box once, the name stored anyway, "Zmenit" hidden;
 // no closing event on a port that was closed. The reconnect timer then keeps trying silently.
 TEST_F(LinkStepsTest, ZmenitToABadNameShowsTheBoxAndStoresTheName) {
-    const std::string names[] = {"", " ", "1 ", "99999", MissingDevice(), dir.path().toStdString()};
+    const std::string names[] = {"", " ", "1 ", "99999", MissingDevice(), dir.Path().string()};
     for (const std::string& typed : names) {
         controls.boxes = 0;
         controls.edit1 = typed;
@@ -143,7 +145,7 @@ TEST_F(LinkStepsTest, ZmenitStoresTheRateTextOfTheTable) {
 // A settings file that cannot be written: the failure reaches the caller after the opening was
 // tried, and "Zmenit" stays shown.
 TEST_F(LinkStepsTest, ZmenitReportsASettingsFileThatCannotBeWritten) {
-    PortLink blocked(port, controls, PortSettingsFile([this] { return dir.path().toStdString(); }));
+    PortLink blocked(port, controls, PortSettingsFile([this] { return dir.Path().string(); }));
     controls.edit1 = "1 ";
     controls.button1Visible = true;
     EXPECT_THROW(blocked.Button1Click(), Error);

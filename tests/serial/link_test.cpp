@@ -4,27 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <string>
 #include <vector>
 
 #include "fake_link_controls.h"
 #include "link/link_state.h"
-#include "port/port_link.h"
 #include "link/protocol.h"
 #include "link/traffic_log.h"
+#include "port/port_link.h"
 #include "settings/settings.h"
-#include "sim_process.h"
+#include "simulator.h"
+#include "temp_dir.h"
+#include "wait_for.h"
 
 namespace tarkelo {
 namespace {
 
 using test::FakeLinkControls;
-using test::SimProcess;
-using test::WaitFor;
+using testing::Simulator;
+using testing::TempDir;
+using testing::WaitFor;
 
-class LinkTest : public testing::Test {
+class LinkTest : public ::testing::Test {
   protected:
     LinkTest() {
         controls.onEdit1Change = [this] { link.Edit1Change(); };
@@ -49,7 +51,7 @@ class LinkTest : public testing::Test {
         });
     }
 
-    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+    std::string Path(const char* name) const { return dir.File(name); }
     std::string SettingsFile() const { return Path("Setup.ini"); }
     bool Lime() const { return controls.Lamp() == LampColor::Lime && port.Connected(); }
     bool Red() const { return controls.Lamp() == LampColor::Red && !port.Connected(); }
@@ -64,7 +66,7 @@ class LinkTest : public testing::Test {
         tick.start();
     }
 
-    QTemporaryDir dir;
+    TempDir dir;
     TComPort port;
     FakeLinkControls controls;
     PortLink link{port, controls, PortSettingsFile([this] { return SettingsFile(); })};
@@ -77,7 +79,7 @@ class LinkTest : public testing::Test {
 };
 
 TEST_F(LinkTest, ReconnectsOnceTheSimulatorAppears) {
-    SimProcess sim(Path("sim"));
+    Simulator sim(Path("sim"));
     SetUpWithStoredPort(sim.PortName());
     EXPECT_EQ(controls.edit1, sim.LinkPath());
     EXPECT_FALSE(controls.button1Visible);
@@ -99,7 +101,7 @@ TEST_F(LinkTest, ReconnectsOnceTheSimulatorAppears) {
 // a simulator is back at the link the reconnect timer opens it again (lime) and the command that
 // was waiting goes out.
 TEST_F(LinkTest, SurvivesTheSimulatorGoingAwayMidRun) {
-    auto first = std::make_unique<SimProcess>(Path("sim"));
+    auto first = std::make_unique<Simulator>(Path("sim"));
     ASSERT_TRUE(first->Start());
     SetUpWithStoredPort(first->PortName());
     ASSERT_TRUE(WaitFor([&] { return Lime() && state.MotorStates.AllOK(); }));
@@ -112,7 +114,7 @@ TEST_F(LinkTest, SurvivesTheSimulatorGoingAwayMidRun) {
     EXPECT_TRUE(Red());
     EXPECT_EQ(state.PendingCommand, "M1=100*");
 
-    SimProcess second(Path("sim"), {}, Path("trace.txt"));
+    Simulator second(Path("sim"), {}, Path("trace.txt"));
     ASSERT_TRUE(second.Start());
     ASSERT_TRUE(WaitFor([&] { return Lime(); }));
     EXPECT_TRUE(WaitFor([&] { return second.TraceHas("RX", "M1=100*"); }));
@@ -125,8 +127,8 @@ TEST_F(LinkTest, SurvivesTheSimulatorGoingAwayMidRun) {
 }
 
 TEST_F(LinkTest, ZmenitMovesToAGoodNameAndStoresIt) {
-    SimProcess first(Path("first"));
-    SimProcess second(Path("second"));
+    Simulator first(Path("first"));
+    Simulator second(Path("second"));
     ASSERT_TRUE(first.Start());
     ASSERT_TRUE(second.Start());
     SetUpWithStoredPort(first.PortName());
@@ -152,7 +154,7 @@ TEST_F(LinkTest, ZmenitMovesToAGoodNameAndStoresIt) {
 // "Zmenit" to a name that does not open: red, the box, the name stored; while the box is shown
 // the reconnect timer keeps trying that name, silently; once a device appears under it, it opens.
 TEST_F(LinkTest, ZmenitToABadNameKeepsTryingTheNewName) {
-    SimProcess first(Path("first"));
+    Simulator first(Path("first"));
     ASSERT_TRUE(first.Start());
     SetUpWithStoredPort(first.PortName());
     ASSERT_TRUE(WaitFor([&] { return Lime(); }));
@@ -171,7 +173,7 @@ TEST_F(LinkTest, ZmenitToABadNameKeepsTryingTheNewName) {
     EXPECT_FALSE(controls.button1Visible);
     EXPECT_EQ(LoadPortSettings(SettingsFile()).name, "COM" + later);
 
-    SimProcess second(later);
+    Simulator second(later);
     ASSERT_TRUE(second.Start());
     EXPECT_TRUE(WaitFor([&] { return Lime(); }));
     EXPECT_EQ(controls.boxes, 1);
@@ -179,7 +181,7 @@ TEST_F(LinkTest, ZmenitToABadNameKeepsTryingTheNewName) {
 
 // A pseudo-terminal refuses DTR and RTS; the opening counts all the same and the lamp is lime.
 TEST_F(LinkTest, RefusedModemLinesLeaveTheLampLime) {
-    SimProcess sim(Path("sim"));
+    Simulator sim(Path("sim"));
     ASSERT_TRUE(sim.Start());
     SetUpWithStoredPort(sim.PortName());
     link.Timer1Timer();

@@ -12,7 +12,7 @@ namespace tarkelo::testing {
 namespace {
 
 TEST(Close, WritesTheWindowSettingsInANewFile) {
-    TestFolder folder;
+    TempDir folder;
     auto form = MakeForm(folder);
     form->show();
     QTest::keyClicks(Control<QLineEdit>(*form, "Edite"), "7");
@@ -38,8 +38,9 @@ TEST(Close, ReadOnlySettingsFileKeepsTheWindowOpenAndThePortComesBack) {
     if (!PermissionsApply()) {
         GTEST_SKIP() << "running as root: a read-only file is still writable";
     }
-    TestFolder folder;
-    Simulator simulator(folder);
+    TempDir folder;
+    Simulator simulator(folder.File("link"));
+    EXPECT_TRUE(simulator.Start());
     folder.Write(QStringLiteral("Setup.ini"),
                  QByteArray("[Serial]\nCom=") + simulator.PortName().c_str() + "\n");
     QFile::setPermissions(folder.Path(QStringLiteral("Setup.ini")), QFile::ReadOwner);

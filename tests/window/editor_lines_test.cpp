@@ -45,7 +45,7 @@ class EditorToList : public ::testing::Test {
         memo = Control<QPlainTextEdit>(*form, "Memo1");
         ASSERT_TRUE(WaitFor([&] { return memo->isVisible(); }));
     }
-    TestFolder folder;
+    TempDir folder;
     std::unique_ptr<TForm1> form;
     QPlainTextEdit* memo = nullptr;
 };

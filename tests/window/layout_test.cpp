@@ -161,7 +161,7 @@ class WindowAtStartUp : public ::testing::Test {
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
-    TestFolder folder;
+    TempDir folder;
     std::unique_ptr<TForm1> form;
 };
 
@@ -303,7 +303,7 @@ namespace tarkelo::testing {
 namespace {
 
 TEST(WindowPlacement, CentredOnTheDesktopNeverAboveOrLeftOfIt) {
-    TestFolder folder;
+    TempDir folder;
     auto form = MakeForm(folder);
     form->show();
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
@@ -321,9 +321,9 @@ TEST(WindowPlacement, OtherDensitiesScaleFontAndLayoutTogether) {
     EXPECT_NEAR(LayoutScale(192), 2.0, 0.2);
     EXPECT_NEAR(LayoutScale(144), 1.5, 0.15);
 
-    TestFolder folder;
+    TempDir folder;
     FormOptions options;
-    const std::string settings = folder.SettingsPath();
+    const std::string settings = folder.File("Setup.ini");
     options.settingsPath = [settings] { return settings; };
     options.dotsPerInch = 192;
     TForm1 form(options);

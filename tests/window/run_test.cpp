@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "port/com_port.h"
 #include "log/communication_log.h"
+#include "port/com_port.h"
 #include "shell/running_list.h"
 #include "window_fixture.h"
 
@@ -18,7 +18,8 @@ class JobRun : public ::testing::Test {
   protected:
     // A window on the simulator's link, ticking every 20 ms, logging the commands it sends.
     void Open(const QByteArray& job, QStringList simulatorArguments = {}) {
-        simulator = std::make_unique<Simulator>(folder, simulatorArguments);
+        simulator = std::make_unique<Simulator>(folder.File("link"), simulatorArguments);
+        EXPECT_TRUE(simulator->Start());
         folder.Write(QStringLiteral("job.txt"), job);
         folder.Write(
             QStringLiteral("Setup.ini"),
@@ -53,7 +54,7 @@ class JobRun : public ::testing::Test {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
     }
 
-    TestFolder folder;
+    TempDir folder;
     std::unique_ptr<Simulator> simulator;
     std::unique_ptr<TForm1> form;
 };
@@ -170,8 +171,9 @@ namespace tarkelo::testing {
 namespace {
 
 TEST(Tick, ATickDueWhileAnotherLetsEventsRunIsMergedIntoIt) {
-    TestFolder folder;
-    Simulator simulator(folder);
+    TempDir folder;
+    Simulator simulator(folder.File("link"));
+    EXPECT_TRUE(simulator.Start());
     folder.Write(QStringLiteral("Setup.ini"),
                  "[Serial]\nCom=" + QByteArray(simulator.PortName().c_str()) +
                      "\n[Nastaveni]\nInterval=1000\n");

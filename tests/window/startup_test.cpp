@@ -15,7 +15,7 @@
 namespace tarkelo::testing {
 namespace {
 
-QByteArray Settings(const TestFolder& folder, const QByteArray& interval = "500") {
+QByteArray Settings(const TempDir& folder, const QByteArray& interval = "500") {
     return "[Serial]\r\nCom=COM12\r\nBaudRate=19200\r\n"
            "[Program]\r\nJmenoProgramu=" +
            folder.Path(QStringLiteral("job.txt")).toUtf8() +
@@ -30,7 +30,7 @@ QString Text(TForm1& form, const char* edit) {
 }
 
 TEST(StartUp, RestoresPortParametersIntervalAndJobFile) {
-    TestFolder folder;
+    TempDir folder;
     folder.Write(QStringLiteral("Setup.ini"), Settings(folder));
     folder.Write(QStringLiteral("job.txt"), "M1=a*\r\nLOOP\nM2=b*\rENDL");
     auto form = MakeForm(folder);
@@ -52,7 +52,7 @@ TEST(StartUp, RestoresPortParametersIntervalAndJobFile) {
     EXPECT_EQ(form->Values().ValueB, 2);
     EXPECT_EQ(form->Values().ValueD, 7);
 
-    EXPECT_EQ(form->JobFileName(), folder.PathBytes(QStringLiteral("job.txt")));
+    EXPECT_EQ(form->JobFileName(), folder.File("job.txt"));
     auto* memo = Control<QPlainTextEdit>(*form, "Memo1");
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("M1=a*\nLOOP\nM2=b*\nENDL"));
     // Until the first tick the empty running list covers the editor.
@@ -77,7 +77,7 @@ TEST(StartUp, TrackBarChangesOnlyWhenTheStoredIntervalMovesIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
-        TestFolder folder;
+        TempDir folder;
         folder.Write(QStringLiteral("Setup.ini"), Settings(folder, c.stored));
         auto form = MakeForm(folder);
         form->show();
@@ -90,7 +90,7 @@ TEST(StartUp, TrackBarChangesOnlyWhenTheStoredIntervalMovesIt) {
 TEST(StartUp, JobFileNamingADirectoryOrNothingLeavesTheEditorEmpty) {
     for (const QByteArray& name : {QByteArray("gone.txt"), QByteArray("folder"), QByteArray()}) {
         SCOPED_TRACE(name.toStdString());
-        TestFolder folder;
+        TempDir folder;
         folder.Write(QStringLiteral("Setup.ini"),
                      "[Program]\nJmenoProgramu=" +
                          (name.isEmpty() ? QByteArray() : folder.Path(name).toUtf8()) + "\n");
@@ -98,7 +98,7 @@ TEST(StartUp, JobFileNamingADirectoryOrNothingLeavesTheEditorEmpty) {
         auto form = MakeForm(folder);
         form->show();
         EXPECT_TRUE(Control<QPlainTextEdit>(*form, "Memo1")->toPlainText().isEmpty());
-        EXPECT_EQ(form->JobFileName(), name.isEmpty() ? "" : folder.PathBytes(name));
+        EXPECT_EQ(form->JobFileName(), name.isEmpty() ? "" : folder.File(name.toStdString()));
         EXPECT_FALSE(QApplication::activeModalWidget());
         // The later steps ran: c recomputed, "Zmenit" hidden.
         EXPECT_EQ(Text(*form, "Editc"), QStringLiteral("133"));
@@ -110,7 +110,7 @@ TEST(StartUp, UnreadableJobFileShowsTheErrorAndSkipsTheRestOfFormShow) {
     if (!PermissionsApply()) {
         GTEST_SKIP() << "running as root: a file without read permission is still readable";
     }
-    TestFolder folder;
+    TempDir folder;
     folder.Write(QStringLiteral("Setup.ini"), Settings(folder));
     folder.Write(QStringLiteral("job.txt"), "M1=a*\r\n");
     QFile::setPermissions(folder.Path(QStringLiteral("job.txt")), QFile::WriteOwner);

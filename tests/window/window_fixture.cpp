@@ -3,39 +3,18 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
-#include <QFile>
 #include <QPointer>
-#include <QProcess>
 #include <QTimer>
 
 namespace tarkelo::testing {
 
-TestFolder::TestFolder() {
-    EXPECT_TRUE(dir_.isValid());
-}
-
-void TestFolder::Write(const QString& name, const QByteArray& bytes) const {
-    QFile file(Path(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name.toStdString();
-    file.write(bytes);
-}
-
-QByteArray TestFolder::Read(const QString& name) const {
-    QFile file(Path(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-std::unique_ptr<TForm1> MakeForm(const TestFolder& folder) {
+std::unique_ptr<TForm1> MakeForm(const TempDir& folder) {
     FormOptions options;
-    const std::string settings = folder.SettingsPath();
+    const std::string settings = folder.File("Setup.ini");
     options.settingsPath = [settings] { return settings; };
     options.numberFormat.decimalSeparator = ',';
     options.dotsPerInch = 96;
     return std::make_unique<TForm1>(options);
-}
-
-bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
-    return QTest::qWaitFor(condition, milliseconds);
 }
 
 namespace {
@@ -92,35 +71,6 @@ std::shared_ptr<BoxSeen> ExpectBox() {
 void Click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton);
-}
-
-Simulator::Simulator(const TestFolder& folder, QStringList extraArguments)
-    : link_(folder.Path(QStringLiteral("link"))) {
-    QProcess* process = new QProcess;
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(QStringLiteral(TARKELO_SIM_PATH),
-                   QStringList{QStringLiteral("--link"), link_} + extraArguments);
-    if (!process->waitForStarted(5000)) {
-        ADD_FAILURE() << "tarkelo-sim did not start";
-        delete process;
-        return;
-    }
-    pid_ = long(process->processId());
-    // The simulator prints the link's path once the pseudo-terminal is ready.
-    if (!process->waitForReadyRead(5000) || !QFile::exists(link_)) {
-        ADD_FAILURE() << "tarkelo-sim made no link";
-    }
-    process_.reset(process);
-}
-
-Simulator::~Simulator() {
-    if (process_) {
-        process_->terminate();
-        if (!process_->waitForFinished(5000)) {
-            process_->kill();
-            process_->waitForFinished(2000);
-        }
-    }
 }
 
 bool PermissionsApply() {

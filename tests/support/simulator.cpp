@@ -1,23 +1,23 @@
-#include "sim_process.h"
+#include "simulator.h"
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
-namespace tarkelo::test {
+namespace tarkelo::testing {
 
-SimProcess::SimProcess(std::string linkPath, QStringList options, std::string tracePath)
+Simulator::Simulator(std::string linkPath, QStringList options, std::string tracePath)
     : linkPath_(std::move(linkPath)),
       options_(std::move(options)),
       tracePath_(std::move(tracePath)) {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 }
 
-SimProcess::~SimProcess() {
+Simulator::~Simulator() {
     Stop();
 }
 
-bool SimProcess::Start() {
+::testing::AssertionResult Simulator::Start() {
     QStringList arguments = options_;
     arguments << "--link" << QString::fromStdString(linkPath_);
     if (!tracePath_.empty()) {
@@ -25,18 +25,24 @@ bool SimProcess::Start() {
     }
     process_.start(QStringLiteral(TARKELO_SIM_PATH), arguments);
     if (!process_.waitForStarted(5000)) {
-        return false;
+        return ::testing::AssertionFailure()
+               << "tarkelo-sim did not start: " << process_.errorString().toStdString();
     }
+    // The simulator prints the link's path once the pseudo-terminal is ready.
     while (!process_.canReadLine()) {
         if (!process_.waitForReadyRead(5000)) {
-            return false;
+            return ::testing::AssertionFailure() << "tarkelo-sim made no link " << linkPath_;
         }
     }
-    const QByteArray line = process_.readLine().trimmed();
-    return line.toStdString() == linkPath_;
+    const std::string line = process_.readLine().trimmed().toStdString();
+    if (line != linkPath_) {
+        return ::testing::AssertionFailure()
+               << "tarkelo-sim printed \"" << line << "\" for the link " << linkPath_;
+    }
+    return ::testing::AssertionSuccess();
 }
 
-bool SimProcess::Stop() {
+bool Simulator::Stop() {
     if (process_.state() == QProcess::NotRunning) {
         return true;
     }
@@ -49,14 +55,14 @@ bool SimProcess::Stop() {
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
 }
 
-std::string SimProcess::Trace() const {
+std::string Simulator::Trace() const {
     std::ifstream file(tracePath_, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
 }
 
-bool SimProcess::TraceHas(const std::string& direction, const std::string& text) const {
+bool Simulator::TraceHas(const std::string& direction, const std::string& text) const {
     std::istringstream lines(Trace());
     std::string line;
     const std::string marker = " " + direction + " ";
@@ -69,7 +75,7 @@ bool SimProcess::TraceHas(const std::string& direction, const std::string& text)
     return false;
 }
 
-std::size_t SimProcess::HeardBytes() const {
+std::size_t Simulator::HeardBytes() const {
     std::istringstream lines(Trace());
     std::string line;
     std::size_t total = 0;
@@ -96,8 +102,4 @@ std::size_t SimProcess::HeardBytes() const {
     return total;
 }
 
-int CountFrames(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '*'));
-}
-
-}  // namespace tarkelo::test
+}  // namespace tarkelo::testing

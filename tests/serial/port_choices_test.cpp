@@ -1,0 +1,135 @@
+// Finding the machine's port: the ports offered in the "Port:" field, and the line that tells an
+// operator outside the device's group how to join it.
+#include "port/port_choices.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fake_link_controls.h"
+#include "port/port_link.h"
+#include "temp_dir.h"
+
+namespace tarkelo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+// A pseudo-terminal stands in for a USB adapter: a real character device with a path.
+struct Pty {
+    Pty() {
+        char name[256] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) == 0)
+            path = name;
+    }
+    ~Pty() {
+        if (master >= 0)
+            close(master);
+        if (slave >= 0)
+            close(slave);
+    }
+    int master = -1;
+    int slave = -1;
+    std::string path;
+};
+
+std::vector<std::string> Names(const std::vector<PortChoice>& choices) {
+    std::vector<std::string> names;
+    for (const PortChoice& choice : choices) names.push_back(choice.name);
+    return names;
+}
+
+TEST(PortChoices, StableNamesFirstThenAdaptersModemsAndBuiltInPortsInNaturalOrder) {
+    Pty adapter;
+    ASSERT_FALSE(adapter.path.empty());
+    TempDir byId;  // stands in for /dev/serial/by-id
+    const std::string stable = "usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0";
+    fs::create_symlink(adapter.path, byId.Path() / stable);
+    fs::create_symlink("/nonexistent/ttyUSB9", byId.Path() / "usb-gone-if00");  // unplugged
+
+    const std::vector<PortFacts> facts = {
+        {"/dev/ttyS0", ""},
+        {"/dev/ttyUSB10", "Prolific, PL2303"},
+        {"/dev/ttyACM0", "Arduino, Uno, s/n 7543"},
+        {"/dev/ttyUSB2", "Silicon Labs, CP2102"},
+        {fs::canonical(adapter.path).string(), "FTDI, FT232R USB UART, s/n A10K3XYZ"},
+    };
+    const std::vector<PortChoice> choices = ListPortChoices(facts, byId.Path().string());
+    const std::string ptyName = adapter.path.substr(std::string("/dev/").size());
+    EXPECT_EQ(Names(choices), (std::vector<std::string>{"serial/by-id/" + stable, "ttyUSB2",
+                                                        "ttyUSB10", "ttyACM0", "ttyS0", ptyName}));
+    // The stable name opens the adapter and carries its description.
+    EXPECT_EQ(choices[0].device, fs::canonical(adapter.path).string());
+    EXPECT_EQ(choices[0].description, "FTDI, FT232R USB UART, s/n A10K3XYZ");
+    EXPECT_EQ(choices[1].device, "/dev/ttyUSB2");
+    EXPECT_EQ(choices[1].description, "Silicon Labs, CP2102");
+
+    EXPECT_TRUE(ListPortChoices({}, byId.File("missing")).empty());
+}
+
+// A device the operator may not open: "Zmenit" shows the usual box with one more line naming the
+// device's group and the command that adds the operator to it.
+TEST(PortChoices, PermissionDeniedNamesTheDevicesGroup) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the device away";
+    Pty device;
+    ASSERT_FALSE(device.path.empty());
+    const group* users = getgrnam("users");
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(chown(device.path.c_str(), 0, users->gr_gid), 0);
+    ASSERT_EQ(chmod(device.path.c_str(), 0660), 0);
+
+    // "Zmenit" as "nobody", outside the group, in a process of its own.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+            setuid(nobody->pw_uid) != 0)
+            _exit(3);
+        TComPort port;
+        test::FakeLinkControls controls;
+        PortLink link(port, controls, PortSettingsStore{[] { return PortSettings{}; },
+                                                        [](const PortSettings&) {}});
+        controls.edit1 = device.path;
+        link.Button1Click();
+        const std::string detail = controls.details.empty() ? "<no box>" : controls.details[0];
+        [[maybe_unused]] const ssize_t written = write(pipeFds[1], detail.data(), detail.size());
+        _exit(controls.boxes == 1 ? 0 : 4);
+    }
+    close(pipeFds[1]);
+    std::string detail;
+    char buffer[512];
+    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        detail.append(buffer, static_cast<std::size_t>(got));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << detail;
+    EXPECT_EQ(detail, device.path + " smi pouzivat jen skupina users: sudo usermod -aG users "
+                                    "nobody a pak se znovu prihlaste.");
+
+    // Any other failure adds nothing: a device that is not there.
+    TComPort port;
+    test::FakeLinkControls controls;
+    PortLink link(port, controls,
+                  PortSettingsStore{[] { return PortSettings{}; }, [](const PortSettings&) {}});
+    controls.edit1 = "/nonexistent/ttyUSB0";
+    link.Button1Click();
+    EXPECT_EQ(controls.details, std::vector<std::string>{""});
+}
+
+}  // namespace
+}  // namespace tarkelo
