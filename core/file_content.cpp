@@ -229,11 +229,11 @@ ReplaceOutcome Replace(const std::string& target, const struct stat* existing,
 
     if (existing != nullptr) {
         // Owner and group first: changing them may clear the set-id bits that fchmod then sets.
-        const uid_t owner = existing->st_uid == ::geteuid() ? static_cast<uid_t>(-1)
-                                                            : existing->st_uid;
+        const uid_t owner =
+            existing->st_uid == ::geteuid() ? static_cast<uid_t>(-1) : existing->st_uid;
         struct stat created {};
-        const bool sameGroup = ::fstat(file.get(), &created) == 0 &&
-                               created.st_gid == existing->st_gid;
+        const bool sameGroup =
+            ::fstat(file.get(), &created) == 0 && created.st_gid == existing->st_gid;
         if (owner != static_cast<uid_t>(-1) || !sameGroup) {
             if (::fchown(file.get(), owner, existing->st_gid) != 0)
                 return discard(std::nullopt, true);  // a shared file would change hands

@@ -16,7 +16,8 @@ std::optional<std::int32_t> ReadInteger(std::string_view text);
 std::int32_t ReadInteger(std::string_view text, std::int32_t fallback);
 
 // Real value of a field text: optional blanks, sign, digits with at most one decimal mark (",", "."
-// or the format's separator), optional exponent, optional trailing blanks. nullopt for any other text. Throws tarkelo::Error
+// or the format's separator), optional exponent, optional trailing blanks. nullopt for any other
+// text. Throws tarkelo::Error
 // ("Floating point overflow") for a number beyond the double range.
 std::optional<double> ReadReal(std::string_view text, const NumberFormat& format);
 

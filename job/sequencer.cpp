@@ -14,7 +14,9 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-std::string LoopCaption(std::int32_t count) { return "LOOP " + std::to_string(count); }
+std::string LoopCaption(std::int32_t count) {
+    return "LOOP " + std::to_string(count);
+}
 
 }  // namespace
 
@@ -124,7 +126,9 @@ void Sequencer::Button7Click() {
     controls_.SetSelection(-1);
 }
 
-void Sequencer::Button8Click() { state_.MotorsReady = true; }
+void Sequencer::Button8Click() {
+    state_.MotorsReady = true;
+}
 
 void Sequencer::TrackBar1Change(int position) {
     const int interval = position * 10;

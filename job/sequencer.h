@@ -22,7 +22,7 @@ struct SequencerState {
 // Steps through the running job program on the periodic tick and carries out the run controls.
 // The tick takes the next line only when all three motors report OK, or after "Dal".
 class Sequencer {
-public:
+  public:
     Sequencer(SequencerControls& controls, SequencerState& state, ParameterValues& values,
               LinkState& link, const ByteChannel& port, ControllerProtocol& protocol,
               const NumberFormat& format)
@@ -45,7 +45,7 @@ public:
     // A new track bar position p: tick period p x 10 ms.
     void TrackBar1Change(int position);
 
-private:
+  private:
     SequencerControls& controls_;
     SequencerState& state_;
     ParameterValues& values_;

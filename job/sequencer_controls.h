@@ -12,7 +12,7 @@ namespace tarkelo {
 // dry run and the tests have stand-ins of their own.
 // ParameterFields is a virtual base: the window also implements the settings file's view of it.
 class SequencerControls : public virtual ParameterFields {
-public:
+  public:
     // "Start" (Button4) and "Pauza" (Button5).
     virtual bool StartEnabled() const = 0;
     virtual void SetStartEnabled(bool enabled) = 0;

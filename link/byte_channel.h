@@ -10,7 +10,7 @@ namespace tarkelo {
 // The receive event is not part of this interface: whoever owns the channel calls
 // ControllerProtocol::ComPortRxChar with the number of bytes waiting.
 class ByteChannel {
-public:
+  public:
     virtual ~ByteChannel() = default;
     // True exactly from a successful opening to the next closing.
     virtual bool Connected() const = 0;

@@ -17,9 +17,7 @@ std::string_view MotorStatusName(MotorStatus status);
 class MotorStateTable {
   public:
     MotorStatus& operator[](int motor) { return states_[static_cast<std::size_t>(motor - 1)]; }
-    MotorStatus operator[](int motor) const {
-        return states_[static_cast<std::size_t>(motor - 1)];
-    }
+    MotorStatus operator[](int motor) const { return states_[static_cast<std::size_t>(motor - 1)]; }
     void SetAll(MotorStatus status) { states_.fill(status); }
     bool AllOK() const {
         return states_[0] == MotorStatus::OK && states_[1] == MotorStatus::OK &&

@@ -12,7 +12,7 @@ namespace tarkelo {
 // The text protocol spoken with the motor controller: the two send steps of the tick and the
 // reply parser of the receive event. Works on any ByteChannel.
 class ControllerProtocol {
-public:
+  public:
     // RxBuffer never grows past this many bytes. A frame longer than that could only evaluate to
     // TimeOut (its word is longer than "ERROR"), and keeping its first bytes gives that same
     // result, so the cap changes no outcome.
@@ -31,7 +31,7 @@ public:
     // Feeds one received chunk to the reply assembler.
     void AssembleReply(std::string_view chunk);
 
-private:
+  private:
     void EvaluateFrame();
 
     LinkState& state_;

@@ -6,7 +6,7 @@ namespace tarkelo {
 
 // Where the protocol reports the traffic; the communication log decides what to show.
 class TrafficLog {
-public:
+  public:
     virtual ~TrafficLog() = default;
     virtual void LogCommand(std::string_view command) = 0;
     virtual void LogPoll(std::string_view poll) = 0;
@@ -15,7 +15,7 @@ public:
 
 // A log that shows nothing, for tools and tests that do not watch the traffic.
 class NoTrafficLog final : public TrafficLog {
-public:
+  public:
     void LogCommand(std::string_view) override {}
     void LogPoll(std::string_view) override {}
     void LogReceived(std::string_view) override {}

@@ -86,7 +86,8 @@ std::string DevicePathForPortName(const std::string& name) {
 #ifdef Q_OS_WIN
     return name;
 #else
-    const std::string rest = StartsWithIgnoringAsciiCase(name, kComPrefix) ? name.substr(kComPrefix.size()) : name;
+    const std::string rest =
+        StartsWithIgnoringAsciiCase(name, kComPrefix) ? name.substr(kComPrefix.size()) : name;
     if (rest.empty()) {
         return {};
     }

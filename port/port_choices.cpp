@@ -65,8 +65,7 @@ std::vector<PortChoice> ListPortChoices(const std::vector<PortFacts>& facts,
         if (error)
             continue;
         const auto known = described.find(target.string());
-        choices.push_back({"serial/by-id/" + link.path().filename().string(),
-                           target.string(),
+        choices.push_back({"serial/by-id/" + link.path().filename().string(), target.string(),
                            known != described.end() ? known->second : std::string()});
     }
     std::sort(choices.begin(), choices.end(), [](const PortChoice& a, const PortChoice& b) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <cstring>
+#include <optional>
 
 #include "core/ascii.h"
 #include "core/error.h"

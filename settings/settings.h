@@ -1,8 +1,7 @@
 #pragma once
 
-#include <string>
-
 #include <functional>
+#include <string>
 
 #include "job/fields.h"
 #include "link/port_settings.h"

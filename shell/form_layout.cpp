@@ -130,9 +130,7 @@ int ExecJobFileDialog(QFileDialog& dialog) {
     return result;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void SetLabelCaption(QLabel& label, const QString& caption) {
     label.setText(caption);

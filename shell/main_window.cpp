@@ -22,16 +22,16 @@
 #include <system_error>
 
 #include "job/job_file.h"
-#include "port/com_port.h"
 #include "link/protocol.h"
 #include "log/communication_log.h"
 #include "log/log_view.h"
+#include "port/com_port.h"
+#include "settings/regional_format.h"
 #include "shell/editor_lines.h"
 #include "shell/error_box.h"
 #include "shell/form_fonts.h"
 #include "shell/lamp_shape.h"
 #include "shell/port_field.h"
-#include "settings/regional_format.h"
 #include "shell/running_list.h"
 
 namespace tarkelo {
@@ -127,10 +127,9 @@ void TForm1::FormCreate() {
     comPort_ = new TComPort(this);
     portLink_ = std::make_unique<PortLink>(
         *comPort_, *this,
-        PortSettingsStore{[this] { return LoadPortSettings(SettingsFile()); },
-                          [this](const PortSettings& port) {
-                              SavePortSettings(port, SavingSettingsFile());
-                          }});
+        PortSettingsStore{
+            [this] { return LoadPortSettings(SettingsFile()); },
+            [this](const PortSettings& port) { SavePortSettings(port, SavingSettingsFile()); }});
     portLink_->OnRxChar = [this](int count) { ComPortRxChar(count); };
     protocol_ = std::make_unique<ControllerProtocol>(link_, *comPort_, *log_);
     sequencer_ = std::make_unique<Sequencer>(*this, run_, values_, link_, *comPort_, *protocol_,

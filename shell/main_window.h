@@ -15,8 +15,8 @@
 #include "job/sequencer_controls.h"
 #include "link/link_state.h"
 #include "port/port_link.h"
-#include "shell/form_layout.h"
 #include "settings/settings.h"
+#include "shell/form_layout.h"
 
 class QLabel;
 class QLineEdit;
@@ -32,8 +32,8 @@ class TComPort;
 struct FormOptions {
     std::function<std::string()> settingsPath = SettingsPath;
     bool createSettingsFolder = false;  // the user's own folder, made on the first save
-    NumberFormat numberFormat;  // the regional decimal separator in the program
-    qreal dotsPerInch = 0;      // 0: the primary screen's density
+    NumberFormat numberFormat;          // the regional decimal separator in the program
+    qreal dotsPerInch = 0;              // 0: the primary screen's density
 };
 // The options the program runs with: the settings file `settingsFile` names, or the one
 // LocateSettings finds when it is empty; the user's locale.

@@ -46,7 +46,8 @@ PortField::PortField(QLineEdit& edit, std::function<std::vector<PortChoice>()> p
 
 bool PortField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &edit_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && !completer_->popup()->isVisible()) {
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down &&
+        !completer_->popup()->isVisible()) {
         // Down opens the whole list, whatever the field holds.
         Refresh();
         completer_->setCompletionPrefix(QString());

@@ -22,9 +22,14 @@ std::string WriteJob(int lines) {
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < lines; ++i) {
         switch (i) {
-            case 10: out << "LOOP"; break;
-            case 20: out << "ENDL"; break;
-            default: out << "M" << (i % 3 + 1) << "=a*M" << (i % 3 + 1) << "=-d*" << i;
+            case 10:
+                out << "LOOP";
+                break;
+            case 20:
+                out << "ENDL";
+                break;
+            default:
+                out << "M" << (i % 3 + 1) << "=a*M" << (i % 3 + 1) << "=-d*" << i;
         }
         out << "\r\n";
     }
@@ -46,7 +51,8 @@ void BM_Tick(benchmark::State& state) {
     run.SetUp();
     auto deliver = [&] {
         const std::string answer = controller.TakeAnswer();
-        if (!answer.empty()) run.onReceive(answer);
+        if (!answer.empty())
+            run.onReceive(answer);
     };
     for (auto _ : state) {
         run.Tick(deliver);
@@ -73,7 +79,11 @@ void BM_StartAndFullDryRun(benchmark::State& state) {
     std::fclose(sink);
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_StartAndFullDryRun)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_StartAndFullDryRun)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace
 

@@ -28,10 +28,10 @@
 #include "job/number_format.h"
 #include "job/parameters.h"
 #include "job/sequencer.h"
-#include "port/com_port.h"
 #include "link/link_state.h"
 #include "link/protocol.h"
 #include "link/traffic_log.h"
+#include "port/com_port.h"
 #include "tools/dryrun/dry_run_controls.h"
 
 namespace {

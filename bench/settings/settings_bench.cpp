@@ -45,7 +45,9 @@ void LoadAllKeys(benchmark::State& state, const char* lineBreak, const std::stri
     state.SetLabel(std::to_string(state.range(0)) + label);
 }
 
-void BM_LoadAllKeys(benchmark::State& state) { LoadAllKeys(state, "\r\n", " padding lines"); }
+void BM_LoadAllKeys(benchmark::State& state) {
+    LoadAllKeys(state, "\r\n", " padding lines");
+}
 
 void BM_LoadAllKeysLoneCr(benchmark::State& state) {
     LoadAllKeys(state, "\r", " padding lines ending in CR");

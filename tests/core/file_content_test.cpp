@@ -3,8 +3,8 @@
 // links and FIFOs. Cases that need another user run only when the tests run as root.
 #include "core/file_content.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -152,8 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"NewFileInRootsFolder", User::Nobody, 0755, kRoot, std::nullopt, kNobody,
                  "Permission denied"},
         // Shared by the group "users": the next member must still be able to save it.
-        SaveCase{"GroupSharedFile", User::NobodyInUsers, 0775, kRootUsers, 0664, kRootUsers,
-                 "ok"},
+        SaveCase{"GroupSharedFile", User::NobodyInUsers, 0775, kRootUsers, 0664, kRootUsers, "ok"},
         SaveCase{"GroupFileForOutsider", User::Nobody, 0775, kRootUsers, 0664, kRootUsers,
                  "Permission denied"},
         SaveCase{"ReadOnlyFileOfOwn", User::Nobody, 0755, kNobody, 0444, kNobody,
@@ -238,8 +237,8 @@ TEST(SavingRules, AFullDiskLeavesTheOldContentAndNoTemporaryFile) {
     const std::string mountPoint = dir.File("small");
     fs::create_directory(mountPoint);
     if (geteuid() != 0 ||
-        std::system(("mount -t tmpfs -o size=64k tmpfs '" + mountPoint + "' 2>/dev/null").c_str()) !=
-            0)
+        std::system(
+            ("mount -t tmpfs -o size=64k tmpfs '" + mountPoint + "' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "cannot mount a small tmpfs here";
     const std::string path = mountPoint + "/Setup.ini";
     WriteBytes(path, "old");

@@ -26,7 +26,8 @@ TEST(SendCommand, WritesLogsThenMarksAllMotorsAndEmptiesBuffers) {
     const RecordingLog::Entry& logged = rig.log.entries[0];
     EXPECT_EQ(logged.kind, Kind::Command);
     EXPECT_EQ(logged.text, "M1=100*");
-    EXPECT_EQ(StatesOf(logged.state_then), (States{MotorStatus::OK, MotorStatus::Busy, MotorStatus::TimeOut}))
+    EXPECT_EQ(StatesOf(logged.state_then),
+              (States{MotorStatus::OK, MotorStatus::Busy, MotorStatus::TimeOut}))
         << "the motors change only after the log is told";
     EXPECT_EQ(StatesOf(rig.state), (States{MotorStatus::NA, MotorStatus::NA, MotorStatus::NA}));
     EXPECT_EQ(rig.state.RxBuffer, "");
@@ -69,10 +70,11 @@ TEST(SendPoll, PollsMotorsInTurnFromStartUp) {
     rig.SetStates({MotorStatus::OK, MotorStatus::OK, MotorStatus::OK});
     rig.state.RxBuffer = "M1=O";
     const std::vector<std::string> polls{"M2?*", "M3?*", "M1?*", "M2?*"};
-    const std::vector<States> after{{MotorStatus::OK, MotorStatus::TimeOut, MotorStatus::OK},
-                                    {MotorStatus::OK, MotorStatus::TimeOut, MotorStatus::TimeOut},
-                                    {MotorStatus::TimeOut, MotorStatus::TimeOut, MotorStatus::TimeOut},
-                                    {MotorStatus::TimeOut, MotorStatus::TimeOut, MotorStatus::TimeOut}};
+    const std::vector<States> after{
+        {MotorStatus::OK, MotorStatus::TimeOut, MotorStatus::OK},
+        {MotorStatus::OK, MotorStatus::TimeOut, MotorStatus::TimeOut},
+        {MotorStatus::TimeOut, MotorStatus::TimeOut, MotorStatus::TimeOut},
+        {MotorStatus::TimeOut, MotorStatus::TimeOut, MotorStatus::TimeOut}};
     for (std::size_t i = 0; i < polls.size(); ++i) {
         SCOPED_TRACE(i);
         rig.protocol.SendPoll();
@@ -98,7 +100,8 @@ TEST(SendPoll, OrderOfSteps) {
     rig.protocol.SendPoll();
     EXPECT_EQ(motor_at_write, 2) << "the motor advances before the poll is written";
     ASSERT_EQ(rig.log.entries.size(), 1u);
-    EXPECT_EQ(StatesOf(rig.log.entries[0].state_then), (States{MotorStatus::OK, MotorStatus::OK, MotorStatus::OK}))
+    EXPECT_EQ(StatesOf(rig.log.entries[0].state_then),
+              (States{MotorStatus::OK, MotorStatus::OK, MotorStatus::OK}))
         << "the motor falls to TimeOut after the log is told";
 }
 
@@ -125,8 +128,14 @@ TEST(ReplyAcrossSends, PollKeepsCommandDiscardsPartialReply) {
         States expected;
     };
     const std::vector<Case> cases{
-        {"poll for another motor", 2, false, {MotorStatus::OK, MotorStatus::Busy, MotorStatus::TimeOut}},
-        {"poll for the replying motor", 1, false, {MotorStatus::OK, MotorStatus::Busy, MotorStatus::OK}},
+        {"poll for another motor",
+         2,
+         false,
+         {MotorStatus::OK, MotorStatus::Busy, MotorStatus::TimeOut}},
+        {"poll for the replying motor",
+         1,
+         false,
+         {MotorStatus::OK, MotorStatus::Busy, MotorStatus::OK}},
         {"command", 1, true, {MotorStatus::NA, MotorStatus::NA, MotorStatus::NA}},
     };
     for (const Case& c : cases) {
@@ -158,17 +167,20 @@ TEST(ComPortRxChar, ReadsCountBytesLogsChunkOnceAndAssembles) {
     ProtocolRig rig;
     rig.port.Arrive("M1=OK*M2=BUSY*\r\nM3");
     rig.protocol.ComPortRxChar(8);
-    EXPECT_EQ(StatesOf(rig.state), (States{MotorStatus::OK, MotorStatus::TimeOut, MotorStatus::TimeOut}));
+    EXPECT_EQ(StatesOf(rig.state),
+              (States{MotorStatus::OK, MotorStatus::TimeOut, MotorStatus::TimeOut}));
     EXPECT_EQ(rig.state.RxBuffer, "M2");
     rig.protocol.ComPortRxChar(100);
-    EXPECT_EQ(StatesOf(rig.state), (States{MotorStatus::OK, MotorStatus::Busy, MotorStatus::TimeOut}));
+    EXPECT_EQ(StatesOf(rig.state),
+              (States{MotorStatus::OK, MotorStatus::Busy, MotorStatus::TimeOut}));
     EXPECT_EQ(rig.state.RxBuffer, "M3");
 
     ASSERT_EQ(rig.log.entries.size(), 2u);
     EXPECT_EQ(rig.log.entries[0].kind, Kind::Received);
     EXPECT_EQ(rig.log.entries[0].text, "M1=OK*M2");
     EXPECT_EQ(rig.log.entries[1].text, "=BUSY*\r\nM3") << "the log sees line breaks too";
-    EXPECT_EQ(StatesOf(rig.log.entries[0].state_then), (States{MotorStatus::TimeOut, MotorStatus::TimeOut, MotorStatus::TimeOut}))
+    EXPECT_EQ(StatesOf(rig.log.entries[0].state_then),
+              (States{MotorStatus::TimeOut, MotorStatus::TimeOut, MotorStatus::TimeOut}))
         << "the chunk is logged before it is assembled";
 }
 
@@ -181,7 +193,8 @@ TEST(ComPortRxChar, FailedReadLogsAndAssemblesNothing) {
     EXPECT_THROW(rig.protocol.ComPortRxChar(2), Error);
     EXPECT_TRUE(rig.log.entries.empty());
     EXPECT_EQ(rig.state.RxBuffer, "M1=O");
-    EXPECT_EQ(StatesOf(rig.state), (States{MotorStatus::TimeOut, MotorStatus::TimeOut, MotorStatus::TimeOut}));
+    EXPECT_EQ(StatesOf(rig.state),
+              (States{MotorStatus::TimeOut, MotorStatus::TimeOut, MotorStatus::TimeOut}));
 }
 
 }  // namespace

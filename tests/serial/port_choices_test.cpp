@@ -100,8 +100,8 @@ TEST(PortChoices, PermissionDeniedNamesTheDevicesGroup) {
             _exit(3);
         TComPort port;
         test::FakeLinkControls controls;
-        PortLink link(port, controls, PortSettingsStore{[] { return PortSettings{}; },
-                                                        [](const PortSettings&) {}});
+        PortLink link(port, controls,
+                      PortSettingsStore{[] { return PortSettings{}; }, [](const PortSettings&) {}});
         controls.edit1 = device.path;
         link.Button1Click();
         const std::string detail = controls.details.empty() ? "<no box>" : controls.details[0];
@@ -118,8 +118,9 @@ TEST(PortChoices, PermissionDeniedNamesTheDevicesGroup) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << detail;
-    EXPECT_EQ(detail, device.path + " smi pouzivat jen skupina users: sudo usermod -aG users "
-                                    "nobody a pak se znovu prihlaste.");
+    EXPECT_EQ(detail, device.path +
+                          " smi pouzivat jen skupina users: sudo usermod -aG users "
+                          "nobody a pak se znovu prihlaste.");
 
     // Any other failure adds nothing: a device that is not there.
     TComPort port;

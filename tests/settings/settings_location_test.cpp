@@ -34,8 +34,8 @@ void PrintTo(const LocationCase& c, std::ostream* os) {
 }
 
 std::string Expand(std::string text, const std::string& program, const std::string& home) {
-    for (const auto& [token, value] : {std::pair<std::string, std::string>{"<program>", program},
-                                       {"<home>", home}}) {
+    for (const auto& [token, value] :
+         {std::pair<std::string, std::string>{"<program>", program}, {"<home>", home}}) {
         for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token))
             text.replace(at, token.size(), value);
     }
@@ -82,12 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A copied folder and the demo: the program's own folder, writable by its user.
         LocationCase{"WritableProgramFolder", 0777, false, std::nullopt, "<program>/Setup.ini"},
-        LocationCase{"ReadOnlyFolderWithSetupIni", 0555, true, std::nullopt,
-                     "<program>/Setup.ini"},
+        LocationCase{"ReadOnlyFolderWithSetupIni", 0555, true, std::nullopt, "<program>/Setup.ini"},
         // Installed where the user may not write: the user's configuration folder.
         LocationCase{"ReadOnlyFolderWithout", 0555, false, std::nullopt,
                      "<home>/.config/tarkelo/Setup.ini"},
-        LocationCase{"XdgConfigHomeSet", 0555, false, "<home>/conf", "<home>/conf/tarkelo/Setup.ini"},
+        LocationCase{"XdgConfigHomeSet", 0555, false, "<home>/conf",
+                     "<home>/conf/tarkelo/Setup.ini"},
         LocationCase{"XdgConfigHomeRelativeIsIgnored", 0555, false, "conf",
                      "<home>/.config/tarkelo/Setup.ini"},
         LocationCase{"XdgConfigHomeEmptyIsIgnored", 0555, false, "",

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "fake_targets.h"
 #include "core/error.h"
+#include "fake_targets.h"
 #include "settings/settings.h"
 
 int main(int argc, char** argv) {

@@ -22,7 +22,9 @@ struct BaudTextCase {
     BaudRate rate;
 };
 
-void PrintTo(const BaudTextCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const BaudTextCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class BaudRateText : public ::testing::TestWithParam<BaudTextCase> {};
 

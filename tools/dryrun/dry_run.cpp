@@ -49,7 +49,8 @@ bool DryRun::SetUp() {
 void DryRun::Tick(const std::function<void()>& delivered) {
     ++tick_;
     controls_.onProcessWaitingEvents = [&] {
-        if (delivered) delivered();
+        if (delivered)
+            delivered();
         while (nextAction_ < actions_.size() && actions_[nextAction_].tick == tick_) {
             RunAction(actions_[nextAction_++]);
         }
@@ -72,27 +73,38 @@ bool DryRun::Finished() const {
 void DryRun::RunAction(const ScenarioAction& action) {
     using Kind = ScenarioAction::Kind;
     switch (action.kind) {
-        case Kind::Press: Press(action.name); break;
+        case Kind::Press:
+            Press(action.name);
+            break;
         case Kind::Rx:
             if (channel_.Connected() && !action.text.empty() && onReceive) {
                 Guarded([&] { onReceive(action.text); });
             }
             break;
-        case Kind::Set: controls_.SetFieldText(*SettableField(action.name), action.text); break;
-        case Kind::Select: controls_.SetSelection(action.index); break;
-        case Kind::Port:
-            if (onPortAction) onPortAction(action.name == "open");
+        case Kind::Set:
+            controls_.SetFieldText(*SettableField(action.name), action.text);
             break;
-        case Kind::FailWrite: channel_.FailNextWrite(); break;
+        case Kind::Select:
+            controls_.SetSelection(action.index);
+            break;
+        case Kind::Port:
+            if (onPortAction)
+                onPortAction(action.name == "open");
+            break;
+        case Kind::FailWrite:
+            channel_.FailNextWrite();
+            break;
     }
 }
 
 void DryRun::Press(const std::string& button) {
     // A disabled button does not react.
     if (button == "Start") {
-        if (controls_.StartEnabled()) Guarded([&] { sequencer_.Button4Click(); });
+        if (controls_.StartEnabled())
+            Guarded([&] { sequencer_.Button4Click(); });
     } else if (button == "Pauza") {
-        if (controls_.PauseEnabled()) Guarded([&] { sequencer_.Button5Click(); });
+        if (controls_.PauseEnabled())
+            Guarded([&] { sequencer_.Button5Click(); });
     } else if (button == "Restart") {
         Guarded([&] { sequencer_.Button6Click(); });
     } else if (button == "STOP") {
@@ -126,7 +138,8 @@ void DryRun::PrintFinalBlock(bool finished) {
     line("Interval", std::to_string(controls_.TickInterval()));
     std::string motors;
     for (int motor = 1; motor <= 3; ++motor) {
-        if (motor > 1) motors += ",";
+        if (motor > 1)
+            motors += ",";
         motors += MotorStatusName(link_.MotorStates[motor]);
     }
     line("motors", motors);

@@ -21,7 +21,7 @@ namespace tarkelo::dryrun {
 // One dry run: the window's state, the real sequencer and protocol, a channel to a controller,
 // the scenario, and the printing of frames and of the final block.
 class DryRun {
-public:
+  public:
     // `port` is the controller's side: the simulated one, or a real serial port.
     DryRun(const Options& options, std::vector<ScenarioAction> actions, ByteChannel& port,
            std::FILE* out);
@@ -45,7 +45,7 @@ public:
     // Called with the bytes of an `rx` action while the port is open.
     std::function<void(const std::string& bytes)> onReceive;
 
-private:
+  private:
     void RunAction(const ScenarioAction& action);
     void Press(const std::string& button);
     // Runs one handler; an error that escapes it is printed and the run goes on.

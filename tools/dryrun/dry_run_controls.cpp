@@ -7,7 +7,9 @@
 namespace tarkelo::dryrun {
 namespace {
 
-std::size_t Slot(Field field) { return static_cast<std::size_t>(field); }
+std::size_t Slot(Field field) {
+    return static_cast<std::size_t>(field);
+}
 
 }  // namespace
 
@@ -18,7 +20,9 @@ DryRunControls::DryRunControls() {
     }
 }
 
-std::string DryRunControls::FieldText(Field field) const { return fields_[Slot(field)]; }
+std::string DryRunControls::FieldText(Field field) const {
+    return fields_[Slot(field)];
+}
 
 void DryRunControls::SetFieldText(Field field, std::string_view text) {
     fields_[Slot(field)] = std::string(text);
@@ -29,12 +33,14 @@ std::vector<std::string> DryRunControls::EditorLines() const {
 }
 
 std::string DryRunControls::RunningLine(int index) const {
-    if (index < 0 || index >= RunningCount()) return {};
+    if (index < 0 || index >= RunningCount())
+        return {};
     return runningList_[static_cast<std::size_t>(index)];
 }
 
 void DryRunControls::SetRunningLine(int index, std::string_view text) {
-    if (index < 0 || index >= RunningCount()) return;
+    if (index < 0 || index >= RunningCount())
+        return;
     runningList_[static_cast<std::size_t>(index)] = std::string(text);
 }
 
@@ -53,9 +59,11 @@ void DryRunControls::SetStatusLabel(int motor, std::string_view text) {
 
 void DryRunControls::SetTrackBarPosition(int position) {
     const int clamped = std::clamp(position, 1, 100);
-    if (clamped == trackBarPosition_) return;
+    if (clamped == trackBarPosition_)
+        return;
     trackBarPosition_ = clamped;
-    if (onTrackBarChange) onTrackBarChange(clamped);
+    if (onTrackBarChange)
+        onTrackBarChange(clamped);
 }
 
 }  // namespace tarkelo::dryrun

@@ -12,7 +12,7 @@ namespace tarkelo::dryrun {
 
 // The window's controls as the dry run keeps them: no editor width, so no line wraps.
 class DryRunControls final : public SequencerControls, public WindowSettingsTarget {
-public:
+  public:
     DryRunControls();
 
     std::string FieldText(Field field) const override;
@@ -38,7 +38,8 @@ public:
     void SetStatusLabel(int motor, std::string_view text) override;
     std::string StatusLabel(int motor) const { return statusLabels_[motor - 1]; }
     void ProcessWaitingEvents() override {
-        if (onProcessWaitingEvents) onProcessWaitingEvents();
+        if (onProcessWaitingEvents)
+            onProcessWaitingEvents();
     }
     void SetTickInterval(int milliseconds) override { tickInterval_ = milliseconds; }
     void SetTickLabel(std::string_view text) override { tickLabel_ = std::string(text); }
@@ -55,7 +56,7 @@ public:
     // Runs the tick period change of the sequencer when the track bar really moves.
     std::function<void(int position)> onTrackBarChange;
 
-private:
+  private:
     std::array<std::string, 9> fields_;
     bool startEnabled_ = true;
     bool pauseEnabled_ = false;

@@ -11,13 +11,13 @@ namespace tarkelo::dryrun {
 
 // A write that the port reported as failed; its line has been printed already.
 class WriteFailed : public Error {
-public:
+  public:
     WriteFailed() : Error("WriteFile function failed (win error code: 0)") {}
 };
 
 // Prints every frame written through it as `TICK<TAB>FRAME`, a failed one as `TICK<TAB>!FRAME`.
 class PrintingChannel final : public ByteChannel {
-public:
+  public:
     PrintingChannel(ByteChannel& inner, std::FILE* out, const long long& tick)
         : inner_(inner), out_(out), tick_(tick) {}
 
@@ -28,7 +28,7 @@ public:
     // The next write fails as a port reporting a failed write.
     void FailNextWrite() { failNextWrite_ = true; }
 
-private:
+  private:
     ByteChannel& inner_;
     std::FILE* out_;
     const long long& tick_;

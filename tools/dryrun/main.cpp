@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     std::vector<ScenarioAction> actions;
     try {
         options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-        if (!options.scenarioPath.empty()) actions = LoadScenario(options.scenarioPath);
+        if (!options.scenarioPath.empty())
+            actions = LoadScenario(options.scenarioPath);
     } catch (const std::exception& e) {
         std::cerr << "tarkelo-dryrun: " << e.what() << "\n" << kUsage;
         return 2;

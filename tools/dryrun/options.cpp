@@ -19,7 +19,8 @@ long long PositiveNumber(const std::string& option, const std::string& text) {
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (text.empty() || ec != std::errc{} || ptr != end || value < 1) {
-        throw std::invalid_argument(option + " needs a positive whole number, not \"" + text + "\"");
+        throw std::invalid_argument(option + " needs a positive whole number, not \"" + text +
+                                    "\"");
     }
     return value;
 }
@@ -32,7 +33,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw std::invalid_argument(arg + " needs a value");
+            if (i + 1 >= args.size())
+                throw std::invalid_argument(arg + " needs a value");
             return args[++i];
         };
         if (arg == "--set") {
@@ -40,13 +42,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
             const std::size_t equals = assignment.find('=');
             const auto field = SettableField(assignment.substr(0, equals));
             if (equals == std::string::npos || !field) {
-                throw std::invalid_argument("--set takes FIELD=TEXT with FIELD one of Edit2 Edita "
-                                            "Editb Edit4 Edit6 Edite Editf");
+                throw std::invalid_argument(
+                    "--set takes FIELD=TEXT with FIELD one of Edit2 Edita "
+                    "Editb Edit4 Edit6 Edite Editf");
             }
             options.sets.emplace_back(*field, assignment.substr(equals + 1));
         } else if (arg == "--separator") {
             const std::string& separator = value();
-            if (separator.size() != 1) throw std::invalid_argument("--separator takes one character");
+            if (separator.size() != 1)
+                throw std::invalid_argument("--separator takes one character");
             options.separator = separator[0];
         } else if (arg == "--ticks") {
             options.ticks = PositiveNumber(arg, value());
@@ -66,7 +70,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.portName = value();
         } else if (arg == "--interval") {
             const long long interval = PositiveNumber(arg, value());
-            if (interval > 1000000) throw std::invalid_argument("--interval is too long");
+            if (interval > 1000000)
+                throw std::invalid_argument("--interval is too long");
             options.intervalMs = static_cast<int>(interval);
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             throw std::invalid_argument("unknown option " + arg);
@@ -77,7 +82,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             throw std::invalid_argument("only one JOBFILE may be given");
         }
     }
-    if (!haveJob) throw std::invalid_argument("JOBFILE is missing");
+    if (!haveJob)
+        throw std::invalid_argument("JOBFILE is missing");
     return options;
 }
 

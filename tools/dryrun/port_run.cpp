@@ -25,7 +25,8 @@ int RunOnPort(int argc, char** argv, const Options& options, std::vector<Scenari
     QCoreApplication app(argc, argv);
 
     TComPort port;
-    if (!options.settingsPath.empty()) port.ApplySettings(LoadPortSettings(options.settingsPath));
+    if (!options.settingsPath.empty())
+        port.ApplySettings(LoadPortSettings(options.settingsPath));
     port.SetPort(options.portName);
 
     DryRun run(options, std::move(actions), port, out);
@@ -51,12 +52,14 @@ int RunOnPort(int argc, char** argv, const Options& options, std::vector<Scenari
     };
 
     OpenSilently(port);
-    if (!run.SetUp()) return 2;
+    if (!run.SetUp())
+        return 2;
 
     QTimer reconnect;
     reconnect.setInterval(1000);
     QObject::connect(&reconnect, &QTimer::timeout, [&] {
-        if (!port.Connected()) OpenSilently(port);
+        if (!port.Connected())
+            OpenSilently(port);
     });
 
     bool finished = false;
@@ -66,12 +69,14 @@ int RunOnPort(int argc, char** argv, const Options& options, std::vector<Scenari
     tick.setInterval(run.controls().TickInterval());
     QObject::connect(&tick, &QTimer::timeout, [&] {
         // A tick that falls due while step 3 lets events run is merged into the running one.
-        if (inTick) return;
+        if (inTick)
+            return;
         inTick = true;
         run.Tick([] { QCoreApplication::processEvents(); });
         inTick = false;
         finished = run.Finished();
-        if (finished || run.tick() >= options.ticks) app.quit();
+        if (finished || run.tick() >= options.ticks)
+            app.quit();
     });
 
     reconnect.start();

@@ -38,13 +38,15 @@ ScenarioAction ParseLine(std::string_view line) {
     const std::string_view verb = NextWord(rest);
     auto unescaped = [](std::string_view text) {
         auto bytes = Unescape(text);
-        if (!bytes) throw std::runtime_error("bad escape in \"" + std::string(text) + "\"");
+        if (!bytes)
+            throw std::runtime_error("bad escape in \"" + std::string(text) + "\"");
         return *bytes;
     };
     if (verb == "press") {
         action.kind = ScenarioAction::Kind::Press;
         action.name = std::string(rest);
-        if (std::find(std::begin(kButtons), std::end(kButtons), action.name) == std::end(kButtons)) {
+        if (std::find(std::begin(kButtons), std::end(kButtons), action.name) ==
+            std::end(kButtons)) {
             throw std::runtime_error("unknown button \"" + action.name + "\"");
         }
     } else if (verb == "rx") {
@@ -59,7 +61,8 @@ ScenarioAction ParseLine(std::string_view line) {
         action.text = unescaped(rest);
     } else if (verb == "select") {
         action.kind = ScenarioAction::Kind::Select;
-        if (!ParseWhole(rest, action.index)) throw std::runtime_error("bad line number");
+        if (!ParseWhole(rest, action.index))
+            throw std::runtime_error("bad line number");
     } else if (verb == "port") {
         action.kind = ScenarioAction::Kind::Port;
         action.name = std::string(rest);
@@ -81,8 +84,10 @@ std::vector<ScenarioAction> ParseScenario(const std::string& content) {
     std::istringstream in(content);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line.front() == '#') continue;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line.front() == '#')
+            continue;
         try {
             actions.push_back(ParseLine(line));
         } catch (const std::runtime_error& e) {
@@ -90,14 +95,16 @@ std::vector<ScenarioAction> ParseScenario(const std::string& content) {
         }
     }
     // Actions of one tick keep their file order.
-    std::stable_sort(actions.begin(), actions.end(),
-                     [](const ScenarioAction& a, const ScenarioAction& b) { return a.tick < b.tick; });
+    std::stable_sort(
+        actions.begin(), actions.end(),
+        [](const ScenarioAction& a, const ScenarioAction& b) { return a.tick < b.tick; });
     return actions;
 }
 
 std::vector<ScenarioAction> LoadScenario(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("Cannot open scenario file \"" + path + "\"");
+    if (!file)
+        throw std::runtime_error("Cannot open scenario file \"" + path + "\"");
     std::ostringstream content;
     content << file.rdbuf();
     return ParseScenario(content.str());

@@ -10,7 +10,7 @@ namespace tarkelo::dryrun {
 // A motor controller that answers every status poll "Mn?*" with "Mn=OK*" one tick later and
 // never answers a command. With answers off it never says anything.
 class SimulatedController final : public ByteChannel {
-public:
+  public:
     explicit SimulatedController(bool answers) : answers_(answers) {}
 
     bool Connected() const override { return open_; }
@@ -23,7 +23,7 @@ public:
     // Puts a received chunk where the next Read finds it.
     void Receive(std::string_view chunk) { received_.assign(chunk); }
 
-private:
+  private:
     bool answers_;
     bool open_ = false;
     std::string answer_;

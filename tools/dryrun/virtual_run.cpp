@@ -17,12 +17,14 @@ int RunVirtual(const Options& options, std::vector<ScenarioAction> actions, std:
     run.onPortAction = [&](bool open) { controller.SetOpen(open); };
 
     controller.SetOpen(true);
-    if (!run.SetUp()) return 2;
+    if (!run.SetUp())
+        return 2;
 
     // The answer to a poll arrives at the next tick's step 3, while the port is open.
     auto deliverAnswer = [&] {
         const std::string answer = controller.TakeAnswer();
-        if (!answer.empty() && controller.Connected()) receive(answer);
+        if (!answer.empty() && controller.Connected())
+            receive(answer);
     };
     bool finished = false;
     while (run.tick() < options.ticks && !finished) {
