@@ -398,6 +398,37 @@ TEST_F(ComPortTest, RenamingAnOpenPortReopensItUnderTheNewName) {
                                         "open " + other.PortName()}));
 }
 
+// A receive event that fails is not passed on to the event loop; it ends the receive events
+// until the port is opened again, while the bytes still arrive and can be read.
+TEST_F(ComPortTest, AFailedReceiveEventEndsTheEventsUntilTheNextOpening) {
+    StartSim();
+    int events = 0;
+    port.OnRxChar = [&](TComPort&, int) {
+        if (++events == 1)
+            throw EComPort(std::string(kReadFailedText), EIO);
+        port.Read(64);
+    };
+    port.Open();
+    port.Write("M1?*");
+    ASSERT_TRUE(WaitFor([&] { return events == 1; }));
+
+    // A reply that arrives now raises no event; it is there to be read all the same.
+    port.Write("M2?*");
+    ASSERT_TRUE(WaitFor([&] { return sim->TraceHas("TX", "M2=OK*"); }));
+    EXPECT_FALSE(WaitFor([&] { return events > 1; }, 1000));
+    std::string arrived;
+    EXPECT_TRUE(WaitFor([&] {
+        arrived += port.Read(64);
+        return arrived.find("M2=OK*") != std::string::npos;
+    }));
+    EXPECT_TRUE(port.Connected());
+
+    port.Close();
+    port.Open();
+    port.Write("M3?*");
+    EXPECT_TRUE(WaitFor([&] { return events == 2; }));
+}
+
 TEST_F(ComPortTest, TheSimulatorEndsCleanlyAndRemovesOnlyItsOwnLink) {
     StartSim();
     port.Open();
