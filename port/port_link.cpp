@@ -79,10 +79,14 @@ void PortLink::ComPortAfterOpen() {
     } catch (const EComPort&) {
     }
     controls_.SetLamp(LampColor::Lime);
+    if (OnOpened)
+        OnOpened();
 }
 
 void PortLink::ComPortAfterClose() {
     controls_.SetLamp(LampColor::Red);
+    if (OnClosed)
+        OnClosed(port_.ClosedWithDeviceGone());
 }
 
 void PortLink::ClosePort() {
