@@ -95,9 +95,13 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     statusBar_->setGeometry(0, formHeight, formWidth, barHeight);
     statusBar_->OnResetPieces = [this] { ResetPieces(); };
     // The status is drawn from its own timer, never from the tick: at most four repaints a second.
+    // The timer is re-armed after each drawing and precise (a coarse one may fire 5 % early, and a
+    // repeating one catches up after a late shot), so two drawings are never under 250 ms apart.
     statusTimer_ = new QTimer(this);
     statusTimer_->setObjectName(QStringLiteral("StatusTimer"));
     statusTimer_->setInterval(250);
+    statusTimer_->setSingleShot(true);
+    statusTimer_->setTimerType(Qt::PreciseTimer);
     log_ = new CommunicationLog([this] { return c_.CheckBox1->isChecked(); },
                                 [this] { return c_.CheckBox2->isChecked(); }, this);
     c_.ListBox2->setModel(log_);
@@ -138,7 +142,10 @@ void TForm1::BindEvents() {
     connect(c_.TrackBar1, &QSlider::valueChanged, this, [this](int p) { TrackBar1Change(p); });
     connect(c_.Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(c_.Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
-    connect(statusTimer_, &QTimer::timeout, this, [this] { UpdateStatus(); });
+    connect(statusTimer_, &QTimer::timeout, this, [this] {
+        UpdateStatus();
+        statusTimer_->start();
+    });
 }
 
 // ---- Start-up and shutdown ----
@@ -322,8 +329,7 @@ void TForm1::UpdateStatus() {
 }
 
 void TForm1::ResetPieces() {
-    status_->SetPieces(0);
-    UpdateStatus();
+    status_->SetPieces(0);  // shown by the next drawing
 }
 
 void TForm1::PortOpenChanged(bool open, bool deviceGone) {

@@ -78,7 +78,7 @@ class TForm1 : public QWidget,
     void Timer1Timer();
     void Timer2Timer();
     void ComPortRxChar(int count);
-    // The status line, from StatusTimer (four times a second) and after a change of the counter.
+    // Draws the status line; StatusTimer calls it four times a second.
     void UpdateStatus();
     void ResetPieces();
     void PortOpenChanged(bool open, bool deviceGone);

@@ -11,7 +11,8 @@ QString FieldsHtml(const std::vector<StatusField>& fields) {
     QString html;
     for (const StatusField& field : fields) {
         if (!html.isEmpty())
-            html += QString::fromLatin1(kStatusSeparator.data(), qsizetype(kStatusSeparator.size()));
+            html +=
+                QString::fromLatin1(kStatusSeparator.data(), qsizetype(kStatusSeparator.size()));
         const QString text = QString::fromLatin1(field.text).toHtmlEscaped();
         html += field.alarm ? QStringLiteral("<span style=\"color:#ff0000\">") + text +
                                   QStringLiteral("</span>")
@@ -28,6 +29,8 @@ RunStatusBar::RunStatusBar(QWidget* parent) : QStatusBar(parent) {
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("StatusText"));
     status_->setTextFormat(Qt::RichText);
+    // A new text never moves the bar's layout, so a drawing is one repaint of this label.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     addWidget(status_, 1);
     pieces_ = new QLabel(this);
     pieces_->setObjectName(QStringLiteral("PieceCounter"));

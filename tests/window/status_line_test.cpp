@@ -15,18 +15,19 @@ namespace tarkelo::testing {
 namespace {
 
 // Two passes of a loop of three commands between two lines of their own: ten lines.
-const QByteArray kJob = "M123=0*\r\nM1=a*\r\nLOOP\r\nM1=d*\r\nM2=e*\r\nM3=f*\r\nENDL\r\n"
-                        "M1=-b*\r\nM2=c*\r\nM123=STOP*\r\n";
+const QByteArray kJob =
+    "M123=0*\r\nM1=a*\r\nLOOP\r\nM1=d*\r\nM2=e*\r\nM3=f*\r\nENDL\r\n"
+    "M1=-b*\r\nM2=c*\r\nM123=STOP*\r\n";
 
 class StatusLine : public ::testing::Test {
   protected:
     void WriteSettings(const QByteArray& extra = {}) {
         folder.Write(QStringLiteral("job.txt"), kJob);
-        folder.Write(QStringLiteral("Setup.ini"),
-                     "[Serial]\nCom=" + QByteArray(simulator->PortName().c_str()) +
-                         "\n[Program]\nJmenoProgramu=" +
-                         folder.Path(QStringLiteral("job.txt")).toUtf8() +
-                         "\n[Parametry]\nCyklu=2\n[Nastaveni]\nInterval=20\n" + extra);
+        folder.Write(
+            QStringLiteral("Setup.ini"),
+            "[Serial]\nCom=" + QByteArray(simulator->PortName().c_str()) +
+                "\n[Program]\nJmenoProgramu=" + folder.Path(QStringLiteral("job.txt")).toUtf8() +
+                "\n[Parametry]\nCyklu=2\n[Nastaveni]\nInterval=20\n" + extra);
     }
     // A window ticking every 20 ms on the simulator's link.
     void Open(const QByteArray& extra = {}) {
@@ -89,7 +90,8 @@ TEST_F(StatusLine, ShowsEachStateInTurn) {
             const QString line = Now();
             const QString row =
                 QStringLiteral("Radek %1/%2").arg(selected + 1).arg(form->RunningCount());
-            const QString pass = QStringLiteral("Cyklus %1/2").arg(2 - form->RunState().LoopCount + 1);
+            const QString pass =
+                QStringLiteral("Cyklus %1/2").arg(2 - form->RunState().LoopCount + 1);
             EXPECT_TRUE(line.contains(row)) << line.toStdString() << " / " << row.toStdString();
             EXPECT_TRUE(line.contains(pass) || form->RunState().LoopCount == 0)
                 << line.toStdString() << " / " << pass.toStdString();
@@ -100,8 +102,9 @@ TEST_F(StatusLine, ShowsEachStateInTurn) {
     EXPECT_GT(checks, 10);
 
     // The status timer draws the end by itself.
-    EXPECT_TRUE(WaitFor([&] { return Shown().startsWith(QStringLiteral("Hotovo | Radek -/10 | Cyklus 2/2 | ")); }))
-        << Shown().toStdString();
+    EXPECT_TRUE(WaitFor([&] {
+        return Shown().startsWith(QStringLiteral("Hotovo | Radek -/10 | Cyklus 2/2 | "));
+    })) << Shown().toStdString();
     EXPECT_EQ(Pieces(), QStringLiteral("Kusu: 2"));
 
     Click(Button("Button6"));
@@ -162,10 +165,12 @@ TEST_F(StatusLine, PieceCounterSurvivesCloseAndReopenAndResets) {
         menu->actions()[0]->trigger();
         menu->close();
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), counter->mapToGlobal(QPoint(2, 2)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            counter->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(counter, &event);
     EXPECT_TRUE(menuSeen);
-    EXPECT_EQ(Pieces(), QStringLiteral("Kusu: 0"));
+    EXPECT_TRUE(WaitFor([&] { return Pieces() == QStringLiteral("Kusu: 0"); }))
+        << Pieces().toStdString();
     form->close();
     form.reset();
     EXPECT_TRUE(folder.Read(QStringLiteral("Setup.ini")).contains("Kusu=0"));
