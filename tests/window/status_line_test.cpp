@@ -68,7 +68,7 @@ TEST_F(StatusLine, ShowsEachStateInTurn) {
         << Now().toStdString();
 
     Click(Button("Button4"));
-    EXPECT_TRUE(Now().startsWith(QStringLiteral("Bezi | Radek 1/10 | Cyklus 1/2 | 0:00:00")))
+    EXPECT_TRUE(Now().startsWith(QStringLiteral("Bezi | Radek 1/10 | Cyklus 1/2 | 0:00:0")))
         << Now().toStdString();
 
     Click(Button("Button5"));

@@ -163,8 +163,9 @@ void DryRun::PrintFinalBlock(bool finished) {
         motors += MotorStatusName(link_.MotorStates[motor]);
     }
     line("motors", motors);
+    // The port as the last tick saw it: a port run closes its port before this block.
     const RunSnapshot snapshot{controls_.StartEnabled(), state_.Paused,    controls_.Selection(),
-                               controls_.RunningCount(), state_.LoopCount, channel_.Connected(),
+                               controls_.RunningCount(), state_.LoopCount, portSeenOpen_,
                                controls_.TickInterval()};
     line("status", JoinStatus(status_.Fields(snapshot, format_.decimalSeparator), "!"));
     for (int i = 0; i < controls_.RunningCount(); ++i) {
