@@ -204,9 +204,7 @@ const char* RunPhaseName(RunPhase phase) {
 
 std::string FormatRunTime(std::int64_t milliseconds) {
     const std::int64_t seconds = milliseconds < 0 ? 0 : milliseconds / 1000;
-    auto two = [](std::int64_t value) {
-        return (value < 10 ? "0" : "") + std::to_string(value);
-    };
+    auto two = [](std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); };
     return std::to_string(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
 }
 

@@ -68,7 +68,8 @@ TEST(RunStatus, SituationsGiveTheirLines) {
     restarted.startEnabled = true;
 
     const std::vector<Situation> situations = {
-        {"start-up with the port closed", [](Tracker&) {}, closed, "Stoji | Radek -/0 | !Port zavren"},
+        {"start-up with the port closed", [](Tracker&) {}, closed,
+         "Stoji | Radek -/0 | !Port zavren"},
         {"running, a reply 0.3 s ago",
          [](Tracker& t) {
              StartPlain(t);
@@ -147,17 +148,18 @@ TEST(RunStatus, SituationsGiveTheirLines) {
              t.status.ReplyReceived();
          },
          // ENDL, X (pass 3), ENDL, the last line, the finish: 5 advances at 1 s.
-         Running(2, 5, 2), "Bezi | Radek 3/5 | Cyklus 2/3 | 0:00:03, zbyva ~0:00:05 | odpoved pred 0,0 s"},
+         Running(2, 5, 2),
+         "Bezi | Radek 3/5 | Cyklus 2/3 | 0:00:03, zbyva ~0:00:05 | odpoved pred 0,0 s"},
         {"loop run out: the selection rests on the ENDL",
          [](Tracker& t) {
              t.status.PortOpened();
              t.status.RunStarted({1, 3}, 3);
-             for (int pass = 0; pass < 3; ++pass)
-                 t.status.PassCompleted();
+             for (int pass = 0; pass < 3; ++pass) t.status.PassCompleted();
              AdvanceAt(t, {1000, 2000, 3000});
              t.status.ReplyReceived();
          },
-         Running(3, 5, 0), "Bezi | Radek 4/5 | Cyklus 3/3 | 0:00:03, zbyva ~0:00:02 | odpoved pred 0,0 s"},
+         Running(3, 5, 0),
+         "Bezi | Radek 4/5 | Cyklus 3/3 | 0:00:03, zbyva ~0:00:02 | odpoved pred 0,0 s"},
         {"a count of 0 wraps: 2^32 - 1 whole passes left",
          [](Tracker& t) {
              t.status.PortOpened();
@@ -165,7 +167,8 @@ TEST(RunStatus, SituationsGiveTheirLines) {
              AdvanceAt(t, {1000, 2000, 3000});
              t.status.ReplyReceived();
          },
-         Running(1, 3, 0), "Bezi | Radek 2/3 | Cyklus 1/0 | 0:00:03, zbyva ~1193046:28:17 | odpoved pred 0,0 s"},
+         Running(1, 3, 0),
+         "Bezi | Radek 2/3 | Cyklus 1/0 | 0:00:03, zbyva ~1193046:28:17 | odpoved pred 0,0 s"},
         {"no reply since the port opened, overdue after 3 ticks + 1 s",
          [](Tracker& t) {
              StartPlain(t);
