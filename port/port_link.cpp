@@ -67,17 +67,21 @@ void PortLink::Timer1Timer() {
     }
 }
 
-void PortLink::ComPortAfterOpen() {
+void SetModemLinesAfterOpening(TComPort& port) {
     // Pseudo-terminals and some adapters have no modem lines. Their refusal must not fail the
     // opening or keep the lamp red: the line works without them.
     try {
-        port_.SetDTR(true);
+        port.SetDTR(true);
     } catch (const EComPort&) {
     }
     try {
-        port_.SetRTS(false);
+        port.SetRTS(false);
     } catch (const EComPort&) {
     }
+}
+
+void PortLink::ComPortAfterOpen() {
+    SetModemLinesAfterOpening(port_);
     controls_.SetLamp(LampColor::Lime);
     if (OnOpened)
         OnOpened();

@@ -28,6 +28,9 @@ class LinkControls {
     virtual void ShowOpenFailedBox(const std::string& detail) = 0;
 };
 
+// After each opening: DTR raised, RTS lowered, where the device has those lines.
+void SetModemLinesAfterOpening(TComPort& port);
+
 // The window's steps around ComPort: set-up, the port number field and "Zmenit", the reconnect
 // timer, the modem lines and the lamp after each opening and closing, and the close at the end.
 class PortLink {

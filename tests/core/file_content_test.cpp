@@ -18,17 +18,19 @@
 #include <set>
 #include <string>
 
+#include "run_command.h"
 #include "temp_dir.h"
 
 namespace tarkelo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CommandResult;
 using testing::ReadBytes;
+using testing::RunAs;
+using testing::RunCommand;
 using testing::TempDir;
 using testing::WriteBytes;
-
-enum class User { Root, Nobody, NobodyInUsers };
 
 struct Owner {
     uid_t uid;
@@ -44,32 +46,6 @@ gid_t UsersGid() {
     return entry != nullptr ? entry->gr_gid : 100;
 }
 
-struct ProbeResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-// The save in a process of its own, as `user`.
-ProbeResult Save(const fs::path& probe, const std::string& path, const std::string& text,
-                 User user) {
-    std::string command = "cd / && ";
-    if (user == User::Nobody)
-        command += "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
-    if (user == User::NobodyInUsers)
-        command += "setpriv --reuid=nobody --regid=nogroup --groups=users ";
-    command += probe.string() + " '" + path + "' '" + text + "' 2>&1";
-    ProbeResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) result.output += buffer;
-    const int status = pclose(pipe);
-    if (WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    return result;
-}
-
 std::set<std::string> Entries(const fs::path& dir) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
@@ -78,7 +54,7 @@ std::set<std::string> Entries(const fs::path& dir) {
 
 struct SaveCase {
     const char* name;
-    User user;
+    RunAs user;
     mode_t folderMode;
     Owner folderOwner;
     std::optional<mode_t> fileMode;  // nullopt: no file yet
@@ -117,7 +93,7 @@ TEST_P(SavingRules, KeepOwnerGroupModeOrRefuse) {
     ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
     const std::set<std::string> entriesBefore = Entries(folder);
 
-    const ProbeResult result = Save(probe, path, "new", c.user);
+    const CommandResult result = RunCommand(probe.string() + " '" + path + "' new", c.user);
     EXPECT_EQ(result.output, std::string(c.expected) + "\n");
     const bool saved = std::string(c.expected) == "ok";
     EXPECT_EQ(result.exitCode, saved ? 0 : 1);
@@ -145,22 +121,22 @@ const Owner kRootUsers{0, UsersGid()};
 INSTANTIATE_TEST_SUITE_P(
     Cases, SavingRules,
     ::testing::Values(
-        SaveCase{"OwnFileInOwnFolder", User::Nobody, 0755, kNobody, 0644, kNobody, "ok"},
-        SaveCase{"NewFileInOwnFolder", User::Nobody, 0755, kNobody, std::nullopt, kNobody, "ok"},
+        SaveCase{"OwnFileInOwnFolder", RunAs::Nobody, 0755, kNobody, 0644, kNobody, "ok"},
+        SaveCase{"NewFileInOwnFolder", RunAs::Nobody, 0755, kNobody, std::nullopt, kNobody, "ok"},
         // A folder of root's, the file the operator's: written in place.
-        SaveCase{"OwnFileInRootsFolder", User::Nobody, 0755, kRoot, 0644, kNobody, "ok"},
-        SaveCase{"NewFileInRootsFolder", User::Nobody, 0755, kRoot, std::nullopt, kNobody,
+        SaveCase{"OwnFileInRootsFolder", RunAs::Nobody, 0755, kRoot, 0644, kNobody, "ok"},
+        SaveCase{"NewFileInRootsFolder", RunAs::Nobody, 0755, kRoot, std::nullopt, kNobody,
                  "Permission denied"},
         // Shared by the group "users": the next member must still be able to save it.
-        SaveCase{"GroupSharedFile", User::NobodyInUsers, 0775, kRootUsers, 0664, kRootUsers, "ok"},
-        SaveCase{"GroupFileForOutsider", User::Nobody, 0775, kRootUsers, 0664, kRootUsers,
+        SaveCase{"GroupSharedFile", RunAs::NobodyInUsers, 0775, kRootUsers, 0664, kRootUsers, "ok"},
+        SaveCase{"GroupFileForOutsider", RunAs::Nobody, 0775, kRootUsers, 0664, kRootUsers,
                  "Permission denied"},
-        SaveCase{"ReadOnlyFileOfOwn", User::Nobody, 0755, kNobody, 0444, kNobody,
+        SaveCase{"ReadOnlyFileOfOwn", RunAs::Nobody, 0755, kNobody, 0444, kNobody,
                  "Permission denied"},
         // Root passes every permission check, but a file without write bits says "keep it".
-        SaveCase{"ReadOnlyFileAsRoot", User::Root, 0755, kRoot, 0444, kRoot, "Permission denied"},
-        SaveCase{"OwnerWriteBitOnlyAsRoot", User::Root, 0755, kRoot, 0644, kNobody, "ok"},
-        SaveCase{"PrivateFileOfAnotherAsRoot", User::Root, 0755, kRoot, 0600, kNobody, "ok"}),
+        SaveCase{"ReadOnlyFileAsRoot", RunAs::Self, 0755, kRoot, 0444, kRoot, "Permission denied"},
+        SaveCase{"OwnerWriteBitOnlyAsRoot", RunAs::Self, 0755, kRoot, 0644, kNobody, "ok"},
+        SaveCase{"PrivateFileOfAnotherAsRoot", RunAs::Self, 0755, kRoot, 0600, kNobody, "ok"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SavingRules, DanglingLinkGetsItsTargetCreatedAndStaysALink) {

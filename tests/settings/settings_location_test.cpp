@@ -6,11 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "run_command.h"
 #include "settings/settings_path.h"
 #include "temp_dir.h"
 
@@ -63,17 +63,13 @@ TEST_P(SettingsFolder, FollowsTheProgramFolderAndTheEnvironment) {
         WriteBytes((program / "Setup.ini").string(), "[Serial]\r\n");
     ASSERT_EQ(chmod(program.c_str(), c.programFolderMode), 0);
 
-    std::string command = "cd / && env -u XDG_CONFIG_HOME HOME='" + home.string() + "' ";
+    std::string command = "env -u XDG_CONFIG_HOME HOME='" + home.string() + "' ";
     if (c.xdg)
         command += "XDG_CONFIG_HOME='" + Expand(*c.xdg, program, home) + "' ";
-    if (geteuid() == 0)
-        command += "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
-    command += probe.string() + " path";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512] = {};
-    const std::string output = std::fgets(buffer, sizeof buffer, pipe) ? buffer : "";
-    EXPECT_EQ(pclose(pipe), 0);
+    const testing::CommandResult result =
+        testing::RunCommand(command + probe.string() + " path", testing::RunAs::Nobody);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string output = result.output;
     EXPECT_EQ(output, Expand(c.expected, program.string(), home.string()) + "\n");
 }
 

@@ -11,39 +11,18 @@
 #include <set>
 #include <string>
 
+#include "run_command.h"
 #include "temp_dir.h"
 
 namespace tarkelo {
 namespace {
 
+using testing::CommandResult;
 using testing::ReadBytes;
+using testing::RunAs;
+using testing::RunCommand;
 using testing::TempDir;
 using testing::WriteBytes;
-
-struct ProbeResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-// Runs the probe from the root directory, as "nobody" when asked and we are root.
-ProbeResult RunProbe(const std::filesystem::path& probe, const std::string& arguments,
-                     bool asNobody) {
-    std::string command = "cd / && ";
-    if (asNobody && geteuid() == 0) {
-        command += "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
-    }
-    command += probe.string() + " " + arguments + " 2>&1";
-    ProbeResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) result.output += buffer;
-    const int status = pclose(pipe);
-    if (WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    return result;
-}
 
 std::set<std::string> Entries(const std::filesystem::path& dir) {
     std::set<std::string> names;
@@ -90,7 +69,8 @@ TEST_P(WriteProtection, RaisesUnableToWriteAndLeavesTheFileAsItWas) {
 
     for (const char* operation : {"save-port", "save-window"}) {
         SCOPED_TRACE(operation);
-        const ProbeResult result = RunProbe(probe, std::string(operation) + " " + path, true);
+        const CommandResult result =
+            RunCommand(probe.string() + " " + operation + " " + path, RunAs::Nobody);
         if (c.writable) {
             EXPECT_EQ(result.exitCode, 0) << result.output;
         } else {
@@ -129,7 +109,7 @@ TEST(SettingsPathOfAnotherProgram, FollowsLinksToTheRealExecutable) {
     TempDir dir;
     const std::filesystem::path link = dir.Path() / "linked-probe";
     std::filesystem::create_symlink(SETTINGS_PROBE, link);
-    const ProbeResult result = RunProbe(link, "path", false);
+    const CommandResult result = RunCommand(link.string() + " path");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const std::string expected =
         std::filesystem::canonical(SETTINGS_PROBE).parent_path().string() + "/Setup.ini\n";

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "port/com_port.h"
+#include "port/port_link.h"
 #include "settings/settings.h"
 #include "tools/dryrun/dry_run.h"
 
@@ -31,17 +32,7 @@ int RunOnPort(int argc, char** argv, const Options& options, std::vector<Scenari
 
     DryRun run(options, std::move(actions), port, out);
     port.OnRxChar = [&](TComPort&, int count) { run.protocol().ComPortRxChar(count); };
-    port.OnAfterOpen = [](TComPort& sender) {
-        // Lines that a pseudo-terminal or an adapter cannot drive are no reason to fail.
-        try {
-            sender.SetDTR(true);
-        } catch (const Error&) {
-        }
-        try {
-            sender.SetRTS(false);
-        } catch (const Error&) {
-        }
-    };
+    port.OnAfterOpen = [](TComPort& sender) { SetModemLinesAfterOpening(sender); };
     run.onReceive = [&](const std::string& chunk) { run.protocol().AssembleReply(chunk); };
     run.onPortAction = [&](bool open) {
         if (open) {

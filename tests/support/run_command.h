@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace tarkelo::testing {
+
+// Who runs a command: this process's user, or "nobody" (with no groups, or in the group "users")
+// when the tests run as root. Write protection only stops an ordinary user, so permission cases
+// run their operation as "nobody" through setpriv.
+enum class RunAs { Self, Nobody, NobodyInUsers };
+
+struct CommandResult {
+    int exitCode = -1;   // -1: did not end normally
+    std::string output;  // standard output and standard error together
+};
+
+// Runs `command` through the shell from the root folder (so the test's own folders are no
+// working directory), as `user` when the tests run as root.
+CommandResult RunCommand(const std::string& command, RunAs user = RunAs::Self);
+
+}  // namespace tarkelo::testing
