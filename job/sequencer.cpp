@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "job/job_program.h"
 #include "job/numbers.h"
@@ -45,7 +47,13 @@ void Sequencer::Timer2Timer() {
         return;
     }
     if (!link_.PendingCommand.empty()) {
+        if (events_ == nullptr) {
+            protocol_.SendCommand();
+            return;
+        }
+        const std::string command = link_.PendingCommand;
         protocol_.SendCommand();
+        events_->CommandWritten(command);
     } else {
         protocol_.SendPoll();
     }
@@ -54,12 +62,16 @@ void Sequencer::Timer2Timer() {
 void Sequencer::AdvanceLine() {
     const int count = controls_.RunningCount();
     const int current = controls_.Selection();
+    if (events_ != nullptr)
+        events_->LineAdvanced();
 
     if (current == count - 1) {
         // The last line has already been taken: the run has finished.
         controls_.SetStartEnabled(true);
         controls_.SetPauseEnabled(false);
         controls_.SetSelection(-1);
+        if (events_ != nullptr)
+            events_->RunFinished();
         return;
     }
 
@@ -84,6 +96,8 @@ void Sequencer::AdvanceLine() {
             controls_.SetRunningLine(state_.LoopStart, LoopCaption(state_.LoopCount));
         }
         link_.PendingCommand.clear();
+        if (events_ != nullptr)
+            events_->PassCompleted();
     }
 
     link_.PendingCommand = SubstituteParameters(link_.PendingCommand, controls_, values_);
@@ -93,7 +107,9 @@ void Sequencer::Button4Click() {
     state_.LoopStart = 0;
     state_.LoopCount = ReadInteger(controls_.FieldText(Field::Edit2), 1);
 
-    controls_.FillRunningList(controls_.EditorLines());
+    std::vector<std::string> lines = controls_.EditorLines();
+    const LoopSpan loop = events_ != nullptr ? FindLoop(lines) : LoopSpan{};
+    controls_.FillRunningList(std::move(lines));
     const bool hasLines = controls_.RunningCount() > 0;
     controls_.SetSelection(hasLines ? 0 : -1);
 
@@ -106,17 +122,23 @@ void Sequencer::Button4Click() {
     if (hasLines) {
         link_.PendingCommand = controls_.RunningLine(0);
     }
+    if (events_ != nullptr)
+        events_->RunStarted(loop, state_.LoopCount);
 }
 
 void Sequencer::Button5Click() {
     state_.Paused = !state_.Paused;
     controls_.SetStartEnabled(state_.Paused);
+    if (events_ != nullptr)
+        events_->PausePressed(state_.Paused);
 }
 
 void Sequencer::Button6Click() {
     link_.PendingCommand = "M123=0*";
     controls_.SetSelection(controls_.RunningCount() > 0 ? 0 : -1);
     controls_.SetStartEnabled(true);
+    if (events_ != nullptr)
+        events_->RestartPressed();
 }
 
 void Sequencer::Button7Click() {
@@ -124,10 +146,14 @@ void Sequencer::Button7Click() {
     controls_.SetStartEnabled(true);
     controls_.SetPauseEnabled(false);
     controls_.SetSelection(-1);
+    if (events_ != nullptr)
+        events_->StopPressed();
 }
 
 void Sequencer::Button8Click() {
     state_.MotorsReady = true;
+    if (events_ != nullptr)
+        events_->DalPressed();
 }
 
 void Sequencer::TrackBar1Change(int position) {

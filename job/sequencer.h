@@ -4,6 +4,7 @@
 
 #include "job/number_format.h"
 #include "job/parameters.h"
+#include "job/run_status.h"
 #include "job/sequencer_controls.h"
 #include "link/byte_channel.h"
 #include "link/link_state.h"
@@ -34,6 +35,9 @@ class Sequencer {
           protocol_(protocol),
           format_(format) {}
 
+    // Whoever watches the run (the status line); null for nobody. It changes nothing in the run.
+    void SetEvents(RunEvents* events) { events_ = events; }
+
     void Timer2Timer();
     void AdvanceLine();
 
@@ -53,6 +57,7 @@ class Sequencer {
     const ByteChannel& port_;
     ControllerProtocol& protocol_;
     const NumberFormat& format_;
+    RunEvents* events_ = nullptr;
 };
 
 }  // namespace tarkelo

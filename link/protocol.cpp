@@ -75,6 +75,7 @@ void Evaluate(std::string_view frame, LinkState& state) {
         status = MotorStatus::Error;
     }
     state.MotorStates[state.ReplyMotor] = status;
+    ++state.Replies;
 }
 
 }  // namespace

@@ -299,6 +299,7 @@ void TComPort::CloseNow(bool deviceGone, bool raiseEvent) {
     ReleaseDevice();
     connected_ = false;
     closing_ = false;
+    closedWithDeviceGone_ = deviceGone;
     ++generation_;
     if (raiseEvent && OnAfterClose) {
         OnAfterClose(*this);

@@ -57,6 +57,8 @@ class TComPort : public QObject, public ByteChannel {
     }
 
     bool Connected() const override { return connected_; }
+    // The last closing found the device gone (pulled out, a fatal error) rather than closing it.
+    bool ClosedWithDeviceGone() const { return closedWithDeviceGone_; }
     // Opens the device exclusively, applies the line settings and raises OnAfterOpen with
     // Connected() already true. Nothing happens on an open port. Throws EComPort; a failed opening
     // leaves the port closed and the device released.
@@ -98,6 +100,7 @@ class TComPort : public QObject, public ByteChannel {
     BaudRate baudRate_ = BaudRate::br4800;
     bool connected_ = false;
     bool closing_ = false;
+    bool closedWithDeviceGone_ = false;
     bool deliveryPosted_ = false;
     bool fatalClosePosted_ = false;
     bool watching_ = false;         // receive events are delivered

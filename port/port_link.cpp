@@ -83,10 +83,14 @@ void SetModemLinesAfterOpening(TComPort& port) {
 void PortLink::ComPortAfterOpen() {
     SetModemLinesAfterOpening(port_);
     controls_.SetLamp(LampColor::Lime);
+    if (OnOpened)
+        OnOpened();
 }
 
 void PortLink::ComPortAfterClose() {
     controls_.SetLamp(LampColor::Red);
+    if (OnClosed)
+        OnClosed(port_.ClosedWithDeviceGone());
 }
 
 void PortLink::ClosePort() {

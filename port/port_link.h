@@ -54,6 +54,9 @@ class PortLink {
 
     // Set by the window: hands the receive event to the controller protocol.
     std::function<void(int count)> OnRxChar;
+    // Set by the window: the port was opened; it was closed (`deviceGone`: the device went away).
+    std::function<void()> OnOpened;
+    std::function<void(bool deviceGone)> OnClosed;
 
   private:
     TComPort& port_;

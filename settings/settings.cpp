@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <charconv>
 #include <string_view>
 
 #include "job/numbers.h"
@@ -12,15 +13,24 @@ constexpr std::string_view kSerial = "Serial";
 constexpr std::string_view kProgram = "Program";
 constexpr std::string_view kParameters = "Parametry";
 constexpr std::string_view kSetup = "Nastaveni";
+constexpr std::string_view kStatistics = "Statistika";
 
 constexpr std::string_view kComKey = "Com";
 constexpr std::string_view kBaudRateKey = "BaudRate";
 constexpr std::string_view kJobFileKey = "JmenoProgramu";
 constexpr std::string_view kIntervalKey = "Interval";
+constexpr std::string_view kPiecesKey = "Kusu";
 
 constexpr std::string_view kDefaultPort = "COM1";
 constexpr std::string_view kDefaultBaudRate = "4800";
 constexpr std::int32_t kDefaultInterval = 300;
+
+// A whole number from 0 up, or 0.
+std::int64_t ReadPieces(const std::string& text) {
+    std::int64_t pieces = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pieces);
+    return error == std::errc() && end == text.data() + text.size() && pieces >= 0 ? pieces : 0;
+}
 
 }  // namespace
 
@@ -55,6 +65,7 @@ void LoadWindowSettings(WindowSettingsTarget& window, const std::string& path) {
     const std::int32_t interval =
         ReadInteger(file.ReadString(kSetup, kIntervalKey, ""), kDefaultInterval);
     window.SetTrackBarPosition(interval / 10);  // C++ division truncates toward zero
+    window.SetPieceCount(ReadPieces(file.ReadString(kStatistics, kPiecesKey, "0")));
 }
 
 void SaveWindowSettings(const WindowSettingsTarget& window, const std::string& path) {
@@ -66,6 +77,8 @@ void SaveWindowSettings(const WindowSettingsTarget& window, const std::string& p
                                       window.FieldText(parameter.field));
     }
     update.Text().WriteString(kSetup, kIntervalKey, std::to_string(window.TickInterval()));
+    if (const auto pieces = window.PieceCount())
+        update.Text().WriteString(kStatistics, kPiecesKey, std::to_string(*pieces));
     update.Commit();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "job/fields.h"
@@ -18,6 +20,9 @@ class WindowSettingsTarget : public virtual ParameterFields {
     // Clamps to 1..100; runs TrackBar1Change only when the position really changes.
     virtual void SetTrackBarPosition(int position) = 0;
     virtual int TickInterval() const = 0;  // Timer2's interval in ms
+    // The piece counter (Statistika/Kusu); a target without one neither reads nor writes it.
+    virtual std::optional<std::int64_t> PieceCount() const { return std::nullopt; }
+    virtual void SetPieceCount(std::int64_t) {}
 };
 
 // Section Serial: Com (default "COM1") and BaudRate (default "4800").
@@ -32,6 +37,8 @@ PortSettingsStore PortSettingsFile(std::function<std::string()> path);
 void LoadWindowSettings(WindowSettingsTarget& window, const std::string& path);
 // Writes Program, Parametry and Nastaveni; Interval is Timer2's interval. Throws
 // tarkelo::Error("Unable to write to <path>"); then nothing of the operation is written.
+// Statistika/Kusu, the piece counter, is read (0 unless it is a whole number from 0 up) and
+// written along with them when the window keeps one.
 void SaveWindowSettings(const WindowSettingsTarget& window, const std::string& path);
 
 }  // namespace tarkelo

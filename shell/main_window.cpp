@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -78,9 +79,29 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarkelo v1.2"));
     setFont(WindowFont(dpi));
-    resize(int(std::lround(908 * scale_)), int(std::lround(494 * scale_)));
+    // The form keeps its 908 x 494 client area; the status bar lies below it.
+    const int formWidth = int(std::lround(908 * scale_));
+    const int formHeight = int(std::lround(494 * scale_));
+    const int barHeight = int(std::lround(kStatusBarHeight * scale_));
+    resize(formWidth, formHeight + barHeight);
 
     c_ = BuildFormControls(*this, scale_, dpi);
+    status_ = std::make_unique<RunStatus>([] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    });
+    statusBar_ = new RunStatusBar(this);
+    statusBar_->setGeometry(0, formHeight, formWidth, barHeight);
+    statusBar_->OnResetPieces = [this] { ResetPieces(); };
+    // The status is drawn from its own timer, never from the tick: at most four repaints a second.
+    // The timer is re-armed after each drawing and precise (a coarse one may fire 5 % early, and a
+    // repeating one catches up after a late shot), so two drawings are never under 250 ms apart.
+    statusTimer_ = new QTimer(this);
+    statusTimer_->setObjectName(QStringLiteral("StatusTimer"));
+    statusTimer_->setInterval(250);
+    statusTimer_->setSingleShot(true);
+    statusTimer_->setTimerType(Qt::PreciseTimer);
     log_ = new CommunicationLog([this] { return c_.CheckBox1->isChecked(); },
                                 [this] { return c_.CheckBox2->isChecked(); }, this);
     c_.ListBox2->setModel(log_);
@@ -90,6 +111,8 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     c_.Timer1->start();
     c_.Timer2->start();
     Handle([this] { FormCreate(); });
+    UpdateStatus();
+    statusTimer_->start();
 }
 
 TForm1::~TForm1() {
@@ -119,6 +142,10 @@ void TForm1::BindEvents() {
     connect(c_.TrackBar1, &QSlider::valueChanged, this, [this](int p) { TrackBar1Change(p); });
     connect(c_.Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(c_.Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    connect(statusTimer_, &QTimer::timeout, this, [this] {
+        UpdateStatus();
+        statusTimer_->start();
+    });
 }
 
 // ---- Start-up and shutdown ----
@@ -131,13 +158,17 @@ void TForm1::FormCreate() {
             [this] { return LoadPortSettings(SettingsFile()); },
             [this](const PortSettings& port) { SavePortSettings(port, SavingSettingsFile()); }});
     portLink_->OnRxChar = [this](int count) { ComPortRxChar(count); };
+    portLink_->OnOpened = [this] { PortOpenChanged(true, false); };
+    portLink_->OnClosed = [this](bool deviceGone) { PortOpenChanged(false, deviceGone); };
     protocol_ = std::make_unique<ControllerProtocol>(link_, *comPort_, *log_);
     sequencer_ = std::make_unique<Sequencer>(*this, run_, values_, link_, *comPort_, *protocol_,
                                              options_.numberFormat);
+    sequencer_->SetEvents(status_.get());
     portLink_->SetUpPort();
     link_.PollMotor = 1;
     link_.MotorStates.SetAll(MotorStatus::TimeOut);
     StatusLabels = {c_.Label5, c_.Label7, c_.Label9};
+    PortOpenChanged(comPort_->Connected(), false);
     link_.RxBuffer.clear();
 }
 
@@ -177,6 +208,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // Nothing may reopen the port between the close and the end of the event loop.
     c_.Timer1->stop();
     c_.Timer2->stop();
+    statusTimer_->stop();
     event->accept();
 }
 
@@ -281,6 +313,40 @@ void TForm1::ComPortRxChar(int count) {
     // Not wrapped in the error box: a failed read ends the receive events until the port is
     // opened again, silently; the serial port does that when the failure reaches it.
     protocol_->ComPortRxChar(count);
+    if (link_.Replies != repliesSeen_) {
+        repliesSeen_ = link_.Replies;
+        status_->ReplyReceived();
+    }
+}
+
+void TForm1::UpdateStatus() {
+    const RunSnapshot snapshot{StartEnabled(),       run_.Paused,
+                               Selection(),          RunningCount(),
+                               run_.LoopCount,       comPort_ != nullptr && comPort_->Connected(),
+                               c_.Timer2->interval()};
+    statusBar_->Show(status_->Fields(snapshot, options_.numberFormat.decimalSeparator),
+                     status_->Pieces());
+}
+
+void TForm1::ResetPieces() {
+    status_->SetPieces(0);  // shown by the next drawing
+}
+
+void TForm1::PortOpenChanged(bool open, bool deviceGone) {
+    if (open)
+        status_->PortOpened();
+    else
+        status_->PortClosed(deviceGone);
+    // A state label's last text stays, greyed, so a stale "OK" is not taken for a live one.
+    for (QLabel* label : StatusLabels) {
+        QPalette palette = label->parentWidget()->palette();
+        if (!open) {
+            const QColor grey = palette.color(QPalette::Disabled, QPalette::WindowText);
+            palette.setColor(QPalette::Active, QPalette::WindowText, grey);
+            palette.setColor(QPalette::Inactive, QPalette::WindowText, grey);
+        }
+        label->setPalette(palette);
+    }
 }
 
 template <class Steps>

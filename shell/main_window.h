@@ -11,12 +11,14 @@
 
 #include "job/number_format.h"
 #include "job/parameters.h"
+#include "job/run_status.h"
 #include "job/sequencer.h"
 #include "job/sequencer_controls.h"
 #include "link/link_state.h"
 #include "port/port_link.h"
 #include "settings/settings.h"
 #include "shell/form_layout.h"
+#include "shell/status_bar.h"
 
 class QLabel;
 class QLineEdit;
@@ -76,6 +78,10 @@ class TForm1 : public QWidget,
     void Timer1Timer();
     void Timer2Timer();
     void ComPortRxChar(int count);
+    // Draws the status line; StatusTimer calls it four times a second.
+    void UpdateStatus();
+    void ResetPieces();
+    void PortOpenChanged(bool open, bool deviceGone);
 
     // The state the sequencer and the protocol share, for whoever watches the window.
     const LinkState& Link() const { return link_; }
@@ -84,6 +90,8 @@ class TForm1 : public QWidget,
     const FormControls& Controls() const { return c_; }
     TComPort& ComPort() { return *comPort_; }
     CommunicationLog& Log() { return *log_; }
+    const RunStatus& Status() const { return *status_; }
+    RunStatusBar& StatusBar() const { return *statusBar_; }
 
     // ParameterFields (through both the sequencer's and the settings' interfaces).
     std::string FieldText(Field field) const override;
@@ -120,6 +128,8 @@ class TForm1 : public QWidget,
     int TrackBarPosition() const override;
     void SetTrackBarPosition(int position) override;
     int TickInterval() const override;
+    std::optional<std::int64_t> PieceCount() const override { return status_->Pieces(); }
+    void SetPieceCount(std::int64_t pieces) override { status_->SetPieces(pieces); }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -168,6 +178,10 @@ class TForm1 : public QWidget,
     PortField* portField_ = nullptr;  // owned by Edit1
     std::unique_ptr<ControllerProtocol> protocol_;
     std::unique_ptr<Sequencer> sequencer_;
+    std::unique_ptr<RunStatus> status_;
+    RunStatusBar* statusBar_ = nullptr;
+    QTimer* statusTimer_ = nullptr;
+    std::uint64_t repliesSeen_ = 0;
 
     bool shown_ = false;
     bool tickRunning_ = false;

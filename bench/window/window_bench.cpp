@@ -2,13 +2,21 @@
 //   start-up   time from process start to the window shown (a probe process per sample)
 //   Start      "Start" on a 100,000-line job in which every fourth line wraps
 //   editing    typing and scrolling in the editor with a 5 MB job loaded: the longest stall
-// Usage: window_bench [samples]        (window_bench probe SETTINGS is the start-up probe)
+//   status     a run against tarkelo-sim at the 10 ms tick: the tick jitter with the status line
+//              drawn and with its timer stopped (interleaved rounds, ratio in one run), and how
+//              often the status line is repainted (most repaints within any one second)
+// Usage: window_bench [samples [status-seconds]]   all of them
+//        window_bench status [seconds]              the status line only (default 20 s)
+//        window_bench probe SETTINGS                the start-up probe
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -16,7 +24,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -180,6 +190,125 @@ void EditingBigJob(const std::string& settings) {
         s.median, s.max, scrolling.size());
 }
 
+// Counts the paint events of one widget, with their times.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QElapsedTimer& clock) : clock_(clock) {}
+    std::vector<qint64> paints;  // ms
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            paints.push_back(clock_.elapsed());
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QElapsedTimer& clock_;
+};
+
+struct Jitter {
+    std::vector<double> deviationsMs;
+    double Mean() const {
+        return std::accumulate(deviationsMs.begin(), deviationsMs.end(), 0.0) /
+               static_cast<double>(std::max<std::size_t>(1, deviationsMs.size()));
+    }
+    double Quantile(double q) const {
+        std::vector<double> sorted = deviationsMs;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0 : sorted[static_cast<std::size_t>(q * (sorted.size() - 1))];
+    }
+};
+
+void StatusLine(const std::string& settings, double seconds) {
+    QTemporaryDir folder;
+    const QString link = folder.filePath(QStringLiteral("link"));
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(QStringLiteral(TARKELO_SIM_PATH), {QStringLiteral("--link"), link});
+    if (!sim.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "tarkelo-sim did not start\n");
+        return;
+    }
+    // A loop long enough to run through every round: each advance changes the status line.
+    const std::string job = folder.filePath(QStringLiteral("job.txt")).toStdString();
+    std::ofstream(job, std::ios::binary) << "LOOP\r\nM1=1*\r\nM2=2*\r\nM3=3*\r\nENDL\r\n";
+    std::ofstream(settings, std::ios::binary | std::ios::trunc)
+        << "[Serial]\r\nCom=COM" << link.toStdString() << "\r\n[Program]\r\nJmenoProgramu=" << job
+        << "\r\n[Parametry]\r\nCyklu=1000000\r\n[Nastaveni]\r\nInterval=10\r\n";
+
+    tarkelo::TForm1 form(Options(settings));
+    form.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!form.ComPort().Connected() && clock.elapsed() < 5000) QTest::qWait(10);
+    form.findChild<QPushButton*>(QStringLiteral("Button4"))->click();
+
+    auto* tick = form.findChild<QTimer*>(QStringLiteral("Timer2"));
+    auto* statusTimer = form.findChild<QTimer*>(QStringLiteral("StatusTimer"));
+    PaintCounter counter(clock);
+    form.StatusBar().StatusLabel()->installEventFilter(&counter);
+
+    Jitter on;
+    Jitter off;
+    Jitter* recording = &off;
+    qint64 last = -1;
+    QObject::connect(tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last >= 0)
+            recording->deviationsMs.push_back(std::abs((now - last) / 1e6 - 10.0));
+        last = now;
+    });
+    // Short rounds, interleaved, so that a change in the machine's load falls on both alike.
+    constexpr int kRounds = 20;
+    std::vector<std::pair<qint64, qint64>> onRounds;
+    for (int round = 0; round < kRounds; ++round) {
+        for (bool drawn : {false, true}) {
+            if (drawn)
+                statusTimer->start();
+            else
+                statusTimer->stop();
+            recording = drawn ? &on : &off;
+            last = -1;
+            const qint64 begin = clock.elapsed();
+            QTest::qWait(static_cast<int>(seconds * 1000 / (2 * kRounds)));
+            if (drawn)
+                onRounds.emplace_back(begin, clock.elapsed());
+        }
+    }
+    // The most repaints of the status line within any one second of the rounds with it drawn.
+    std::size_t most = 0;
+    std::size_t drawnPaints = 0;
+    const auto& paints = counter.paints;
+    for (const auto& [begin, end] : onRounds) {
+        for (std::size_t i = 0; i < paints.size(); ++i) {
+            if (paints[i] < begin || paints[i] >= end)
+                continue;
+            ++drawnPaints;
+            const auto within =
+                std::upper_bound(paints.begin() + i, paints.end(), paints[i] + 999) -
+                (paints.begin() + i);
+            most = std::max(most, static_cast<std::size_t>(within));
+        }
+    }
+    double drawnSeconds = 0;
+    for (const auto& [begin, end] : onRounds) drawnSeconds += (end - begin) / 1000.0;
+    std::printf(
+        "Tick jitter, status off: |interval - 10 ms| mean %.3f, median %.3f, p99 %.3f ms (%zu)\n",
+        off.Mean(), off.Quantile(0.5), off.Quantile(0.99), off.deviationsMs.size());
+    std::printf(
+        "Tick jitter, status on:  |interval - 10 ms| mean %.3f, median %.3f, p99 %.3f ms (%zu)\n",
+        on.Mean(), on.Quantile(0.5), on.Quantile(0.99), on.deviationsMs.size());
+    std::printf("Jitter ratio on/off: mean %.3f, median %.3f\n", on.Mean() / off.Mean(),
+                on.Quantile(0.5) / off.Quantile(0.5));
+    std::printf(
+        "Status line repaints: %.2f a second, at most %zu within one second (goal <= 4); "
+        "%zu passes completed\n",
+        drawnPaints / std::max(drawnSeconds, 1e-9), most,
+        static_cast<std::size_t>(form.Status().Pieces()));
+    form.close();
+    sim.terminate();
+    sim.waitForFinished(3000);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -187,6 +316,13 @@ int main(int argc, char* argv[]) {
         return Probe(argc, argv);
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (argc >= 2 && std::string(argv[1]) == "status") {
+        QApplication application(argc, argv);
+        QTemporaryDir folder;
+        StatusLine(folder.filePath(QStringLiteral("Setup.ini")).toStdString(),
+                   argc > 2 ? std::max(1.0, std::atof(argv[2])) : 20.0);
+        return 0;
+    }
     const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     QTemporaryDir folder;
     const std::string settings = folder.filePath(QStringLiteral("Setup.ini")).toStdString();
@@ -212,5 +348,6 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     StartOnBigJob(settings, samples);
     EditingBigJob(settings);
+    StatusLine(settings, argc > 2 ? std::max(1.0, std::atof(argv[2])) : 20.0);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fake_targets.h"
@@ -142,6 +144,60 @@ TEST(WindowSettings, NoFileKeepsEverythingAndClosingCreatesTheFile) {
               "[Parametry]\r\nCyklu=10\r\na=100\r\nb=100\r\ndelka=100\r\nK1=1,33\r\ne=100\r\n"
               "f=100\r\n"
               "[Nastaveni]\r\nInterval=300\r\n");
+}
+
+// A window that keeps the piece counter.
+class CountingWindow : public FakeWindow {
+  public:
+    std::optional<std::int64_t> PieceCount() const override { return pieces; }
+    void SetPieceCount(std::int64_t count) override { pieces = count; }
+    std::int64_t pieces = -1;
+};
+
+TEST(WindowSettings, PieceCounterReadsWholeNumbersFromZeroUp) {
+    struct Case {
+        const char* stored;  // nullptr: no such line
+        std::int64_t pieces;
+    };
+    const Case cases[] = {
+        {nullptr, 0},
+        {"27", 27},
+        {" 27 ", 27},
+        {"0", 0},
+        {"-3", 0},
+        {"abc", 0},
+        {"27 kusu", 0},
+        {"", 0},
+        {"5000000000", 5000000000},
+        {"99999999999999999999", 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.File("Setup.ini");
+        WriteBytes(path, std::string("[Nastaveni]\r\nInterval=300\r\n") +
+                             (c.stored ? std::string("[Statistika]\r\nKusu=") + c.stored + "\r\n"
+                                       : std::string()));
+        CountingWindow window;
+        LoadWindowSettings(window, path);
+        EXPECT_EQ(window.pieces, c.pieces) << (c.stored ? c.stored : "(none)");
+    }
+}
+
+TEST(WindowSettings, PieceCounterIsWrittenInASectionOfItsOwn) {
+    TempDir dir;
+    const std::string path = dir.File("Setup.ini");
+    WriteBytes(path, "[Statistika]\nKusu=3\n[Nastaveni]\nInterval=300\n");
+    CountingWindow window;
+    LoadWindowSettings(window, path);
+    window.pieces = 27;
+    SaveWindowSettings(window, path);
+    const std::string written = ReadBytes(path);
+    EXPECT_NE(written.find("[Statistika]\nKusu=27\n[Nastaveni]"), std::string::npos) << written;
+
+    // A target without a counter leaves the line as it is.
+    FakeWindow plain;
+    SaveWindowSettings(plain, path);
+    EXPECT_NE(ReadBytes(path).find("Kusu=27\n"), std::string::npos);
 }
 
 TEST(WindowSettings, StoredTextsReplaceFieldsAndAbsentKeysKeepThem) {

@@ -16,6 +16,7 @@
 #include "shell/form_fonts.h"
 #include "shell/lamp_shape.h"
 #include "shell/running_list.h"
+#include "shell/status_bar.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {
@@ -188,7 +189,19 @@ TEST_F(WindowAtStartUp, EveryControlHasItsKindPlaceTextAndState) {
 
 TEST_F(WindowAtStartUp, WindowCaptionSizeAndComponents) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Tarkelo v1.2"));
-    EXPECT_EQ(form->size(), QSize(908, 494));
+    // The form's client area keeps its 908 x 494 layout; the status bar lies below it.
+    EXPECT_EQ(form->size(), QSize(908, 494 + kStatusBarHeight));
+    RunStatusBar& bar = form->StatusBar();
+    EXPECT_EQ(bar.geometry(), QRect(0, 494, 908, kStatusBarHeight));
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.StatusLabel()->font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(bar.StatusLabel()->font().pixelSize(), 11);
+    for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != &bar && child->isVisible()) {
+            EXPECT_TRUE(QRect(0, 0, 908, 494).contains(child->geometry()))
+                << child->objectName().toStdString();
+        }
+    }
     EXPECT_EQ(form->font().family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(form->font().pixelSize(), 11);
     EXPECT_EQ(Control<LogListView>(*form, "ListBox2")->font().pixelSize(), 11);
@@ -329,7 +342,9 @@ TEST(WindowPlacement, OtherDensitiesScaleFontAndLayoutTogether) {
     TForm1 form(options);
     const qreal scale = LayoutScale(192);
     EXPECT_EQ(form.font().pixelSize(), 22);
-    EXPECT_EQ(form.size(), QSize(qRound(908 * scale), qRound(494 * scale)));
+    EXPECT_EQ(form.size(),
+              QSize(qRound(908 * scale), qRound(494 * scale) + qRound(kStatusBarHeight * scale)));
+    EXPECT_EQ(form.StatusBar().geometry().top(), qRound(494 * scale));
     EXPECT_EQ(
         Control<QPushButton>(form, "Button7")->geometry(),
         QRect(qRound(99 * scale), qRound(36 * scale), qRound(73 * scale), qRound(74 * scale)));

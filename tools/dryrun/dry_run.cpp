@@ -19,7 +19,10 @@ DryRun::DryRun(const Options& options, std::vector<ScenarioAction> actions, Byte
       format_{options.separator ? NumberFormat{*options.separator} : RegionalNumberFormat()},
       channel_(port, out, tick_),
       protocol_(link_, channel_, log_),
-      sequencer_(controls_, state_, values_, link_, channel_, protocol_, format_) {
+      sequencer_(controls_, state_, values_, link_, channel_, protocol_, format_),
+      // Virtual time: the tick count times the tick period.
+      status_([this] { return tick_ * controls_.TickInterval(); }) {
+    sequencer_.SetEvents(&status_);
     controls_.onTrackBarChange = [this](int position) { sequencer_.TrackBar1Change(position); };
 }
 
@@ -40,6 +43,7 @@ bool DryRun::SetUp() {
         return false;
     }
     Guarded([&] { RecomputeParameters(controls_, values_, format_); });
+    ObserveLink();
     if (!options_.noStart) {
         Press("Start");
     }
@@ -54,6 +58,7 @@ void DryRun::Tick(const std::function<void()>& delivered) {
         while (nextAction_ < actions_.size() && actions_[nextAction_].tick == tick_) {
             RunAction(actions_[nextAction_++]);
         }
+        ObserveLink();
     };
     try {
         sequencer_.Timer2Timer();
@@ -68,6 +73,21 @@ void DryRun::Tick(const std::function<void()>& delivered) {
 bool DryRun::Finished() const {
     return controls_.StartEnabled() && controls_.Selection() == -1 &&
            link_.PendingCommand.empty() && nextAction_ == actions_.size();
+}
+
+void DryRun::ObserveLink() {
+    if (channel_.Connected() != portSeenOpen_) {
+        portSeenOpen_ = channel_.Connected();
+        // The dry run's port only closes when it is lost.
+        if (portSeenOpen_)
+            status_.PortOpened();
+        else
+            status_.PortClosed(/*deviceGone=*/true);
+    }
+    if (link_.Replies != repliesSeen_) {
+        repliesSeen_ = link_.Replies;
+        status_.ReplyReceived();
+    }
 }
 
 void DryRun::RunAction(const ScenarioAction& action) {
@@ -143,6 +163,11 @@ void DryRun::PrintFinalBlock(bool finished) {
         motors += MotorStatusName(link_.MotorStates[motor]);
     }
     line("motors", motors);
+    // The port as the last tick saw it: a port run closes its port before this block.
+    const RunSnapshot snapshot{controls_.StartEnabled(), state_.Paused,    controls_.Selection(),
+                               controls_.RunningCount(), state_.LoopCount, portSeenOpen_,
+                               controls_.TickInterval()};
+    line("status", JoinStatus(status_.Fields(snapshot, format_.decimalSeparator), "!"));
     for (int i = 0; i < controls_.RunningCount(); ++i) {
         line("list[" + std::to_string(i) + "]", controls_.RunningLine(i));
     }

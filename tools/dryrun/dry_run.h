@@ -7,6 +7,7 @@
 
 #include "job/number_format.h"
 #include "job/parameters.h"
+#include "job/run_status.h"
 #include "job/sequencer.h"
 #include "link/link_state.h"
 #include "link/protocol.h"
@@ -50,6 +51,9 @@ class DryRun {
     void Press(const std::string& button);
     // Runs one handler; an error that escapes it is printed and the run goes on.
     void Guarded(const std::function<void()>& handler);
+    // Hands the port's opening or loss and a new reply to the status, in virtual time. Runs at
+    // step 3 of each tick, so a reply counts at the same tick on a real port as in virtual time.
+    void ObserveLink();
 
     const Options& options_;
     std::vector<ScenarioAction> actions_;
@@ -66,6 +70,9 @@ class DryRun {
     PrintingChannel channel_;
     ControllerProtocol protocol_;
     Sequencer sequencer_;
+    RunStatus status_;
+    bool portSeenOpen_ = false;
+    std::uint64_t repliesSeen_ = 0;
 };
 
 }  // namespace tarkelo::dryrun

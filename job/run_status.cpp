@@ -1,0 +1,237 @@
+#include "job/run_status.h"
+
+#include <cstdint>
+
+#include "job/job_program.h"
+
+namespace tarkelo {
+
+void RunStatus::RunStarted(const LoopSpan& loop, std::int32_t cycles) {
+    ButtonPressed();
+    started_ = true;
+    finished_ = false;
+    startMs_ = Now();
+    endMs_ = -1;
+    loopStart_ = loop.start;
+    loopEnd_ = loop.end;
+    cycles_ = cycles;
+    passesThisRun_ = 0;
+    advances_ = 0;
+    lastAdvanceMs_ = startMs_;
+    pausedMs_ = 0;
+    pausedAtLastAdvanceMs_ = 0;
+    // "Start" leaves a pause as it was; a run started paused is paused from its first moment.
+    pauseBeganMs_ = paused_ ? startMs_ : -1;
+}
+
+void RunStatus::LineAdvanced() {
+    ++advances_;
+    lastAdvanceMs_ = Now();
+    pausedAtLastAdvanceMs_ = pausedMs_;
+}
+
+void RunStatus::PassCompleted() {
+    ++passesThisRun_;
+    if (loopEnd_ >= 0)
+        ++pieces_;
+}
+
+void RunStatus::RunFinished() {
+    // A selection left behind by a "Start" that failed can run out too; that is no run.
+    if (!started_)
+        return;
+    finished_ = true;
+    endMs_ = Now();
+    if (loopEnd_ < 0)
+        ++pieces_;
+}
+
+void RunStatus::PausePressed(bool paused) {
+    ButtonPressed();
+    paused_ = paused;
+    if (paused) {
+        pauseBeganMs_ = Now();
+    } else if (pauseBeganMs_ >= 0) {
+        pausedMs_ += Now() - pauseBeganMs_;
+        pauseBeganMs_ = -1;
+    }
+}
+
+void RunStatus::RestartPressed() {
+    ButtonPressed();
+    finished_ = false;
+    endMs_ = -1;
+}
+
+void RunStatus::StopPressed() {
+    ButtonPressed();
+    finished_ = false;
+    if (started_ && endMs_ < 0)
+        endMs_ = Now();
+}
+
+void RunStatus::DalPressed() {
+    ButtonPressed();
+}
+
+void RunStatus::CommandWritten(std::string_view command) {
+    lastCommand_.assign(command);
+    lastCommandMs_ = Now();
+}
+
+void RunStatus::PortOpened() {
+    portOpen_ = true;
+    openedMs_ = Now();
+    lastReplyMs_ = -1;
+}
+
+void RunStatus::PortClosed(bool deviceGone) {
+    const bool wasOpen = portOpen_;
+    portOpen_ = false;
+    if (wasOpen && deviceGone && !lastCommand_.empty() &&
+        Now() - lastCommandMs_ <= kLostCommandWindowMs) {
+        suspectCommand_ = lastCommand_;
+    }
+}
+
+void RunStatus::ReplyReceived() {
+    lastReplyMs_ = Now();
+}
+
+RunPhase RunStatus::Phase(const RunSnapshot& snapshot) const {
+    if (snapshot.selection == -1 && snapshot.startEnabled)
+        return finished_ ? RunPhase::Hotovo : RunPhase::Stoji;
+    // A pause holds the run wherever it is; "Start" is enabled during it.
+    if (snapshot.paused && snapshot.selection != -1)
+        return RunPhase::Pauza;
+    // Lines go out with "Start" enabled only after "Restart".
+    if (snapshot.startEnabled)
+        return RunPhase::Restart;
+    return RunPhase::Bezi;
+}
+
+std::int64_t RunStatus::AdvancesLeft(const RunSnapshot& snapshot) const {
+    const std::int64_t selected = snapshot.selection;
+    const std::int64_t lines = snapshot.lines;
+    if (selected < 0 || selected >= lines)
+        return -1;
+    // Past the loop (or without one): the lines after the selection and the advance that finds
+    // the run finished. The selection rests on the ENDL only once the loop has run out.
+    if (loopEnd_ < 0 || loopEnd_ >= lines || selected >= loopEnd_)
+        return lines - selected;
+    // LoopCount counts the pass now running too, and wraps around 32 bits as the sequencer's
+    // register does (a count of 0 at the ENDL goes on for 2^32 - 1 more passes).
+    const std::int64_t passesAfterThis = static_cast<std::uint32_t>(snapshot.loopCount) - 1u;
+    const std::int64_t passLength = loopEnd_ - loopStart_;
+    return (loopEnd_ - selected) + passesAfterThis * passLength + (lines - loopEnd_);
+}
+
+std::vector<StatusField> RunStatus::Fields(const RunSnapshot& snapshot, char decimalMark) const {
+    std::vector<StatusField> fields;
+    const RunPhase phase = Phase(snapshot);
+    fields.push_back({RunPhaseName(phase)});
+
+    const std::string count = std::to_string(snapshot.lines);
+    fields.push_back(
+        {"Radek " +
+         (snapshot.selection >= 0 ? std::to_string(snapshot.selection + 1) : std::string("-")) +
+         "/" + count});
+
+    if (started_ && loopEnd_ >= 0) {
+        std::int64_t pass = passesThisRun_ + 1;
+        // The last pass is complete and the loop has run out: the run is past it.
+        const bool pastLoop = snapshot.selection == -1 || snapshot.selection >= loopEnd_;
+        if (snapshot.loopCount == 0 && passesThisRun_ > 0 && pastLoop)
+            pass = passesThisRun_;
+        fields.push_back({"Cyklus " + std::to_string(pass) + "/" + std::to_string(cycles_)});
+    }
+
+    if (started_) {
+        const std::int64_t now = Now();
+        std::string text = FormatRunTime((endMs_ >= 0 ? endMs_ : now) - startMs_);
+        const bool moving =
+            phase == RunPhase::Bezi || phase == RunPhase::Pauza || phase == RunPhase::Restart;
+        const std::int64_t left = AdvancesLeft(snapshot);
+        if (moving && advances_ >= kAdvancesBeforeEstimate && left >= 0) {
+            // The mean time per advance in this run, pauses left out.
+            const std::int64_t active = lastAdvanceMs_ - startMs_ - pausedAtLastAdvanceMs_;
+            const double leftMs = static_cast<double>(active) * static_cast<double>(left) /
+                                  static_cast<double>(advances_);
+            text += ", zbyva ~" + FormatRunTime(static_cast<std::int64_t>(leftMs));
+        }
+        fields.push_back({text});
+    }
+
+    if (!snapshot.portOpen) {
+        fields.push_back({"Port zavren", true});
+    } else {
+        const std::int64_t since = Now() - (lastReplyMs_ >= 0 ? lastReplyMs_ : openedMs_);
+        const bool overdue = since > ReplyOverdueMs(snapshot.tickIntervalMs);
+        if (lastReplyMs_ >= 0) {
+            const std::int64_t tenths = since / 100;
+            fields.push_back({"odpoved pred " + std::to_string(tenths / 10) + decimalMark +
+                                  std::to_string(tenths % 10) + " s",
+                              overdue});
+        } else {
+            fields.push_back({"bez odpovedi", overdue});
+        }
+    }
+
+    if (!suspectCommand_.empty())
+        fields.push_back({"Prikaz " + suspectCommand_ + " mozna nedosel", true});
+    return fields;
+}
+
+std::int64_t ReplyOverdueMs(int tickIntervalMs) {
+    return 3 * static_cast<std::int64_t>(tickIntervalMs) + 1000;
+}
+
+const char* RunPhaseName(RunPhase phase) {
+    switch (phase) {
+        case RunPhase::Stoji:
+            return "Stoji";
+        case RunPhase::Bezi:
+            return "Bezi";
+        case RunPhase::Pauza:
+            return "Pauza";
+        case RunPhase::Hotovo:
+            return "Hotovo";
+        case RunPhase::Restart:
+            return "Restart";
+    }
+    return "";
+}
+
+std::string FormatRunTime(std::int64_t milliseconds) {
+    const std::int64_t seconds = milliseconds < 0 ? 0 : milliseconds / 1000;
+    auto two = [](std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+    return std::to_string(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
+}
+
+std::string JoinStatus(const std::vector<StatusField>& fields, std::string_view alarmMark) {
+    std::string line;
+    for (const StatusField& field : fields) {
+        if (&field != &fields.front())
+            line += kStatusSeparator;
+        if (field.alarm)
+            line += alarmMark;
+        line += field.text;
+    }
+    return line;
+}
+
+LoopSpan FindLoop(const std::vector<std::string>& lines) {
+    LoopSpan span;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (span.start < 0) {
+            if (IsLoopStart(lines[i]))
+                span.start = static_cast<int>(i);
+        } else if (IsLoopEnd(lines[i])) {
+            span.end = static_cast<int>(i);
+            return span;
+        }
+    }
+    return {};
+}
+
+}  // namespace tarkelo

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarkelo {
+
+// The first LOOP line of a running list and the first ENDL after it; -1, -1 without that pair.
+struct LoopSpan {
+    int start = -1;
+    int end = -1;
+};
+LoopSpan FindLoop(const std::vector<std::string>& lines);
+
+// What the sequencer tells whoever watches a run. Notifications only: none changes the run.
+class RunEvents {
+  public:
+    virtual ~RunEvents() = default;
+    // "Start": `loop` is where the running list's loop lies (see FindLoop); `cycles` is the
+    // count read from Edit2.
+    virtual void RunStarted(const LoopSpan& loop, std::int32_t cycles) = 0;
+    // Every AdvanceLine, the one that finds the run finished included.
+    virtual void LineAdvanced() = 0;
+    // An ENDL was taken: one pass of the loop is complete.
+    virtual void PassCompleted() = 0;
+    // The last line had been taken: "Start" enabled, no line selected.
+    virtual void RunFinished() = 0;
+    // A press of "Pauza" (`paused` as it is now), "Restart", "STOP" or "Dal".
+    virtual void PausePressed(bool paused) = 0;
+    virtual void RestartPressed() = 0;
+    virtual void StopPressed() = 0;
+    virtual void DalPressed() = 0;
+    // The tick handed `command` to the port and the write returned.
+    virtual void CommandWritten(std::string_view command) = 0;
+};
+
+// The window's state at the moment the status is drawn.
+struct RunSnapshot {
+    bool startEnabled = true;
+    bool paused = false;
+    int selection = -1;  // CurrentLine
+    int lines = 0;       // the running list's line count
+    std::int32_t loopCount = 0;
+    bool portOpen = false;
+    int tickIntervalMs = 300;
+};
+
+enum class RunPhase { Stoji, Bezi, Pauza, Hotovo, Restart };
+
+// One field of the status line; `alarm` fields are drawn in red.
+struct StatusField {
+    std::string text;
+    bool alarm = false;
+    bool operator==(const StatusField&) const = default;
+};
+
+// Keeps what the status line needs beyond the window's own state: when the run started, how fast
+// it advances, how many passes were completed, when the controller last replied and which command
+// may have been lost with the port. Time comes from `clock` in milliseconds (any fixed origin):
+// the window's monotonic clock, or the dry run's tick count x interval.
+class RunStatus final : public RunEvents {
+  public:
+    using Clock = std::function<std::int64_t()>;
+    explicit RunStatus(Clock clock) : clock_(std::move(clock)) {}
+
+    void RunStarted(const LoopSpan& loop, std::int32_t cycles) override;
+    void LineAdvanced() override;
+    void PassCompleted() override;
+    void RunFinished() override;
+    void PausePressed(bool paused) override;
+    void RestartPressed() override;
+    void StopPressed() override;
+    void DalPressed() override;
+    void CommandWritten(std::string_view command) override;
+
+    // The link. `deviceGone`: the device went away (an adapter pulled out, a fatal error) rather
+    // than the program closing the port.
+    void PortOpened();
+    void PortClosed(bool deviceGone);
+    // A complete reply frame (one that set a motor's state) arrived.
+    void ReplyReceived();
+
+    // Passes completed across runs: the "Kusu" counter. A job without a loop counts one piece
+    // when it runs to its end.
+    std::int64_t Pieces() const { return pieces_; }
+    void SetPieces(std::int64_t pieces) { pieces_ = pieces; }
+
+    // The fields of the status line now, for the window in `snapshot`.
+    std::vector<StatusField> Fields(const RunSnapshot& snapshot, char decimalMark) const;
+
+    RunPhase Phase(const RunSnapshot& snapshot) const;
+
+  private:
+    std::int64_t Now() const { return clock_(); }
+    // Advances still to come from the selection in `snapshot`, or -1 when unknown.
+    std::int64_t AdvancesLeft(const RunSnapshot& snapshot) const;
+    void ButtonPressed() { suspectCommand_.clear(); }
+
+    Clock clock_;
+
+    bool started_ = false;
+    bool finished_ = false;
+    std::int64_t startMs_ = 0;
+    std::int64_t endMs_ = -1;  // run time frozen at the finish or at "STOP"
+    int loopStart_ = -1;
+    int loopEnd_ = -1;
+    std::int32_t cycles_ = 0;
+    std::int64_t passesThisRun_ = 0;
+
+    std::int64_t advances_ = 0;
+    std::int64_t lastAdvanceMs_ = 0;
+    std::int64_t pausedMs_ = 0;  // paused time since "Start", closed pauses only
+    std::int64_t pausedAtLastAdvanceMs_ = 0;
+    std::int64_t pauseBeganMs_ = -1;
+    bool paused_ = false;
+
+    std::int64_t pieces_ = 0;
+
+    bool portOpen_ = false;
+    std::int64_t openedMs_ = 0;
+    std::int64_t lastReplyMs_ = -1;  // -1: none since the port opened
+
+    std::string lastCommand_;
+    std::int64_t lastCommandMs_ = 0;
+    std::string suspectCommand_;
+};
+
+// The number of advances before the time left is estimated: the first ones include the
+// wait for the motors' first round of replies and would skew the mean.
+inline constexpr std::int64_t kAdvancesBeforeEstimate = 3;
+
+// A command written this shortly before the device went away may never have left it. A write into
+// a USB adapter returns once the bytes are in the driver, before they are on the wire; in trials
+// commands written under 20 ms before the loss never reached the controller. 100 ms is five times
+// that and still far below a tick period of 300 ms; a 10-byte command at 4800 baud needs 21 ms on
+// the wire, so one written 100 ms earlier has left the adapter.
+inline constexpr std::int64_t kLostCommandWindowMs = 100;
+
+// The reply is overdue (drawn red) after three tick periods plus one second without one.
+std::int64_t ReplyOverdueMs(int tickIntervalMs);
+
+const char* RunPhaseName(RunPhase phase);
+// h:mm:ss of whole seconds, rounded down.
+std::string FormatRunTime(std::int64_t milliseconds);
+// What stands between two fields of the status line.
+inline constexpr std::string_view kStatusSeparator = " | ";
+// The fields as one line, each alarm field preceded by `alarmMark`.
+std::string JoinStatus(const std::vector<StatusField>& fields, std::string_view alarmMark = {});
+
+}  // namespace tarkelo

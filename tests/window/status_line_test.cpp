@@ -1,0 +1,180 @@
+// The run status line under the form, with a job running against tarkelo-sim: each run state in
+// turn, the line and pass counts against the running list and the loop register, the link field,
+// the greyed motor labels, and the piece counter kept in Setup.ini.
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTimer>
+
+#include "port/com_port.h"
+#include "window_fixture.h"
+
+namespace tarkelo::testing {
+namespace {
+
+// Two passes of a loop of three commands between two lines of their own: ten lines.
+const QByteArray kJob =
+    "M123=0*\r\nM1=a*\r\nLOOP\r\nM1=d*\r\nM2=e*\r\nM3=f*\r\nENDL\r\n"
+    "M1=-b*\r\nM2=c*\r\nM123=STOP*\r\n";
+
+class StatusLine : public ::testing::Test {
+  protected:
+    void WriteSettings(const QByteArray& extra = {}) {
+        folder.Write(QStringLiteral("job.txt"), kJob);
+        folder.Write(
+            QStringLiteral("Setup.ini"),
+            "[Serial]\nCom=" + QByteArray(simulator->PortName().c_str()) +
+                "\n[Program]\nJmenoProgramu=" + folder.Path(QStringLiteral("job.txt")).toUtf8() +
+                "\n[Parametry]\nCyklu=2\n[Nastaveni]\nInterval=20\n" + extra);
+    }
+    // A window ticking every 20 ms on the simulator's link.
+    void Open(const QByteArray& extra = {}) {
+        simulator = std::make_unique<Simulator>(folder.File("link"));
+        ASSERT_TRUE(simulator->Start());
+        WriteSettings(extra);
+        Reopen();
+    }
+    void Reopen() {
+        form = MakeForm(folder);
+        form->show();
+        ASSERT_TRUE(WaitFor([&] { return form->ComPort().Connected(); }));
+    }
+    QPushButton* Button(const char* name) { return Control<QPushButton>(*form, name); }
+    // The status line as the operator reads it, drawn now.
+    QString Now() {
+        form->UpdateStatus();
+        return Shown();
+    }
+    // The status line as the status timer last drew it.
+    QString Shown() {
+        QTextDocument document;
+        document.setHtml(form->StatusBar().StatusLabel()->text());
+        return document.toPlainText();
+    }
+    QString Pieces() { return form->StatusBar().PiecesLabel()->text(); }
+    bool Finished() { return form->StartEnabled() && form->Selection() == -1; }
+
+    TempDir folder;
+    std::unique_ptr<Simulator> simulator;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(StatusLine, ShowsEachStateInTurn) {
+    Open();
+    EXPECT_TRUE(Now().startsWith(QStringLiteral("Stoji | Radek -/0 | odpoved pred")) ||
+                Now().startsWith(QStringLiteral("Stoji | Radek -/0 | bez odpovedi")))
+        << Now().toStdString();
+
+    Click(Button("Button4"));
+    EXPECT_TRUE(Now().startsWith(QStringLiteral("Bezi | Radek 1/10 | Cyklus 1/2 | 0:00:0")))
+        << Now().toStdString();
+
+    Click(Button("Button5"));
+    EXPECT_TRUE(Now().startsWith(QStringLiteral("Pauza | "))) << Now().toStdString();
+    const QString held = Now().section(QStringLiteral(" | "), 1, 2);
+    QTest::qWait(200);
+    EXPECT_EQ(Now().section(QStringLiteral(" | "), 1, 2), held) << "a pause holds the line";
+
+    Click(Button("Button5"));
+    EXPECT_TRUE(Now().startsWith(QStringLiteral("Bezi | "))) << Now().toStdString();
+
+    // Every moment of the run, the counts are those of the running list and the loop register.
+    int checks = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const int selected = form->Selection();
+            if (selected < 0)
+                return Finished();
+            const QString line = Now();
+            const QString row =
+                QStringLiteral("Radek %1/%2").arg(selected + 1).arg(form->RunningCount());
+            const QString pass =
+                QStringLiteral("Cyklus %1/2").arg(2 - form->RunState().LoopCount + 1);
+            EXPECT_TRUE(line.contains(row)) << line.toStdString() << " / " << row.toStdString();
+            EXPECT_TRUE(line.contains(pass) || form->RunState().LoopCount == 0)
+                << line.toStdString() << " / " << pass.toStdString();
+            ++checks;
+            return false;
+        },
+        20000));
+    EXPECT_GT(checks, 10);
+
+    // The status timer draws the end by itself.
+    EXPECT_TRUE(WaitFor([&] {
+        return Shown().startsWith(QStringLiteral("Hotovo | Radek -/10 | Cyklus 2/2 | "));
+    })) << Shown().toStdString();
+    EXPECT_EQ(Pieces(), QStringLiteral("Kusu: 2"));
+
+    Click(Button("Button6"));
+    EXPECT_TRUE(Now().startsWith(QStringLiteral("Restart | Radek 1/10 | "))) << Now().toStdString();
+    Click(Button("Button7"));
+    EXPECT_TRUE(Now().startsWith(QStringLiteral("Stoji | Radek -/10 | "))) << Now().toStdString();
+}
+
+TEST_F(StatusLine, EstimatesTheTimeLeftAfterTheFirstAdvances) {
+    Open();
+    Click(Button("Button4"));
+    ASSERT_TRUE(WaitFor([&] { return form->Selection() >= 4; }, 20000));
+    Click(Button("Button5"));  // held, so the estimate is read at a known line
+    EXPECT_TRUE(Now().contains(QStringLiteral(", zbyva ~0:00:"))) << Now().toStdString();
+}
+
+TEST_F(StatusLine, LinkFieldFollowsRepliesAndThePort) {
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Now().contains(QStringLiteral("odpoved pred 0,")); }));
+    EXPECT_FALSE(form->StatusBar().StatusLabel()->text().contains(QStringLiteral("#ff0000")));
+    auto* label = Control<QLabel>(*form, "Label5");
+    const QColor live = label->palette().color(QPalette::Active, QPalette::WindowText);
+
+    ASSERT_TRUE(simulator->Stop());
+    ASSERT_TRUE(WaitFor([&] { return !form->ComPort().Connected(); }));
+    EXPECT_TRUE(Now().contains(QStringLiteral("Port zavren"))) << Now().toStdString();
+    EXPECT_TRUE(form->StatusBar().StatusLabel()->text().contains(QStringLiteral("#ff0000")));
+    // The labels keep their last text, greyed.
+    EXPECT_NE(label->palette().color(QPalette::Active, QPalette::WindowText), live);
+    EXPECT_EQ(label->palette().color(QPalette::Active, QPalette::WindowText),
+              label->palette().color(QPalette::Disabled, QPalette::WindowText));
+}
+
+TEST_F(StatusLine, PieceCounterSurvivesCloseAndReopenAndResets) {
+    Open("[Statistika]\nKusu=25\n");
+    EXPECT_EQ(Pieces(), QStringLiteral("Kusu: 25"));
+    Click(Button("Button4"));
+    ASSERT_TRUE(WaitFor([&] { return Finished(); }, 20000));
+    form->UpdateStatus();
+    EXPECT_EQ(Pieces(), QStringLiteral("Kusu: 27"));
+    form->close();
+    form.reset();
+    EXPECT_TRUE(folder.Read(QStringLiteral("Setup.ini")).contains("[Statistika]\nKusu=27\n"))
+        << folder.Read(QStringLiteral("Setup.ini")).toStdString();
+
+    Reopen();
+    EXPECT_EQ(Pieces(), QStringLiteral("Kusu: 27"));
+
+    // The counter's context menu resets it.
+    QLabel* counter = form->StatusBar().PiecesLabel();
+    bool menuSeen = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        menuSeen = true;
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Vynulovat pocet kusu"));
+        menu->actions()[0]->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            counter->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(counter, &event);
+    EXPECT_TRUE(menuSeen);
+    EXPECT_TRUE(WaitFor([&] { return Pieces() == QStringLiteral("Kusu: 0"); }))
+        << Pieces().toStdString();
+    form->close();
+    form.reset();
+    EXPECT_TRUE(folder.Read(QStringLiteral("Setup.ini")).contains("Kusu=0"));
+}
+
+}  // namespace
+}  // namespace tarkelo::testing
