@@ -243,10 +243,14 @@ void TForm1::Edit1Change() {
     Handle([this] { portLink_->Edit1Change(); });
 }
 void TForm1::Button1Click() {
+    if (DeferPastTheTick([this] { Button1Click(); }))
+        return;
     Handle([this] { portLink_->Button1Click(); });
 }
 
 void TForm1::Button2Click() {
+    if (DeferPastTheTick([this] { Button2Click(); }))
+        return;
     Handle([this] {
         if (ExecJobFileDialog(*c_.OpenDialog1) != QDialog::Accepted) {
             return;
@@ -258,6 +262,8 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
+    if (DeferPastTheTick([this] { Button3Click(); }))
+        return;
     Handle([this] {
         if (ExecJobFileDialog(*c_.SaveDialog1) != QDialog::Accepted) {
             return;
@@ -361,7 +367,19 @@ std::optional<std::string> TForm1::Attempt(Steps&& steps) {
     }
 }
 
+bool TForm1::DeferPastTheTick(std::function<void()> handler) {
+    // The tick lets waiting events run before it decides, so a click can be handled inside it. A
+    // handler that opens a modal dialog or box there would keep the tick from returning while it
+    // is up (Qt fires no timer whose handler is still running): it runs after the tick instead.
+    if (!tickRunning_)
+        return false;
+    QTimer::singleShot(0, this, std::move(handler));
+    return true;
+}
+
 void TForm1::Report(const std::optional<std::string>& failure) {
+    if (failure && DeferPastTheTick([this, failure] { Report(failure); }))
+        return;
     if (failure) {
         ShowErrorBox(this, *failure);
     }

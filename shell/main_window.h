@@ -156,6 +156,8 @@ class TForm1 : public QWidget,
     static std::optional<std::string> Attempt(Steps&& steps);
     // Shows the error box for a failed handler.
     void Report(const std::optional<std::string>& failure);
+    // True when a tick is running: `handler` then runs from the event loop once it has returned.
+    bool DeferPastTheTick(std::function<void()> handler);
     template <class Steps>
     void Handle(Steps&& steps) {
         Report(Attempt(std::forward<Steps>(steps)));

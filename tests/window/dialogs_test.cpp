@@ -77,6 +77,25 @@ class JobDialogs : public ::testing::Test {
     QPlainTextEdit* memo = nullptr;
 };
 
+// A click that the tick takes in while it lets waiting events run: its dialog opens after the
+// tick has returned, so the ticks go on while the operator chooses a file.
+TEST_F(JobDialogs, ADialogClickedDuringATickOpensAfterTheTick) {
+    bool tickReturned = false;
+    bool openedAfterTheTick = false;
+    auto seen = std::make_shared<bool>(false);
+    OnNextModal<QFileDialog>([&, seen](QFileDialog& dialog) {
+        *seen = true;
+        openedAfterTheTick = tickReturned;
+        dialog.reject();
+    });
+    QMetaObject::invokeMethod(Control<QPushButton>(*form, "Button2"), "click",
+                              Qt::QueuedConnection);
+    form->Timer2Timer();  // takes in the click at its step 3
+    tickReturned = true;
+    ASSERT_TRUE(WaitFor([&] { return *seen; }));
+    EXPECT_TRUE(openedAfterTheTick);
+}
+
 TEST_F(JobDialogs, LoadTakesEveryLineBreakAndRemembersTheFile) {
     folder.Write(QStringLiteral("job.txt"), "M1=a*\nM2=b*\rM3=c*\r\nENDL");
     Load(folder.Path(QStringLiteral("job.txt")));
