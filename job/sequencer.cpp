@@ -47,13 +47,10 @@ void Sequencer::Timer2Timer() {
         return;
     }
     if (!link_.PendingCommand.empty()) {
-        if (events_ == nullptr) {
-            protocol_.SendCommand();
-            return;
-        }
-        const std::string command = link_.PendingCommand;
+        const std::string command = link_.PendingCommand;  // SendCommand empties it
         protocol_.SendCommand();
-        events_->CommandWritten(command);
+        if (events_ != nullptr)
+            events_->CommandWritten(command);
     } else {
         protocol_.SendPoll();
     }
