@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "job/line_list.h"
+
 namespace tarkelo {
 
 // The first LOOP line of a running list and the first ENDL after it; -1, -1 without that pair.
@@ -13,7 +15,7 @@ struct LoopSpan {
     int start = -1;
     int end = -1;
 };
-LoopSpan FindLoop(const std::vector<std::string>& lines);
+LoopSpan FindLoop(const LineList& lines);
 
 // What the sequencer tells whoever watches a run. Notifications only: none changes the run.
 class RunEvents {

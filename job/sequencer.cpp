@@ -104,7 +104,7 @@ void Sequencer::Button4Click() {
     state_.LoopStart = 0;
     state_.LoopCount = ReadInteger(controls_.FieldText(Field::Edit2), 1);
 
-    std::vector<std::string> lines = controls_.EditorLines();
+    LineList lines = controls_.EditorLines();
     const LoopSpan loop = events_ != nullptr ? FindLoop(lines) : LoopSpan{};
     controls_.FillRunningList(std::move(lines));
     const bool hasLines = controls_.RunningCount() > 0;

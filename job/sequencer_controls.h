@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "job/fields.h"
+#include "job/line_list.h"
 
 namespace tarkelo {
 
@@ -22,13 +23,13 @@ class SequencerControls : public virtual ParameterFields {
     // The running list ListBox1 lies on top of the job editor; hiding it shows the editor.
     virtual void SetRunningListVisible(bool visible) = 0;
     // The editor's lines as the editor shows them (word wrap applied, final empty line dropped).
-    virtual std::vector<std::string> EditorLines() const = 0;
+    virtual LineList EditorLines() const = 0;
 
     virtual int RunningCount() const = 0;
     virtual std::string RunningLine(int index) const = 0;
     // Replacing a line keeps the selection where it is.
     virtual void SetRunningLine(int index, std::string_view text) = 0;
-    virtual void FillRunningList(std::vector<std::string> lines) = 0;
+    virtual void FillRunningList(LineList lines) = 0;
     // The selection of the running list is the sequencer's position: CurrentLine, -1 for none.
     virtual int Selection() const = 0;
     virtual void SetSelection(int index) = 0;

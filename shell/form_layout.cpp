@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -18,6 +17,7 @@
 #include "job/fields.h"
 #include "log/log_view.h"
 #include "shell/form_fonts.h"
+#include "shell/job_editor.h"
 #include "shell/lamp_shape.h"
 #include "shell/running_list.h"
 
@@ -165,12 +165,8 @@ FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch) {
     c.Button8 = Button(p, c.GroupBox4, "Button8", "Dal", 58, 246, 75, 25);
 
     c.GroupBox3 = Box(p, form, "GroupBox3", "Program", 199, 1, 231, 482);
-    c.Memo1 = p.Make<QPlainTextEdit>(c.GroupBox3, "Memo1", 16, 19, 201, 404);
-    c.Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    c.Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    c.Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    c.Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    c.Memo1->setTabChangesFocus(true);
+    // Word wrap, no scroll bars; Tab moves on to the next control.
+    c.Memo1 = p.Make<JobEditor>(c.GroupBox3, "Memo1", 16, 19, 201, 404);
     // Until the first tick the running list lies on top and the editor is not seen.
     c.Memo1->hide();
     c.ListBox1 = p.Make<RunningListView>(c.GroupBox3, "ListBox1", 15, 19, 202, 404);

@@ -7,13 +7,15 @@ class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+
 class QPushButton;
 class QSlider;
 class QTimer;
 class QWidget;
 
 namespace tarkelo {
+
+class JobEditor;
 
 class LampShape;
 class LogListView;
@@ -44,7 +46,7 @@ struct FormControls {
     QPushButton* Button8 = nullptr;
     // "Program": the job editor, the running list on top of it, "Nacist" and "Ulozit".
     QGroupBox* GroupBox3 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    JobEditor* Memo1 = nullptr;
     RunningListView* ListBox1 = nullptr;
     QPushButton* Button2 = nullptr;
     QPushButton* Button3 = nullptr;

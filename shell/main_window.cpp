@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -28,10 +27,12 @@
 #include "log/log_view.h"
 #include "port/com_port.h"
 #include "settings/regional_format.h"
-#include "shell/editor_lines.h"
 #include "shell/error_box.h"
+#include "shell/file_worker.h"
 #include "shell/form_fonts.h"
+#include "shell/job_editor.h"
 #include "shell/lamp_shape.h"
+#include "shell/latin1_text.h"
 #include "shell/port_field.h"
 #include "shell/running_list.h"
 
@@ -94,6 +95,7 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     statusBar_ = new RunStatusBar(this);
     statusBar_->setGeometry(0, formHeight, formWidth, barHeight);
     statusBar_->OnResetPieces = [this] { ResetPieces(); };
+    files_ = new FileWorker(this);
     // The status is drawn from its own timer, never from the tick: at most four repaints a second.
     // The timer is re-armed after each drawing and precise (a coarse one may fire 5 % early, and a
     // repeating one catches up after a late shot), so two drawings are never under 250 ms apart.
@@ -175,13 +177,18 @@ void TForm1::FormCreate() {
 void TForm1::FormShow() {
     LoadWindowSettings(*this, SettingsFile());
     if (IsRegularFile(jobFileName_)) {
-        SetEditorText(*c_.Memo1, LoadJobFile(jobFileName_));
+        c_.Memo1->SetText(LoadJobFile(jobFileName_));
     }
     RecomputeParameters(Fields(), values_, options_.numberFormat);
     portLink_->ShowPortNumber();
 }
 
+bool TForm1::JobFileBusy() const {
+    return files_->Busy();
+}
+
 void TForm1::FormClose() {
+    files_->Finish();  // a job file still being written is written first, and its name kept
     portLink_->ClosePort();
     SaveWindowSettings(*this, SavingSettingsFile());
 }
@@ -255,9 +262,16 @@ void TForm1::Button2Click() {
         if (ExecJobFileDialog(*c_.OpenDialog1) != QDialog::Accepted) {
             return;
         }
-        const std::string path = ChosenPath(*c_.OpenDialog1);
-        SetEditorText(*c_.Memo1, LoadJobFile(path));
-        jobFileName_ = path;
+        // The file is read and indexed on the file thread; the editor takes it in one move.
+        files_->Run([this, path = ChosenPath(*c_.OpenDialog1)]() -> std::function<void()> {
+            auto text = std::make_shared<JobText>();
+            if (auto failure = Attempt([&] { text->Assign(LoadJobFile(path)); }))
+                return [this, failure] { Report(failure); };
+            return [this, path, text] {
+                c_.Memo1->TakeText(std::move(*text));
+                jobFileName_ = path;
+            };
+        });
     });
 }
 
@@ -268,9 +282,14 @@ void TForm1::Button3Click() {
         if (ExecJobFileDialog(*c_.SaveDialog1) != QDialog::Accepted) {
             return;
         }
-        const std::string path = ChosenPath(*c_.SaveDialog1);
-        SaveJobFile(path, EditorText(*c_.Memo1));
-        jobFileName_ = path;
+        // The text as it is now is written on the file thread; later edits are not in it.
+        files_->Run([this, path = ChosenPath(*c_.SaveDialog1),
+                     text = std::make_shared<const std::string>(
+                         c_.Memo1->Text())]() -> std::function<void()> {
+            if (auto failure = Attempt([&] { SaveJobFile(path, *text); }))
+                return [this, failure] { Report(failure); };
+            return [this, path] { jobFileName_ = path; };
+        });
     });
 }
 
@@ -433,8 +452,8 @@ void TForm1::SetRunningListVisible(bool visible) {
     c_.Memo1->setVisible(!visible);
 }
 
-std::vector<std::string> TForm1::EditorLines() const {
-    return tarkelo::EditorLines(*c_.Memo1);
+LineList TForm1::EditorLines() const {
+    return c_.Memo1->ShownLines();
 }
 
 namespace {
@@ -452,8 +471,8 @@ std::string TForm1::RunningLine(int index) const {
 void TForm1::SetRunningLine(int index, std::string_view text) {
     Model(*c_.ListBox1).SetLine(index, text);
 }
-void TForm1::FillRunningList(std::vector<std::string> lines) {
-    Model(*c_.ListBox1).Fill(lines);
+void TForm1::FillRunningList(LineList lines) {
+    Model(*c_.ListBox1).Fill(std::move(lines));
 }
 int TForm1::Selection() const {
     return c_.ListBox1->SelectedRow();

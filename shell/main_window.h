@@ -26,6 +26,7 @@ class QLineEdit;
 namespace tarkelo {
 
 class CommunicationLog;
+class FileWorker;
 class ControllerProtocol;
 class PortField;
 class TComPort;
@@ -82,6 +83,8 @@ class TForm1 : public QWidget,
     void UpdateStatus();
     void ResetPieces();
     void PortOpenChanged(bool open, bool deviceGone);
+    // True while a job file chosen in "Nacist" or "Ulozit" is still being read or written.
+    bool JobFileBusy() const;
 
     // The state the sequencer and the protocol share, for whoever watches the window.
     const LinkState& Link() const { return link_; }
@@ -103,11 +106,11 @@ class TForm1 : public QWidget,
     bool PauseEnabled() const override;
     void SetPauseEnabled(bool enabled) override;
     void SetRunningListVisible(bool visible) override;
-    std::vector<std::string> EditorLines() const override;
+    LineList EditorLines() const override;
     int RunningCount() const override;
     std::string RunningLine(int index) const override;
     void SetRunningLine(int index, std::string_view text) override;
-    void FillRunningList(std::vector<std::string> lines) override;
+    void FillRunningList(LineList lines) override;
     int Selection() const override;
     void SetSelection(int index) override;
     void SetStatusLabel(int motor, std::string_view text) override;
@@ -183,6 +186,7 @@ class TForm1 : public QWidget,
     std::unique_ptr<RunStatus> status_;
     RunStatusBar* statusBar_ = nullptr;
     QTimer* statusTimer_ = nullptr;
+    FileWorker* files_ = nullptr;  // job file reads and writes
     std::uint64_t repliesSeen_ = 0;
 
     bool shown_ = false;

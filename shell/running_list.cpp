@@ -18,36 +18,32 @@ class FixedRowDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-void RunningListModel::Fill(const std::vector<std::string>& lines) {
+void RunningListModel::Fill(LineList lines) {
     beginResetModel();
-    lines_.clear();
-    lines_.reserve(qsizetype(lines.size()));
-    for (const std::string& line : lines) {
-        lines_.append(QString::fromLatin1(line.data(), qsizetype(line.size())));
-    }
+    lines_ = std::move(lines);
     endResetModel();
 }
 
 std::string RunningListModel::Line(int index) const {
-    const QByteArray bytes = lines_.at(index).toLatin1();
-    return {bytes.constData(), std::size_t(bytes.size())};
+    return std::string(lines_.At(std::size_t(index)));
 }
 
 void RunningListModel::SetLine(int index, std::string_view text) {
-    lines_[index] = QString::fromLatin1(text.data(), qsizetype(text.size()));
+    lines_.Replace(std::size_t(index), text);
     const QModelIndex changed = createIndex(index, 0);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
 int RunningListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(lines_.size());
+    return parent.isValid() ? 0 : Count();
 }
 
 QVariant RunningListModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= lines_.size()) {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Count()) {
         return {};
     }
-    return lines_.at(index.row());
+    const std::string_view line = lines_.At(std::size_t(index.row()));
+    return QString::fromLatin1(line.data(), qsizetype(line.size()));
 }
 
 RunningListView::RunningListView(QWidget* parent) : QListView(parent) {

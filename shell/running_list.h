@@ -2,22 +2,23 @@
 
 #include <QAbstractListModel>
 #include <QListView>
-#include <QStringList>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "job/line_list.h"
+
 namespace tarkelo {
 
-// The lines of ListBox1, the running list. Byte strings are held as Latin-1 text, so every byte
-// comes back as it went in.
+// The lines of ListBox1, the running list, held as bytes in one buffer (a 1 M-line job costs
+// about 33 MB); only the rows on screen become text, one character per byte.
 class RunningListModel : public QAbstractListModel {
     Q_OBJECT
   public:
     using QAbstractListModel::QAbstractListModel;
 
-    void Fill(const std::vector<std::string>& lines);
-    int Count() const { return int(lines_.size()); }
+    void Fill(LineList lines);
+    int Count() const { return int(lines_.Size()); }
     std::string Line(int index) const;
     void SetLine(int index, std::string_view text);
 
@@ -25,7 +26,7 @@ class RunningListModel : public QAbstractListModel {
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
   private:
-    QStringList lines_;
+    LineList lines_;
 };
 
 // ListBox1: one selected line at most, rows 13 pixels high. A click below the last row keeps the

@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -31,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/editor_lines.h"
+#include "shell/job_editor.h"
 #include "shell/main_window.h"
 
 extern char** environ;
@@ -116,10 +115,10 @@ void StartOnBigJob(const std::string& settings, int samples) {
     tarkelo::TForm1 form(Options(settings));
     form.show();
     (void)QTest::qWaitForWindowExposed(&form);
-    auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    auto* memo = form.findChild<tarkelo::JobEditor*>(QStringLiteral("Memo1"));
     auto* start = form.findChild<QPushButton*>(QStringLiteral("Button4"));
     auto* stop = form.findChild<QPushButton*>(QStringLiteral("Button7"));
-    tarkelo::SetEditorText(*memo, BigJob(100000, true));
+    memo->SetText(BigJob(100000, true));
     std::vector<double> times;
     for (int i = 0; i < samples; ++i) {
         const auto begin = Clock::now();
@@ -130,7 +129,7 @@ void StartOnBigJob(const std::string& settings, int samples) {
         QCoreApplication::processEvents();
     }
     const auto copyBegin = Clock::now();
-    const std::size_t copied = tarkelo::EditorLines(*memo).size();
+    const std::size_t copied = memo->ShownLines().Size();
     const double copy = Milliseconds(Clock::now() - copyBegin);
     const Summary s = Summarise(times);
     std::printf("  of which the editor's wrapped lines: %.1f ms for %zu lines\n", copy, copied);
@@ -144,11 +143,11 @@ void EditingBigJob(const std::string& settings) {
     tarkelo::TForm1 form(Options(settings));
     form.show();
     (void)QTest::qWaitForWindowExposed(&form);
-    auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    auto* memo = form.findChild<tarkelo::JobEditor*>(QStringLiteral("Memo1"));
     (void)QTest::qWaitFor([&] { return memo->isVisible(); });
     std::string job = BigJob(205000, true);
     const auto loadBegin = Clock::now();
-    tarkelo::SetEditorText(*memo, job);
+    memo->SetText(job);
     memo->repaint();
     const double load = Milliseconds(Clock::now() - loadBegin);
 
@@ -157,7 +156,7 @@ void EditingBigJob(const std::string& settings) {
     auto timed = [&](std::vector<double>& into, auto&& step) {
         const auto begin = Clock::now();
         step();
-        memo->viewport()->repaint();
+        memo->repaint();
         into.push_back(Milliseconds(Clock::now() - begin));
     };
     memo->setFocus();
@@ -179,7 +178,7 @@ void EditingBigJob(const std::string& settings) {
     const Summary t = Summarise(typing);
     const Summary s = Summarise(scrolling);
     std::printf("Editor with a %.1f MB job (%d lines): loading %.0f ms (once, at \"Nacist\")\n",
-                job.size() / 1e6, memo->blockCount(), load);
+                job.size() / 1e6, int(memo->Content().LineCount()), load);
     std::printf(
         "  typing:    median %.2f ms, longest %.2f ms over %zu keys (goal: no stall > "
         "100 ms)\n",

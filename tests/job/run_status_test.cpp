@@ -285,7 +285,7 @@ TEST(RunStatus, FindLoopTakesTheFirstLoopAndTheFirstEndAfterIt) {
         {{"LOOP 3", "ENDL"}, -1, -1},  // a caption is no LOOP line
     };
     for (const Case& c : cases) {
-        const LoopSpan span = FindLoop(c.lines);
+        const LoopSpan span = FindLoop(LineList(c.lines));
         EXPECT_EQ(span.start, c.start) << c.lines[0];
         EXPECT_EQ(span.end, c.end) << c.lines[0];
     }

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -20,6 +19,7 @@
 #include "log/log_view.h"
 #include "port/com_port.h"
 #include "pty_line.h"
+#include "shell/job_editor.h"
 #include "shell/main_window.h"
 #include "temp_dir.h"
 #include "wait_for.h"
@@ -120,7 +120,7 @@ TEST_F(WindowLogTest, WithTheCheckBoxesAsAtStartUpARunningJobLogsNothing) {
     EXPECT_TRUE(C().CheckBox2->isChecked());
     EXPECT_EQ(C().ListBox2->model(), &Log());
 
-    C().Memo1->setPlainText(QStringLiteral("M1=100*\nM2=200*"));
+    C().Memo1->SetText("M1=100*\nM2=200*");
     Click(C().Button4);  // "Start"
     EXPECT_EQ(Tick(), "M1=100*");
     const std::string poll = Tick();

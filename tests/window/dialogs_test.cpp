@@ -6,11 +6,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "shell/editor_lines.h"
 #include "shell/error_box.h"
+#include "shell/job_editor.h"
+#include "shell/latin1_text.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {
@@ -60,21 +60,23 @@ class JobDialogs : public ::testing::Test {
     void SetUp() override {
         form = MakeForm(folder);
         form->show();
-        memo = Control<QPlainTextEdit>(*form, "Memo1");
+        memo = Control<JobEditor>(*form, "Memo1");
     }
     void Load(const QString& name) {
         auto answered = AnswerDialog(name);
         Click(Control<QPushButton>(*form, "Button2"));
         EXPECT_TRUE(*answered);
+        EXPECT_TRUE(WaitFor([&] { return !form->JobFileBusy(); }));
     }
     void Save(const QString& name) {
         auto answered = AnswerDialog(name);
         Click(Control<QPushButton>(*form, "Button3"));
         EXPECT_TRUE(*answered);
+        EXPECT_TRUE(WaitFor([&] { return !form->JobFileBusy(); }));
     }
     TempDir folder;
     std::unique_ptr<TForm1> form;
-    QPlainTextEdit* memo = nullptr;
+    JobEditor* memo = nullptr;
 };
 
 // A click that the tick takes in while it lets waiting events run: its dialog opens after the
@@ -99,14 +101,14 @@ TEST_F(JobDialogs, ADialogClickedDuringATickOpensAfterTheTick) {
 TEST_F(JobDialogs, LoadTakesEveryLineBreakAndRemembersTheFile) {
     folder.Write(QStringLiteral("job.txt"), "M1=a*\nM2=b*\rM3=c*\r\nENDL");
     Load(folder.Path(QStringLiteral("job.txt")));
-    EXPECT_EQ(memo->toPlainText(), QStringLiteral("M1=a*\nM2=b*\nM3=c*\nENDL"));
+    EXPECT_EQ(memo->PlainText(), QStringLiteral("M1=a*\nM2=b*\nM3=c*\nENDL"));
     EXPECT_EQ(form->JobFileName(), folder.File("job.txt"));
 }
 
 TEST_F(JobDialogs, NameWithoutExtensionGetsTxt) {
     folder.Write(QStringLiteral("second.txt"), "M2=e*");
     Load(folder.Path(QStringLiteral("second")));
-    EXPECT_EQ(memo->toPlainText(), QStringLiteral("M2=e*"));
+    EXPECT_EQ(memo->PlainText(), QStringLiteral("M2=e*"));
     EXPECT_EQ(form->JobFileName(), folder.File("second.txt"));
 }
 
@@ -133,7 +135,7 @@ TEST_F(JobDialogs, CancelChangesNothing) {
     Load(folder.Path(QStringLiteral("job.txt")));
     Load(QString());
     Save(QString());
-    EXPECT_EQ(memo->toPlainText(), QStringLiteral("M1=a*"));
+    EXPECT_EQ(memo->PlainText(), QStringLiteral("M1=a*"));
     EXPECT_EQ(form->JobFileName(), folder.File("job.txt"));
     EXPECT_EQ(QDir(folder.Path({})).entryList(QDir::Files), QStringList{"job.txt"});
 }
@@ -164,7 +166,7 @@ TEST_F(JobDialogs, FailuresShowTheErrorBoxAndKeepTheEditor) {
             << box->text.toStdString();
     }
 
-    EXPECT_EQ(memo->toPlainText(), QStringLiteral("M1=a*"));
+    EXPECT_EQ(memo->PlainText(), QStringLiteral("M1=a*"));
     EXPECT_EQ(form->JobFileName(), folder.File("job.txt"));
 }
 

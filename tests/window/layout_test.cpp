@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -14,6 +13,7 @@
 
 #include "log/log_view.h"
 #include "shell/form_fonts.h"
+#include "shell/job_editor.h"
 #include "shell/lamp_shape.h"
 #include "shell/running_list.h"
 #include "shell/status_bar.h"
@@ -124,8 +124,8 @@ QString TextOf(QWidget& widget) {
         return button->text();
     if (auto* box = qobject_cast<QGroupBox*>(&widget))
         return box->title();
-    if (auto* memo = qobject_cast<QPlainTextEdit*>(&widget))
-        return memo->toPlainText();
+    if (auto* memo = qobject_cast<JobEditor*>(&widget))
+        return memo->PlainText();
     return {};
 }
 
@@ -142,7 +142,7 @@ bool IsOfKind(QWidget& widget, Kind kind) {
         case Kind::Check:
             return qobject_cast<QCheckBox*>(&widget) != nullptr;
         case Kind::Memo:
-            return qobject_cast<QPlainTextEdit*>(&widget) != nullptr;
+            return qobject_cast<JobEditor*>(&widget) != nullptr;
         case Kind::List:
             return qobject_cast<RunningListView*>(&widget) != nullptr;
         case Kind::Log:
@@ -241,7 +241,7 @@ TEST_F(WindowAtStartUp, WindowCaptionSizeAndComponents) {
 
 TEST_F(WindowAtStartUp, FirstTickUncoversTheEditorAndShowsTimeOut) {
     auto* list = Control<RunningListView>(*form, "ListBox1");
-    auto* memo = Control<QPlainTextEdit>(*form, "Memo1");
+    auto* memo = Control<JobEditor>(*form, "Memo1");
     ASSERT_TRUE(WaitFor([&] { return !list->isVisible(); }));
     EXPECT_TRUE(memo->isVisible());
     for (const char* name : {"Label5", "Label7", "Label9"}) {

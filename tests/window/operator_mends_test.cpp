@@ -9,7 +9,6 @@
 #include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -27,6 +26,7 @@
 #include "port/com_port.h"
 #include "port/port_choices.h"
 #include "shell/error_box.h"
+#include "shell/job_editor.h"
 #include "shell/port_field.h"
 #include "window_fixture.h"
 
@@ -422,10 +422,11 @@ TEST(OperatorMends, NacistAndUlozitOnAFifoOrADeviceShowTheUsualBox) {
         auto box = OnNextBox(*machine.ticks, [&] { ticksWentOn = machine.TicksGoOn(); });
         AnswerDialogWith(*machine.ticks, path);
         Click(machine.Button("Button2"));
+        ASSERT_TRUE(WaitFor([&] { return !form.JobFileBusy(); }));
         ASSERT_TRUE(box->seen);
         EXPECT_EQ(Str(box->text), "Cannot open file \"" + Str(path) + "\". Not a regular file.");
         EXPECT_TRUE(ticksWentOn);
-        EXPECT_EQ(Str(Control<QPlainTextEdit>(form, "Memo1")->toPlainText()), "M1=1*");
+        EXPECT_EQ(Str(Control<JobEditor>(form, "Memo1")->PlainText()), "M1=1*");
         EXPECT_EQ(form.JobFileName(), machine.folder.File("job.txt"));
     }
 
@@ -435,6 +436,7 @@ TEST(OperatorMends, NacistAndUlozitOnAFifoOrADeviceShowTheUsualBox) {
     auto box = OnNextBox(*machine.ticks);
     AnswerDialogWith(*machine.ticks, fifo);
     Click(machine.Button("Button3"));
+    ASSERT_TRUE(WaitFor([&] { return !form.JobFileBusy(); }));
     ASSERT_TRUE(box->seen);
     EXPECT_TRUE(box->text.startsWith(QStringLiteral("Cannot create file \"") + fifo +
                                      QStringLiteral("\".")))
@@ -509,11 +511,12 @@ TEST(OperatorMends, EnterInNacistsNameFieldLeavesNoPopupAndTheFieldOpensSelected
     form->show();
     ASSERT_TRUE(Activate(*form));
     auto* dialog = Control<QFileDialog>(*form, "OpenDialog1");
-    auto* memo = Control<QPlainTextEdit>(*form, "Memo1");
+    auto* memo = Control<JobEditor>(*form, "Memo1");
     auto box = ExpectBox();  // a path typed after the old one would fail to load
 
     AnswerDialogWith(ticks, first);
     Click(Control<QPushButton>(*form, "Button2"));
+    ASSERT_TRUE(WaitFor([&] { return !form->JobFileBusy(); }));
     ASSERT_EQ(form->JobFileName(), first.toStdString());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     for (QCompleter* completer : dialog->findChildren<QCompleter*>())
@@ -532,9 +535,10 @@ TEST(OperatorMends, EnterInNacistsNameFieldLeavesNoPopupAndTheFieldOpensSelected
         AnswerDialogWith(ticks, second);
     });
     Click(Control<QPushButton>(*form, "Button2"));
+    ASSERT_TRUE(WaitFor([&] { return !form->JobFileBusy(); }));
     EXPECT_TRUE(allSelected);
     EXPECT_EQ(form->JobFileName(), second.toStdString());
-    EXPECT_EQ(Str(memo->toPlainText()), "M2=2*");
+    EXPECT_EQ(Str(memo->PlainText()), "M2=2*");
     EXPECT_FALSE(box->seen) << box->text.toStdString();
 }
 

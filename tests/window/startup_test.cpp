@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 
 #include "port/com_port.h"
+#include "shell/job_editor.h"
 #include "shell/running_list.h"
 #include "window_fixture.h"
 
@@ -53,8 +53,8 @@ TEST(StartUp, RestoresPortParametersIntervalAndJobFile) {
     EXPECT_EQ(form->Values().ValueD, 7);
 
     EXPECT_EQ(form->JobFileName(), folder.File("job.txt"));
-    auto* memo = Control<QPlainTextEdit>(*form, "Memo1");
-    EXPECT_EQ(memo->toPlainText(), QStringLiteral("M1=a*\nLOOP\nM2=b*\nENDL"));
+    auto* memo = Control<JobEditor>(*form, "Memo1");
+    EXPECT_EQ(memo->PlainText(), QStringLiteral("M1=a*\nLOOP\nM2=b*\nENDL"));
     // Until the first tick the empty running list covers the editor.
     auto* list = Control<RunningListView>(*form, "ListBox1");
     EXPECT_TRUE(list->isVisible());
@@ -97,7 +97,7 @@ TEST(StartUp, JobFileNamingADirectoryOrNothingLeavesTheEditorEmpty) {
         QDir(folder.Path({})).mkdir(QStringLiteral("folder"));
         auto form = MakeForm(folder);
         form->show();
-        EXPECT_TRUE(Control<QPlainTextEdit>(*form, "Memo1")->toPlainText().isEmpty());
+        EXPECT_TRUE(Control<JobEditor>(*form, "Memo1")->PlainText().isEmpty());
         EXPECT_EQ(form->JobFileName(), name.isEmpty() ? "" : folder.File(name.toStdString()));
         EXPECT_FALSE(QApplication::activeModalWidget());
         // The later steps ran: c recomputed, "Zmenit" hidden.
@@ -133,7 +133,7 @@ TEST(StartUp, UnreadableJobFileShowsTheErrorAndSkipsTheRestOfFormShow) {
     EXPECT_TRUE(Control<QPushButton>(*form, "Button1")->isVisible());
     EXPECT_EQ(form->Values().ValueA, 0);
     EXPECT_EQ(form->Values().ValueD, 0);
-    EXPECT_TRUE(Control<QPlainTextEdit>(*form, "Memo1")->toPlainText().isEmpty());
+    EXPECT_TRUE(Control<JobEditor>(*form, "Memo1")->PlainText().isEmpty());
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ void DryRunControls::SetFieldText(Field field, std::string_view text) {
     fields_[Slot(field)] = std::string(text);
 }
 
-std::vector<std::string> DryRunControls::EditorLines() const {
-    return SplitEditorLines(editorText_);
+LineList DryRunControls::EditorLines() const {
+    return LineList(SplitEditorLines(editorText_));
 }
 
 std::string DryRunControls::RunningLine(int index) const {
@@ -44,8 +44,8 @@ void DryRunControls::SetRunningLine(int index, std::string_view text) {
     runningList_[static_cast<std::size_t>(index)] = std::string(text);
 }
 
-void DryRunControls::FillRunningList(std::vector<std::string> lines) {
-    runningList_ = std::move(lines);
+void DryRunControls::FillRunningList(LineList lines) {
+    runningList_ = lines.ToVector();
     selection_ = -1;
 }
 

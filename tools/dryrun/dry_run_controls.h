@@ -24,13 +24,13 @@ class DryRunControls final : public SequencerControls, public WindowSettingsTarg
     void SetPauseEnabled(bool enabled) override { pauseEnabled_ = enabled; }
 
     void SetRunningListVisible(bool) override {}
-    std::vector<std::string> EditorLines() const override;
+    LineList EditorLines() const override;
     void SetEditorText(std::string text) { editorText_ = std::move(text); }
 
     int RunningCount() const override { return static_cast<int>(runningList_.size()); }
     std::string RunningLine(int index) const override;
     void SetRunningLine(int index, std::string_view text) override;
-    void FillRunningList(std::vector<std::string> lines) override;
+    void FillRunningList(LineList lines) override;
     int Selection() const override { return selection_; }
     // Like a list box, an index outside the list removes the selection.
     void SetSelection(int index) override;

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarkelo {
+
+// The job editor's text: byte-string lines separated by '\n' in one buffer, with the start of
+// every line indexed. A 1 M-line job (24.6 MB as a file) costs its bytes plus 8 bytes a line;
+// an edit moves only the bytes and line starts after it (a few milliseconds at that size).
+// Positions are byte offsets into the text; a line break is one byte.
+class JobText {
+  public:
+    JobText();
+
+    // Replaces the whole text; CR LF, a lone CR and a lone LF all break lines. Clears the undo
+    // history.
+    void Assign(std::string text);
+    // The whole text with its lines separated by CR LF: what a job file holds.
+    std::string CrLfText() const;
+    // The whole text, lines separated by '\n'.
+    std::string_view Bytes() const { return text_; }
+    std::size_t Size() const { return text_.size(); }
+
+    // There is always at least one line (an empty text is one empty line).
+    std::size_t LineCount() const { return starts_.size(); }
+    std::string_view Line(std::size_t line) const;
+    std::size_t LineStart(std::size_t line) const { return starts_[line]; }
+    std::size_t LineEnd(std::size_t line) const;
+    std::size_t LineOf(std::size_t offset) const;
+
+    // Replaces the bytes [from, to) by `inserted`, whose line breaks may be of any kind, and
+    // returns the offset just after the inserted text. Typing (`typing`) right after the previous
+    // typing joins it into one step of the undo history.
+    std::size_t Replace(std::size_t from, std::size_t to, std::string_view inserted,
+                        bool typing = false);
+
+    bool CanUndo() const { return done_ > 0; }
+    bool CanRedo() const { return done_ < history_.size(); }
+    // Takes back the last step, or does the last step taken back again; returns the offset where
+    // the cursor belongs afterwards, or -1 when there is nothing to do.
+    long Undo();
+    long Redo();
+
+  private:
+    struct Step {
+        std::size_t at;
+        std::string removed;
+        std::string inserted;
+        bool typing;
+    };
+    void Apply(std::size_t from, std::size_t to, std::string_view inserted);
+
+    std::string text_;
+    std::vector<std::size_t> starts_;
+    std::vector<Step> history_;
+    std::size_t done_ = 0;  // steps of history_ in effect; those after it can be done again
+};
+
+// Turns CR LF, a lone CR and a lone LF into '\n', in place.
+void BreakLinesWithLf(std::string& text);
+
+}  // namespace tarkelo

@@ -1,0 +1,77 @@
+#include "job/row_wrap.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tarkelo {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+RowWrap::RowWrap(const std::array<double, 256>& advances, double width)
+    : advances_(advances), width_(width) {
+    const double widest = *std::max_element(advances_.begin(), advances_.end());
+    if (width_ <= 0)
+        alwaysFits_ = std::numeric_limits<std::size_t>::max();
+    else if (widest > 0)
+        alwaysFits_ = std::size_t(width_ / widest);
+    else
+        alwaysFits_ = std::numeric_limits<std::size_t>::max();
+}
+
+bool RowWrap::FitsOneRow(std::string_view line) const {
+    if (line.size() <= alwaysFits_)
+        return true;
+    double x = 0;
+    for (char c : line) {
+        const double w = advances_[static_cast<unsigned char>(c)];
+        if (x + w > width_ && !IsBlank(c))
+            return false;
+        x += w;
+    }
+    return true;
+}
+
+void RowWrap::RowStarts(std::string_view line, std::vector<std::size_t>& starts) const {
+    starts.clear();
+    starts.push_back(0);
+    if (FitsOneRow(line))
+        return;
+    std::size_t rowStart = 0;
+    std::size_t wordStart = 0;  // the last word begun after a blank in this row, 0 for none
+    double x = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        const double w = advances_[static_cast<unsigned char>(c)];
+        if (IsBlank(c)) {
+            x += w;  // blanks hang past the edge
+            continue;
+        }
+        if (i > rowStart && IsBlank(line[i - 1]))
+            wordStart = i;
+        if (x + w > width_ && i > rowStart) {
+            if (wordStart > rowStart) {
+                rowStart = wordStart;
+                starts.push_back(rowStart);
+                x = 0;
+                for (std::size_t k = rowStart; k < i; ++k)
+                    x += advances_[static_cast<unsigned char>(line[k])];
+            }
+            // The word alone is still wider than the row: it breaks here.
+            if (x + w > width_ && i > rowStart) {
+                rowStart = i;
+                starts.push_back(rowStart);
+                x = 0;
+            }
+            wordStart = 0;
+        }
+        x += w;
+    }
+}
+
+}  // namespace tarkelo

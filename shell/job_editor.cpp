@@ -1,0 +1,648 @@
+#include "shell/job_editor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "shell/latin1_text.h"
+
+namespace tarkelo {
+
+namespace {
+
+// The room between the frame and the text, as a text document leaves it.
+constexpr int kMargin = 4;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Bytes drawn as a blank of their own width: tabs, control and C1 bytes have no glyph.
+bool IsDrawnBlank(unsigned char c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+}  // namespace
+
+JobEditor::JobEditor(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setCursor(Qt::IBeamCursor);
+    FontChanged();
+}
+
+void JobEditor::FontChanged() {
+    QFont drawn = font();
+    // Without kerning a row is exactly as wide as its bytes' advances, so the rows break, the
+    // cursor sits and the text is drawn on the same measure.
+    drawn.setKerning(false);
+    const QFontMetricsF metrics(drawn);
+    const double space = metrics.horizontalAdvance(QLatin1Char(' '));
+    for (int c = 0; c < 256; ++c) {
+        advances_[std::size_t(c)] =
+            IsDrawnBlank(static_cast<unsigned char>(c)) ? space : metrics.horizontalAdvance(QChar(c));
+    }
+    advances_['\t'] = 4 * space;
+    rowHeight_ = std::max(1, int(std::ceil(metrics.height())));
+    ascent_ = int(std::ceil(metrics.ascent()));
+    update();
+}
+
+void JobEditor::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        FontChanged();
+    QFrame::changeEvent(event);
+}
+
+void JobEditor::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    top_.row = 0;  // rows change with the width; the top line stays
+}
+
+RowWrap JobEditor::Wrap() const {
+    return RowWrap(advances_, TextArea().width());
+}
+
+QRect JobEditor::TextArea() const {
+    return contentsRect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+}
+
+int JobEditor::VisibleRows() const {
+    return std::max(1, TextArea().height() / RowHeight());
+}
+
+std::vector<std::size_t> JobEditor::RowStarts(std::size_t line) const {
+    std::vector<std::size_t> starts;
+    Wrap().RowStarts(text_.Line(line), starts);
+    return starts;
+}
+
+std::vector<std::string> JobEditor::RowsOfLine(std::size_t line) const {
+    const std::string_view bytes = text_.Line(line);
+    const std::vector<std::size_t> starts = RowStarts(line);
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
+        rows.emplace_back(bytes.substr(starts[i], end - starts[i]));
+    }
+    return rows;
+}
+
+LineList JobEditor::ShownLines() const {
+    const RowWrap wrap = Wrap();
+    LineList lines;
+    lines.Reserve(text_.Size(), text_.LineCount());
+    std::vector<std::size_t> starts;
+    for (std::size_t line = 0; line < text_.LineCount(); ++line) {
+        const std::string_view bytes = text_.Line(line);
+        if (wrap.FitsOneRow(bytes)) {
+            lines.Append(bytes);
+            continue;
+        }
+        wrap.RowStarts(bytes, starts);
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
+            lines.Append(bytes.substr(starts[i], end - starts[i]));
+        }
+    }
+    // The text ends with a line break: that last empty line is not a job line.
+    if (!lines.Empty() && lines.At(lines.Size() - 1).empty()) {
+        LineList kept;
+        kept.Reserve(text_.Size(), lines.Size() - 1);
+        for (std::size_t i = 0; i + 1 < lines.Size(); ++i)
+            kept.Append(lines.At(i));
+        return kept;
+    }
+    return lines;
+}
+
+void JobEditor::SetText(std::string text) {
+    JobText prepared;
+    prepared.Assign(std::move(text));
+    TakeText(std::move(prepared));
+}
+
+void JobEditor::TakeText(JobText text) {
+    text_ = std::move(text);
+    cursor_ = anchor_ = 0;
+    desiredX_ = -1;
+    top_ = {};
+    update();
+    emit textChanged();
+}
+
+QString JobEditor::PlainText() const {
+    return BytesToText(text_.Bytes());
+}
+
+// Rows ---------------------------------------------------------------------------------------
+
+bool JobEditor::NextRow(RowPos& pos) const {
+    if (pos.row + 1 < RowStarts(pos.line).size()) {
+        ++pos.row;
+        return true;
+    }
+    if (pos.line + 1 < text_.LineCount()) {
+        pos = {pos.line + 1, 0};
+        return true;
+    }
+    return false;
+}
+
+bool JobEditor::PreviousRow(RowPos& pos) const {
+    if (pos.row > 0) {
+        --pos.row;
+        return true;
+    }
+    if (pos.line > 0) {
+        pos = {pos.line - 1, RowStarts(pos.line - 1).size() - 1};
+        return true;
+    }
+    return false;
+}
+
+JobEditor::RowPos JobEditor::RowOf(std::size_t offset) const {
+    const std::size_t line = text_.LineOf(offset);
+    const std::vector<std::size_t> starts = RowStarts(line);
+    const std::size_t column = offset - text_.LineStart(line);
+    const std::size_t row =
+        std::size_t(std::upper_bound(starts.begin(), starts.end(), column) - starts.begin()) - 1;
+    return {line, row};
+}
+
+std::pair<std::size_t, std::size_t> JobEditor::RowSpan(RowPos pos) const {
+    const std::vector<std::size_t> starts = RowStarts(pos.line);
+    const std::size_t lineStart = text_.LineStart(pos.line);
+    const std::size_t row = std::min(pos.row, starts.size() - 1);
+    const std::size_t end = row + 1 < starts.size() ? lineStart + starts[row + 1]
+                                                    : text_.LineEnd(pos.line);
+    return {lineStart + starts[row], end};
+}
+
+double JobEditor::XInRow(std::size_t begin, std::size_t offset) const {
+    double x = 0;
+    const std::string_view bytes = text_.Bytes();
+    for (std::size_t i = begin; i < offset; ++i)
+        x += advances_[static_cast<unsigned char>(bytes[i])];
+    return x;
+}
+
+std::size_t JobEditor::OffsetAtX(RowPos pos, double x) const {
+    const auto [begin, end] = RowSpan(pos);
+    const bool lastRow = end == text_.LineEnd(pos.line);
+    const std::size_t limit = lastRow || end == begin ? end : end - 1;
+    const std::string_view bytes = text_.Bytes();
+    double left = 0;
+    for (std::size_t i = begin; i < limit; ++i) {
+        const double w = advances_[static_cast<unsigned char>(bytes[i])];
+        if (x < left + w / 2)
+            return i;
+        left += w;
+    }
+    return limit;
+}
+
+std::size_t JobEditor::OffsetAt(QPoint point) const {
+    const QRect area = TextArea();
+    RowPos pos = top_;
+    for (int y = area.top() + RowHeight(); y <= point.y(); y += RowHeight()) {
+        if (!NextRow(pos))
+            break;
+    }
+    if (point.y() < area.top())
+        PreviousRow(pos);
+    return OffsetAtX(pos, point.x() - area.left());
+}
+
+// Drawing ------------------------------------------------------------------------------------
+
+void JobEditor::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    QFont drawn = font();
+    drawn.setKerning(false);
+    painter.setFont(drawn);
+    const QRect area = TextArea();
+    painter.setClipRect(contentsRect());
+    const std::size_t selFrom = std::min(anchor_, cursor_);
+    const std::size_t selTo = std::max(anchor_, cursor_);
+    const std::string_view bytes = text_.Bytes();
+    const QPalette& colours = palette();
+
+    RowPos pos = top_;
+    for (int y = area.top(); y < contentsRect().bottom(); y += RowHeight()) {
+        const auto [begin, end] = RowSpan(pos);
+        const bool lastRow = end == text_.LineEnd(pos.line);
+        // Printable runs are drawn as text; tabs and control bytes are left blank.
+        double x = area.left();
+        std::size_t run = begin;
+        auto drawRun = [&](std::size_t to) {
+            if (to > run) {
+                painter.setPen(colours.color(QPalette::Text));
+                painter.drawText(QPointF(x, y + ascent_), BytesToText(bytes.substr(run, to - run)));
+                x += XInRow(run, to);
+            }
+        };
+        for (std::size_t i = begin; i < end; ++i) {
+            if (IsDrawnBlank(static_cast<unsigned char>(bytes[i]))) {
+                drawRun(i);
+                x += advances_[static_cast<unsigned char>(bytes[i])];
+                run = i + 1;
+            }
+        }
+        drawRun(end);
+        // The selection: highlighted behind its text, which is drawn again in its own colour.
+        const std::size_t rowEnd = lastRow && pos.line + 1 < text_.LineCount() ? end + 1 : end;
+        if (selFrom < selTo && selFrom < rowEnd && selTo > begin) {
+            const std::size_t from = std::max(selFrom, begin);
+            const std::size_t to = std::min(selTo, end);
+            const double left = area.left() + XInRow(begin, from);
+            double width = XInRow(from, to);
+            if (selTo > end && lastRow)
+                width += advances_[' '];  // the selected line break
+            const QRectF marked(left, y, width, RowHeight());
+            painter.save();
+            painter.setClipRect(marked.intersected(QRectF(contentsRect())));
+            painter.fillRect(marked, colours.color(QPalette::Highlight));
+            painter.setPen(colours.color(QPalette::HighlightedText));
+            double cx = area.left();
+            for (std::size_t i = begin; i < end; ++i) {
+                const auto c = static_cast<unsigned char>(bytes[i]);
+                if (!IsDrawnBlank(c))
+                    painter.drawText(QPointF(cx, y + ascent_), QString(QChar(c)));
+                cx += advances_[c];
+            }
+            painter.restore();
+        }
+        // The cursor.
+        if (hasFocus() && caretShown_ && cursor_ >= begin &&
+            (cursor_ < end || (cursor_ == end && lastRow))) {
+            const int cx = int(std::round(area.left() + XInRow(begin, cursor_)));
+            painter.fillRect(QRect(cx, y, 1, RowHeight()), colours.color(QPalette::Text));
+        }
+        if (!NextRow(pos))
+            break;
+    }
+}
+
+// Moving and editing -------------------------------------------------------------------------
+
+void JobEditor::MoveCursor(std::size_t offset, bool select, bool keepX) {
+    cursor_ = std::min(offset, text_.Size());
+    if (!select)
+        anchor_ = cursor_;
+    if (!keepX)
+        desiredX_ = -1;
+    EnsureCursorVisible();
+    RestartBlink();
+    update();
+}
+
+void JobEditor::Edit(std::size_t from, std::size_t to, std::string_view bytes, bool typing) {
+    cursor_ = anchor_ = text_.Replace(from, to, bytes, typing);
+    desiredX_ = -1;
+    // An edit above the top line moves the lines under it; the top stays on a line that exists.
+    top_.line = std::min(top_.line, text_.LineCount() - 1);
+    top_.row = std::min(top_.row, RowStarts(top_.line).size() - 1);
+    EnsureCursorVisible();
+    RestartBlink();
+    update();
+    emit textChanged();
+}
+
+void JobEditor::InsertTyped(const QString& text) {
+    QString kept = text;
+    kept.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'));
+    Edit(std::min(anchor_, cursor_), std::max(anchor_, cursor_), TextToBytes(kept),
+         !HasSelection() && !kept.contains(QLatin1Char('\n')));
+}
+
+void JobEditor::DeleteSelection() {
+    if (HasSelection())
+        Edit(std::min(anchor_, cursor_), std::max(anchor_, cursor_), {});
+}
+
+void JobEditor::Undo() {
+    const long at = text_.Undo();
+    if (at >= 0) {
+        top_.line = std::min(top_.line, text_.LineCount() - 1);
+        top_.row = 0;
+        MoveCursor(std::size_t(at), false);
+        emit textChanged();
+    }
+}
+
+void JobEditor::Redo() {
+    const long at = text_.Redo();
+    if (at >= 0) {
+        top_.line = std::min(top_.line, text_.LineCount() - 1);
+        top_.row = 0;
+        MoveCursor(std::size_t(at), false);
+        emit textChanged();
+    }
+}
+
+void JobEditor::Copy() const {
+    if (!HasSelection())
+        return;
+    const std::size_t from = std::min(anchor_, cursor_);
+    const std::string_view bytes = text_.Bytes().substr(from, std::max(anchor_, cursor_) - from);
+    QApplication::clipboard()->setText(BytesToText(bytes));
+}
+
+void JobEditor::Cut() {
+    Copy();
+    DeleteSelection();
+}
+
+void JobEditor::Paste() {
+    const QString pasted = QApplication::clipboard()->text();
+    if (!pasted.isEmpty())
+        InsertTyped(pasted);
+}
+
+void JobEditor::SelectAll() {
+    anchor_ = 0;
+    MoveCursor(text_.Size(), true);
+}
+
+std::size_t JobEditor::WordStart(std::size_t offset) const {
+    const std::string_view bytes = text_.Bytes();
+    while (offset > 0 && (IsBlank(bytes[offset - 1]) || bytes[offset - 1] == '\n'))
+        --offset;
+    while (offset > 0 && !IsBlank(bytes[offset - 1]) && bytes[offset - 1] != '\n')
+        --offset;
+    return offset;
+}
+
+std::size_t JobEditor::WordEnd(std::size_t offset) const {
+    const std::string_view bytes = text_.Bytes();
+    while (offset < bytes.size() && !IsBlank(bytes[offset]) && bytes[offset] != '\n')
+        ++offset;
+    while (offset < bytes.size() && (IsBlank(bytes[offset]) || bytes[offset] == '\n'))
+        ++offset;
+    return offset;
+}
+
+void JobEditor::ScrollRows(long rows) {
+    // The last row may come up to the bottom of the editor, no further.
+    for (; rows > 0; --rows) {
+        RowPos probe = top_;
+        int below = 0;
+        while (below < VisibleRows() && NextRow(probe))
+            ++below;
+        if (below < VisibleRows())
+            break;
+        NextRow(top_);
+    }
+    for (; rows < 0; ++rows) {
+        if (!PreviousRow(top_))
+            break;
+    }
+    update();
+}
+
+void JobEditor::EnsureCursorVisible() {
+    const RowPos at = RowOf(cursor_);
+    if (at.line < top_.line || (at.line == top_.line && at.row < top_.row)) {
+        top_ = at;
+        return;
+    }
+    // Within the rows on screen: nothing to do. Otherwise the cursor's row becomes the bottom one.
+    RowPos probe = top_;
+    for (int i = 0; i < VisibleRows(); ++i) {
+        if (probe.line == at.line && probe.row == at.row)
+            return;
+        if (!NextRow(probe))
+            return;
+    }
+    top_ = at;
+    for (int i = 1; i < VisibleRows(); ++i) {
+        if (!PreviousRow(top_))
+            break;
+    }
+}
+
+void JobEditor::RestartBlink() {
+    caretShown_ = true;
+    const int period = QApplication::cursorFlashTime();
+    if (hasFocus() && period > 0)
+        blink_.start(period / 2, this);
+    else
+        blink_.stop();
+}
+
+void JobEditor::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != blink_.timerId()) {
+        QFrame::timerEvent(event);
+        return;
+    }
+    // A hidden editor (the running list on top of it) does not blink.
+    if (!isVisible()) {
+        blink_.stop();
+        return;
+    }
+    caretShown_ = !caretShown_;
+    update();
+}
+
+void JobEditor::focusInEvent(QFocusEvent* event) {
+    RestartBlink();
+    update();
+    QFrame::focusInEvent(event);
+}
+
+void JobEditor::focusOutEvent(QFocusEvent* event) {
+    blink_.stop();
+    update();
+    QFrame::focusOutEvent(event);
+}
+
+// Operator input -----------------------------------------------------------------------------
+
+void JobEditor::keyPressEvent(QKeyEvent* event) {
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const RowPos row = RowOf(cursor_);
+    auto vertical = [&](long rows) {
+        if (desiredX_ < 0)
+            desiredX_ = XInRow(RowSpan(row).first, cursor_);
+        RowPos target = row;
+        bool moved = false;
+        for (long i = 0; i < std::labs(rows); ++i)
+            moved = (rows > 0 ? NextRow(target) : PreviousRow(target)) || moved;
+        std::size_t offset = OffsetAtX(target, desiredX_);
+        if (!moved)
+            offset = rows > 0 ? text_.Size() : 0;
+        MoveCursor(offset, shift, moved);
+    };
+
+    if (event == QKeySequence::Undo) {
+        Undo();
+    } else if (event == QKeySequence::Redo) {
+        Redo();
+    } else if (event == QKeySequence::Copy) {
+        Copy();
+    } else if (event == QKeySequence::Cut) {
+        Cut();
+    } else if (event == QKeySequence::Paste) {
+        Paste();
+    } else if (event == QKeySequence::SelectAll) {
+        SelectAll();
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        InsertTyped(QStringLiteral("\n"));  // Shift+Enter breaks the line too
+    } else if (event->key() == Qt::Key_Backspace) {
+        if (HasSelection())
+            DeleteSelection();
+        else if (cursor_ > 0)
+            Edit(event->modifiers() & Qt::ControlModifier ? WordStart(cursor_) : cursor_ - 1,
+                 cursor_, {});
+    } else if (event->key() == Qt::Key_Delete) {
+        if (HasSelection())
+            DeleteSelection();
+        else if (cursor_ < text_.Size())
+            Edit(cursor_,
+                 event->modifiers() & Qt::ControlModifier ? WordEnd(cursor_) : cursor_ + 1, {});
+    } else if (event->key() == Qt::Key_Left) {
+        if (event->modifiers() & Qt::ControlModifier)
+            MoveCursor(WordStart(cursor_), shift);
+        else if (HasSelection() && !shift)
+            MoveCursor(std::min(anchor_, cursor_), false);
+        else
+            MoveCursor(cursor_ > 0 ? cursor_ - 1 : 0, shift);
+    } else if (event->key() == Qt::Key_Right) {
+        if (event->modifiers() & Qt::ControlModifier)
+            MoveCursor(WordEnd(cursor_), shift);
+        else if (HasSelection() && !shift)
+            MoveCursor(std::max(anchor_, cursor_), false);
+        else
+            MoveCursor(cursor_ + 1, shift);
+    } else if (event->key() == Qt::Key_Up) {
+        vertical(-1);
+    } else if (event->key() == Qt::Key_Down) {
+        vertical(1);
+    } else if (event->key() == Qt::Key_PageUp) {
+        ScrollRows(-VisibleRows());
+        vertical(-VisibleRows());
+    } else if (event->key() == Qt::Key_PageDown) {
+        ScrollRows(VisibleRows());
+        vertical(VisibleRows());
+    } else if (event->key() == Qt::Key_Home) {
+        MoveCursor(event->modifiers() & Qt::ControlModifier ? 0 : RowSpan(row).first, shift);
+    } else if (event->key() == Qt::Key_End) {
+        MoveCursor(event->modifiers() & Qt::ControlModifier
+                       ? text_.Size()
+                       : OffsetAtX(row, std::numeric_limits<double>::max()),
+                   shift);
+    } else if (!event->text().isEmpty() && event->text().front() >= QLatin1Char(' ') &&
+               event->text().front() != QChar(0x7F) &&
+               !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+        InsertTyped(event->text());
+    } else {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void JobEditor::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty())
+        InsertTyped(event->commitString());
+    event->accept();
+}
+
+QVariant JobEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+        case Qt::ImEnabled:
+            return true;
+        case Qt::ImCursorRectangle: {
+            RowPos pos = top_;
+            int y = TextArea().top();
+            const RowPos at = RowOf(cursor_);
+            while ((pos.line != at.line || pos.row != at.row) && y < height() && NextRow(pos))
+                y += RowHeight();
+            const int x = int(TextArea().left() + XInRow(RowSpan(at).first, cursor_));
+            return QRect(x, y, 1, RowHeight());
+        }
+        default:
+            return QFrame::inputMethodQuery(query);
+    }
+}
+
+void JobEditor::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QFrame::mousePressEvent(event);
+        return;
+    }
+    MoveCursor(OffsetAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void JobEditor::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint point = event->position().toPoint();
+    if (point.y() < TextArea().top())
+        ScrollRows(-1);
+    else if (point.y() > TextArea().bottom())
+        ScrollRows(1);
+    MoveCursor(OffsetAt(point), true);
+}
+
+void JobEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const std::size_t at = OffsetAt(event->position().toPoint());
+    const std::string_view bytes = text_.Bytes();
+    std::size_t from = at;
+    std::size_t to = at;
+    while (from > 0 && !IsBlank(bytes[from - 1]) && bytes[from - 1] != '\n')
+        --from;
+    while (to < bytes.size() && !IsBlank(bytes[to]) && bytes[to] != '\n')
+        ++to;
+    anchor_ = from;
+    MoveCursor(to, true);
+}
+
+void JobEditor::wheelEvent(QWheelEvent* event) {
+    // One notch (120 units) scrolls the rows that the desktop sets, three by default.
+    const int notches = event->angleDelta().y() / 120;
+    if (notches == 0) {
+        event->ignore();
+        return;
+    }
+    ScrollRows(-long(notches) * QApplication::wheelScrollLines());
+    event->accept();
+}
+
+void JobEditor::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("&Undo"), this, &JobEditor::Undo)->setEnabled(text_.CanUndo());
+    menu.addAction(QStringLiteral("&Redo"), this, &JobEditor::Redo)->setEnabled(text_.CanRedo());
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Cu&t"), this, &JobEditor::Cut)->setEnabled(HasSelection());
+    menu.addAction(QStringLiteral("&Copy"), this, &JobEditor::Copy)->setEnabled(HasSelection());
+    menu.addAction(QStringLiteral("&Paste"), this, &JobEditor::Paste)
+        ->setEnabled(!QApplication::clipboard()->text().isEmpty());
+    menu.addAction(QStringLiteral("Delete"), this, &JobEditor::DeleteSelection)
+        ->setEnabled(HasSelection());
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Select All"), this, &JobEditor::SelectAll)
+        ->setEnabled(text_.Size() > 0);
+    menu.exec(event->globalPos());
+}
+
+}  // namespace tarkelo

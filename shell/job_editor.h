@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QFrame>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "job/job_text.h"
+#include "job/line_list.h"
+#include "job/row_wrap.h"
+
+namespace tarkelo {
+
+// Memo1, the job editor: a multi-line editor with word wrap and no scroll bars. It holds the text
+// as bytes (JobText) and lays out only the rows on screen, so a 1 M-line job loads in a fraction
+// of a second and costs its bytes plus about 8 bytes a line. A general-purpose text document
+// spends over 500 bytes and several seconds on such a job (measured: 3.5 s and 520 MB for 1 M
+// lines), and the tick would wait for it.
+class JobEditor : public QFrame {
+    Q_OBJECT
+  public:
+    explicit JobEditor(QWidget* parent = nullptr);
+
+    // The whole text, lines separated by CR LF; word wrap adds no line breaks.
+    std::string Text() const { return text_.CrLfText(); }
+    // Makes the bytes the whole text (CR LF, a lone CR and a lone LF all break lines); the
+    // cursor goes to the start and the undo history is cleared.
+    void SetText(std::string text);
+    // The same with a text already prepared (by a loading thread).
+    void TakeText(JobText text);
+    const JobText& Content() const { return text_; }
+    // The whole text, one character per byte, lines separated by '\n'.
+    QString PlainText() const;
+
+    // The lines as the editor shows them: a line wider than the editor becomes as many lines
+    // as its rows, each with the bytes of its row (the blanks at which a row breaks stay at the
+    // end of that row). A final empty line after the last line break is dropped; other empty
+    // lines are kept.
+    LineList ShownLines() const;
+    // The rows of one line as drawn.
+    std::vector<std::string> RowsOfLine(std::size_t line) const;
+
+    std::size_t CursorPosition() const { return cursor_; }
+    bool HasSelection() const { return anchor_ != cursor_; }
+    // The first line whose rows are drawn at the top.
+    std::size_t TopLine() const { return top_.line; }
+
+  signals:
+    void textChanged();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    // A row on screen: the line and the row within it.
+    struct RowPos {
+        std::size_t line = 0;
+        std::size_t row = 0;
+    };
+
+    RowWrap Wrap() const;
+    QRect TextArea() const;
+    int RowHeight() const { return rowHeight_; }
+    int VisibleRows() const;
+    std::vector<std::size_t> RowStarts(std::size_t line) const;
+    // The next and previous row, false at either end of the text.
+    bool NextRow(RowPos& pos) const;
+    bool PreviousRow(RowPos& pos) const;
+    RowPos RowOf(std::size_t offset) const;
+    // The row's bytes [begin, end) as offsets in the text; the end of a row that is not its
+    // line's last is where the next row begins.
+    std::pair<std::size_t, std::size_t> RowSpan(RowPos pos) const;
+    double XInRow(std::size_t begin, std::size_t offset) const;
+    // The offset in the row nearest to x; a row that is not its line's last ends before its
+    // last byte, so the cursor never lands on the next row's start.
+    std::size_t OffsetAtX(RowPos pos, double x) const;
+    std::size_t OffsetAt(QPoint point) const;
+
+    void MoveCursor(std::size_t offset, bool select, bool keepX = false);
+    void Edit(std::size_t from, std::size_t to, std::string_view bytes, bool typing = false);
+    void InsertTyped(const QString& text);
+    void DeleteSelection();
+    void Undo();
+    void Redo();
+    void Copy() const;
+    void Cut();
+    void Paste();
+    void SelectAll();
+    void ScrollRows(long rows);
+    void EnsureCursorVisible();
+    void RestartBlink();
+    void FontChanged();
+    std::size_t WordStart(std::size_t offset) const;
+    std::size_t WordEnd(std::size_t offset) const;
+
+    JobText text_;
+    std::size_t cursor_ = 0;
+    std::size_t anchor_ = 0;
+    double desiredX_ = -1;  // kept across moves up and down
+    RowPos top_;
+    std::array<double, 256> advances_{};
+    int rowHeight_ = 13;
+    int ascent_ = 10;
+    bool caretShown_ = true;
+    QBasicTimer blink_;
+};
+
+}  // namespace tarkelo

@@ -1,0 +1,131 @@
+// The job editor's text: its line index through edits, the undo history and the file's form.
+#include "job/job_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "job/line_list.h"
+
+namespace tarkelo {
+namespace {
+
+// The lines the index gives against the lines found by splitting the bytes afresh.
+void ExpectIndexMatchesBytes(const JobText& text) {
+    std::vector<std::string> split{""};
+    for (char c : text.Bytes()) {
+        if (c == '\n')
+            split.emplace_back();
+        else
+            split.back() += c;
+    }
+    ASSERT_EQ(text.LineCount(), split.size());
+    for (std::size_t i = 0; i < split.size(); ++i) {
+        EXPECT_EQ(text.Line(i), split[i]) << "line " << i;
+        EXPECT_EQ(text.LineOf(text.LineStart(i)), i);
+        EXPECT_EQ(text.LineOf(text.LineEnd(i)), i);
+    }
+}
+
+TEST(JobText, AssignTakesEveryKindOfLineBreak) {
+    struct Case {
+        const char* given;
+        const char* kept;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"M1=a*", "M1=a*", "M1=a*"},
+        {"A\r\nB\rC\nD", "A\nB\nC\nD", "A\r\nB\r\nC\r\nD"},
+        {"A\r\n\r\n", "A\n\n", "A\r\n\r\n"},
+        {"\r\r\n\n", "\n\n\n", "\r\n\r\n\r\n"},
+        {"\xE9\x01\x7F\xFF", "\xE9\x01\x7F\xFF", "\xE9\x01\x7F\xFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        JobText text;
+        text.Assign(c.given);
+        EXPECT_EQ(text.Bytes(), c.kept);
+        EXPECT_EQ(text.CrLfText(), c.file);
+        ExpectIndexMatchesBytes(text);
+    }
+}
+
+TEST(JobText, EditsKeepTheLineIndexAndUndoTakesThemBack) {
+    struct Case {
+        const char* name;
+        std::size_t from, to;
+        const char* inserted;
+        const char* after;
+    };
+    // Each edit applies to "M1=a*\nLOOP\nM2=b*\nENDL".
+    const Case cases[] = {
+        {"type inside a line", 3, 3, "-", "M1=-a*\nLOOP\nM2=b*\nENDL"},
+        {"break a line", 2, 2, "\r\n", "M1\n=a*\nLOOP\nM2=b*\nENDL"},
+        {"join two lines", 5, 6, "", "M1=a*LOOP\nM2=b*\nENDL"},
+        {"remove lines", 0, 11, "", "M2=b*\nENDL"},
+        {"replace across lines by lines", 3, 13, "x\ny\rz", "M1=x\ny\nz=b*\nENDL"},
+        {"append at the end", 21, 21, "\n", "M1=a*\nLOOP\nM2=b*\nENDL\n"},
+        {"insert at the start", 0, 0, "\nM0*", "\nM0*M1=a*\nLOOP\nM2=b*\nENDL"},
+        {"clear", 0, 21, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobText text;
+        text.Assign("M1=a*\nLOOP\nM2=b*\nENDL");
+        text.Replace(c.from, c.to, c.inserted);
+        EXPECT_EQ(text.Bytes(), c.after);
+        ExpectIndexMatchesBytes(text);
+        ASSERT_TRUE(text.CanUndo());
+        text.Undo();
+        EXPECT_EQ(text.Bytes(), "M1=a*\nLOOP\nM2=b*\nENDL");
+        ExpectIndexMatchesBytes(text);
+        text.Redo();
+        EXPECT_EQ(text.Bytes(), c.after);
+        ExpectIndexMatchesBytes(text);
+    }
+}
+
+TEST(JobText, TypingIsOneStepUntilSomethingElseHappens) {
+    JobText text;
+    text.Assign("M1=*");
+    std::size_t at = 3;
+    for (char c : std::string("100"))
+        at = text.Replace(at, at, std::string(1, c), true);
+    text.Replace(0, 1, "N");  // not typing: a step of its own
+    at = text.Replace(7, 7, "x", true);
+    EXPECT_EQ(text.Bytes(), "N1=100*x");
+    EXPECT_EQ(text.Undo(), 7);
+    EXPECT_EQ(text.Bytes(), "N1=100*");
+    EXPECT_EQ(text.Undo(), 1);
+    EXPECT_EQ(text.Bytes(), "M1=100*");
+    EXPECT_EQ(text.Undo(), 3);
+    EXPECT_EQ(text.Bytes(), "M1=*");
+    EXPECT_FALSE(text.CanUndo());
+    EXPECT_EQ(text.Undo(), -1);
+    // A new edit after taking steps back drops the steps that could be done again.
+    text.Redo();
+    text.Replace(0, 0, "#");
+    EXPECT_FALSE(text.CanRedo());
+    EXPECT_EQ(text.Bytes(), "#M1=100*");
+    // Loading a text starts a new history.
+    text.Assign("A");
+    EXPECT_FALSE(text.CanUndo());
+}
+
+TEST(LineList, ReplacedLinesAndAppendedLinesReadBack) {
+    LineList lines{"LOOP", "M1=a*", "", "ENDL"};
+    lines.Replace(0, "LOOP 10");
+    lines.Replace(9, "ignored");
+    lines.Append("M9*");
+    EXPECT_EQ(lines.ToVector(),
+              (std::vector<std::string>{"LOOP 10", "M1=a*", "", "ENDL", "M9*"}));
+    lines.Replace(0, "LOOP 9");
+    EXPECT_EQ(lines.At(0), "LOOP 9");
+    EXPECT_EQ(lines, LineList({"LOOP 9", "M1=a*", "", "ENDL", "M9*"}));
+    EXPECT_FALSE(lines == LineList({"LOOP 9", "M1=a*", "", "ENDL"}));
+}
+
+}  // namespace
+}  // namespace tarkelo

@@ -1,0 +1,239 @@
+// The job editor as the operator meets it: typing, keys, the mouse and the wheel, and "Start"
+// copying the lines as the editor shows them, word wrap included.
+#include "shell/job_editor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QPushButton>
+#include <QWheelEvent>
+
+#include "shell/running_list.h"
+#include "window_fixture.h"
+
+namespace tarkelo::testing {
+namespace {
+
+std::vector<std::string> RunningList(TForm1& form) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < form.RunningCount(); ++i) {
+        lines.push_back(form.RunningLine(i));
+    }
+    return lines;
+}
+
+class Editor : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form = MakeForm(folder);
+        form->show();
+        memo = Control<JobEditor>(*form, "Memo1");
+        ASSERT_TRUE(WaitFor([&] { return memo->isVisible(); }));
+        QTest::mouseClick(memo, Qt::LeftButton);
+    }
+    std::string Bytes() const { return std::string(memo->Content().Bytes()); }
+    TempDir folder;
+    std::unique_ptr<TForm1> form;
+    JobEditor* memo = nullptr;
+};
+
+TEST_F(Editor, WrappedLinesBecomeSeveralLinesAsShown) {
+    const std::string first = "M1=100* M2=200* M3=300* M1=-100* M2=-200* M3=-300* M123=STOP*";
+    QTest::keyClicks(memo, QString::fromLatin1(first));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, "M1=a*");
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QString(80, u'X'));  // one word wider than the editor
+
+    std::vector<std::string> shown;
+    for (std::size_t line = 0; line < memo->Content().LineCount(); ++line) {
+        for (const std::string& row : memo->RowsOfLine(line)) shown.push_back(row);
+    }
+    Click(Control<QPushButton>(*form, "Button4"));
+    const std::vector<std::string> copied = RunningList(*form);
+    EXPECT_EQ(copied, shown);
+    ASSERT_GE(copied.size(), 5u);
+    EXPECT_EQ(copied.front().substr(0, 8), "M1=100* ");
+    // Every row, less the blanks it ends with, fits between the editor's margins.
+    QFont drawn = memo->font();
+    drawn.setKerning(false);
+    const QFontMetricsF metrics(drawn);
+    const qreal room = memo->contentsRect().width() - 8;
+    std::string joined;
+    for (const std::string& row : copied) {
+        const std::string ink = row.substr(0, row.find_last_not_of(' ') + 1);
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromLatin1(ink)), room) << row;
+        joined += row;
+    }
+    // The rows together are the lines as typed.
+    EXPECT_EQ(joined, first + "M1=a*" + std::string(80, 'X'));
+    EXPECT_EQ(form->Selection(), 0);
+    EXPECT_EQ(form->Link().PendingCommand, copied.front());
+}
+
+TEST_F(Editor, OnlyTheEmptyLineAfterTheLastBreakIsDropped) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"A", {"A"}},
+        {"A\r\n", {"A"}},
+        {"A\r\n\r\n", {"A", ""}},
+        {"A\r\n\r\nB", {"A", "", "B"}},
+        {"\r\nB", {"", "B"}},
+        {"A\nB\rC", {"A", "B", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        memo->SetText(c.text);
+        EXPECT_EQ(memo->ShownLines().ToVector(), c.lines);
+    }
+}
+
+TEST_F(Editor, EveryByteReachesTheRunningList) {
+    const std::string line = "M1=\xE9\xA0\xFF*";
+    memo->SetText(line + "\r\n\x01\x7F");
+    EXPECT_EQ(memo->Text(), line + "\r\n\x01\x7F");
+    Click(Control<QPushButton>(*form, "Button4"));
+    ASSERT_EQ(form->RunningCount(), 2);
+    EXPECT_EQ(form->RunningLine(0), line);
+    EXPECT_EQ(form->RunningLine(1), "\x01\x7F");
+}
+
+// A key as the operator presses it; text keys type their text.
+struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    const char* text = nullptr;
+};
+
+TEST_F(Editor, KeysEditAsOperatorsExpect) {
+    struct Case {
+        const char* name;
+        const char* before;
+        std::vector<Key> keys;
+        const char* after;
+    };
+    const Key home{Qt::Key_Home};
+    const Key end{Qt::Key_End};
+    const Key left{Qt::Key_Left};
+    const Key right{Qt::Key_Right};
+    const Key up{Qt::Key_Up};
+    const Key down{Qt::Key_Down};
+    const Key back{Qt::Key_Backspace};
+    const Key del{Qt::Key_Delete};
+    const Key enter{Qt::Key_Return};
+    const Key undo{Qt::Key_Z, Qt::ControlModifier};
+    const Key redo{Qt::Key_Y, Qt::ControlModifier};
+    auto type = [](const char* text) { return Key{Qt::Key_unknown, Qt::NoModifier, text}; };
+    const Case cases[] = {
+        {"typing at the start", "M1*", {type("#")}, "#M1*"},
+        {"end of line then type", "M1=\nM2=", {end, type("5*")}, "M1=5*\nM2="},
+        {"down keeps the column", "M1=a*\nM2=b*", {right, right, down, type("0")}, "M1=a*\nM20=b*"},
+        {"up from the second line", "ABC\nDEF", {down, end, up, type("x")}, "ABCx\nDEF"},
+        {"backspace joins lines", "M1*\nM2*", {down, back}, "M1*M2*"},
+        {"delete at the end of a line joins", "M1*\nM2*", {end, del}, "M1*M2*"},
+        {"enter splits", "M1*M2*", {right, right, right, enter}, "M1*\nM2*"},
+        {"shift+enter splits too", "AB", {right, Key{Qt::Key_Return, Qt::ShiftModifier}}, "A\nB"},
+        {"selection replaced by typing",
+         "M1=100*",
+         {right, right, right, Key{Qt::Key_End, Qt::ShiftModifier}, type("5*")},
+         "M1=5*"},
+        {"select all and delete", "A\nB\nC", {Key{Qt::Key_A, Qt::ControlModifier}, del}, ""},
+        {"ctrl+end", "A\nB", {Key{Qt::Key_End, Qt::ControlModifier}, type("!")}, "A\nB!"},
+        {"left at the start stays", "A", {left, left, type("<")}, "<A"},
+        {"undo takes back typing at once", "M1*", {type("abc"), undo}, "M1*"},
+        {"undo then redo", "M1*", {end, enter, type("M2*"), undo, undo, redo}, "M1*\n"},
+        {"home goes to the row start", "ABC", {end, home, type(">")}, ">ABC"},
+        {"ctrl+backspace removes a word",
+         "M1=a* M2=b*",
+         {end, Key{Qt::Key_Backspace, Qt::ControlModifier}},
+         "M1=a* "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memo->SetText(c.before);
+        for (const Key& key : c.keys) {
+            if (key.text != nullptr)
+                QTest::keyClicks(memo, key.text);
+            else
+                QTest::keyClick(memo, key.key, key.modifiers);
+        }
+        EXPECT_EQ(Bytes(), c.after);
+    }
+}
+
+TEST_F(Editor, CopyAndPasteCarryLinesAndEveryLatin1Byte) {
+    memo->SetText("M1=\xE9*\nM2=b*");
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromLatin1("M1=\xE9*\nM2=b*"));
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Bytes(), "M1=\xE9*\nM2=b*\nM1=\xE9*\nM2=b*");
+    // Text from elsewhere: any line breaks, characters beyond Latin-1 become "?".
+    QApplication::clipboard()->setText(QStringLiteral("A\r\nB\u2028\u010D"));
+    memo->SetText("");
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Bytes(), "A\nB\n?");
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Bytes(), "");
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("A\nB\n?"));
+}
+
+TEST_F(Editor, ClickPlacesTheCursorWhereTheCharacterIs) {
+    memo->SetText("M1=100*\nM2=200*\nM3=300*");
+    QFont drawn = memo->font();
+    drawn.setKerning(false);
+    const QFontMetricsF metrics(drawn);
+    const QRect area = memo->contentsRect().adjusted(4, 4, -4, -4);
+    // Just right of "M2=" on the second row.
+    const int x = area.left() + int(metrics.horizontalAdvance(QStringLiteral("M2="))) + 1;
+    const int y = area.top() + int(metrics.height() * 1.5);
+    QTest::mouseClick(memo, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    QTest::keyClicks(memo, "-");
+    EXPECT_EQ(Bytes(), "M1=100*\nM2=-200*\nM3=300*");
+    // A click below the last row lands on the last row.
+    QTest::mouseClick(memo, Qt::LeftButton, Qt::NoModifier, QPoint(area.right(), area.bottom()));
+    QTest::keyClicks(memo, "!");
+    EXPECT_EQ(Bytes(), "M1=100*\nM2=-200*\nM3=300*!");
+}
+
+TEST_F(Editor, WheelAndPageKeysScrollWithinTheText) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "M1=" + std::to_string(i) + "*\n";
+    memo->SetText(text);
+    const QPoint middle = memo->rect().center();
+    auto wheel = [&](int notches) {
+        QWheelEvent event(middle, memo->mapToGlobal(middle), {}, QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(memo, &event);
+    };
+    wheel(-2);
+    EXPECT_EQ(memo->TopLine(), std::size_t(2 * QApplication::wheelScrollLines()));
+    wheel(5);
+    EXPECT_EQ(memo->TopLine(), 0u);
+    QTest::keyClick(memo, Qt::Key_PageDown);
+    const std::size_t page = memo->TopLine();
+    EXPECT_GT(page, 10u);
+    // The cursor came down with the page: typing lands on the screen.
+    QTest::keyClicks(memo, "#");
+    const std::size_t typedLine = memo->Content().LineOf(memo->CursorPosition());
+    EXPECT_GE(typedLine, page);
+    EXPECT_EQ(memo->Content().Line(typedLine).substr(0, 1), "#");
+    // At the end the last line comes up to the bottom, no further.
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    wheel(-100);
+    const std::size_t bottomTop = memo->TopLine();
+    EXPECT_GT(bottomTop, 950u);
+    EXPECT_LT(bottomTop, 1000u);
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(memo->TopLine(), 0u);
+}
+
+}  // namespace
+}  // namespace tarkelo::testing
