@@ -336,7 +336,7 @@ bool WaitForEditorShown(QWidget& form, Clock::duration limit) {
 struct DialogAnswer {
     bool seen = false;
     bool taken = false;
-    Clock::time_point accepted;
+    Clock::time_point shown, accepted;
     QPointer<QTimer> watcher;
 };
 std::shared_ptr<DialogAnswer> AnswerNextDialog(const QString& path) {
@@ -351,6 +351,7 @@ std::shared_ptr<DialogAnswer> AnswerNextDialog(const QString& path) {
         watcher->stop();
         watcher->deleteLater();
         answer->seen = true;
+        answer->shown = Clock::now();
         const QFileInfo chosen(path);
         dialog->setDirectory(chosen.absolutePath());
         RunEventsFor(50ms);  // the dialog reads the folder in the background
@@ -414,6 +415,12 @@ struct Measured {
     bool done = false;
     double stall = 0;
     Clock::time_point begin, finished;
+    double usual = kTickMs;
+    std::vector<Frame> frames;
+    // The stall within a part of the action.
+    double StallWithin(Clock::time_point from, Clock::time_point to) const {
+        return std::max(0.0, LongestGap(frames, from, to) - usual);
+    }
 };
 
 // Runs `act`, waits for `done`, then for a frame after that; the stall is the longest gap in that
@@ -431,15 +438,17 @@ Measured Measure(const Controller& controller, const std::function<void()>& act,
             return last && *last > m.finished;
         },
         5s);
-    const auto frames = controller.FramesSince(m.begin - 2 * kUsualGapWindow);
-    const double usual = UsualGap(frames, m.begin - kUsualGapWindow, m.begin, kTickMs);
-    m.stall = std::max(0.0, LongestGap(frames, m.begin, m.finished) - usual);
+    m.frames = controller.FramesSince(m.begin - 2 * kUsualGapWindow);
+    m.usual = UsualGap(m.frames, m.begin - kUsualGapWindow, m.begin, kTickMs);
+    m.stall = m.StallWithin(m.begin, m.finished);
     return m;
 }
 
 struct Figures {
     std::vector<double> startStall, startDone, loadStall, loadDone, saveStall, saveDone,
         typingStall, scrollingStall;
+    // The part of the Nacist and Ulozit stalls from the click until the dialog is on screen.
+    std::vector<double> loadOpening, saveOpening;
     int runningLines = 0;
     int failures = 0;
     std::string wheelMoved = "no scroll bar";
@@ -509,7 +518,7 @@ void MeasureStalls(const std::string& folder, const std::string& jobA, const std
     RunEventsFor(kSettle);
 
     auto fileAction = [&](QPushButton& button, const std::string& path, std::vector<double>& stalls,
-                          std::vector<double>& dones) {
+                          std::vector<double>& dones, std::vector<double>& openings) {
         auto answer = AnswerNextDialog(QString::fromStdString(path));
         const Measured m = Measure(
             controller, [&] { QTest::mouseClick(&button, Qt::LeftButton); },
@@ -521,6 +530,7 @@ void MeasureStalls(const std::string& folder, const std::string& jobA, const std
         }
         stalls.push_back(m.stall);
         dones.push_back(Milliseconds(m.finished - answer->accepted));
+        openings.push_back(m.StallWithin(m.begin, answer->shown));
     };
 
     for (int round = 0; round < rounds; ++round) {
@@ -537,10 +547,10 @@ void MeasureStalls(const std::string& folder, const std::string& jobA, const std
         RunEventsFor(kSettle);
 
         fileAction(load, form.JobFileName() == jobB ? jobA : jobB, figures.loadStall,
-                   figures.loadDone);
+                   figures.loadDone, figures.loadOpening);
         RunEventsFor(kSettle);
         const std::string saved = folder + "/saved/round-" + std::to_string(round + 1) + ".txt";
-        fileAction(save, saved, figures.saveStall, figures.saveDone);
+        fileAction(save, saved, figures.saveStall, figures.saveDone, figures.saveOpening);
         RunEventsFor(kSettle);
         std::remove(saved.c_str());
 
@@ -817,9 +827,10 @@ int main(int argc, char* argv[]) {
                     pair(figures.saveStall, figures.saveDone).c_str(),
                     Cell(figures.typingStall).c_str(), Cell(figures.scrollingStall).c_str());
         std::fflush(stdout);
-        notes.push_back(
-            std::to_string(lines) + " lines: " + std::to_string(figures.runningLines) +
-            " running lines after Start; the wheel moved the editor: " + figures.wheelMoved);
+        notes.push_back(std::to_string(lines) + " lines: " + std::to_string(figures.runningLines) +
+                        " running lines after Start; the wheel moved the editor: " +
+                        figures.wheelMoved + "; of the stalls, until the dialog was up: Nacist " +
+                        Cell(figures.loadOpening) + ", Ulozit " + Cell(figures.saveOpening));
     }
     std::printf("\n");
     for (const std::string& note : notes) std::printf("  %s\n", note.c_str());
