@@ -8,10 +8,6 @@
 // Usage: window_bench [samples [status-seconds]]   all of them
 //        window_bench status [seconds]              the status line only (default 20 s)
 //        window_bench probe SETTINGS                the start-up probe
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -30,32 +26,19 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "shell/job_editor.h"
 #include "shell/main_window.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-struct Summary {
-    double median, min, max;
-};
-Summary Summarise(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
+using tarkelo::bench::Clock;
+using tarkelo::bench::Milliseconds;
+using tarkelo::bench::Summarise;
+using tarkelo::bench::Summary;
 
 tarkelo::FormOptions Options(const std::string& settings) {
-    tarkelo::FormOptions options;
-    options.settingsPath = [settings] { return settings; };
-    options.numberFormat.decimalSeparator = ',';
-    return options;
+    return tarkelo::bench::BenchFormOptions(settings);
 }
 
 // The probe: starts like the program does and reports once the window is on screen.
@@ -72,28 +55,14 @@ int Probe(int argc, char* argv[]) {
 }
 
 // Spawns the probe and times it from the spawn to its report.
-double StartUpOnce(const char* self, const std::string& settings) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
+double StartUpOnce(const std::string& self, const std::string& settings) {
+    tarkelo::bench::ChildProcess probe;
+    if (!probe.Spawn({self, "probe", settings}, true))
         return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    std::vector<char*> arguments{const_cast<char*>(self), const_cast<char*>("probe"),
-                                 const_cast<char*>(settings.c_str()), nullptr};
-    const auto start = Clock::now();
-    pid_t child = -1;
-    const int failed = posix_spawn(&child, self, &actions, nullptr, arguments.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    char buffer[16] = {};
-    const ssize_t got = failed == 0 ? read(pipeEnds[0], buffer, sizeof buffer) : -1;
+    const auto report = probe.ReadLine(Clock::now() + std::chrono::seconds(60));
     const auto shown = Clock::now();
-    close(pipeEnds[0]);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    return got > 0 ? Milliseconds(shown - start) : -1;
+    probe.Wait(Clock::now() + std::chrono::seconds(10));
+    return report ? Milliseconds(shown - probe.Started()) : -1;
 }
 
 std::string BigJob(int lines, bool wrapEveryFourth) {
@@ -327,9 +296,8 @@ int main(int argc, char* argv[]) {
     const std::string settings = folder.filePath(QStringLiteral("Setup.ini")).toStdString();
 
     std::vector<double> startUps;
-    char self[4096] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
+    const std::string self = tarkelo::bench::SelfPath();
+    if (!self.empty()) {
         for (int i = 0; i < samples; ++i) {
             const double ms = StartUpOnce(self, settings);
             if (ms >= 0)
