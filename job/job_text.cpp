@@ -21,72 +21,85 @@ void BreakLinesWithLf(std::string& text) {
     text.resize(out);
 }
 
-JobText::JobText() : starts_{0} {}
+JobText::JobText()
+    : text_(std::make_shared<std::string>()),
+      starts_(std::make_shared<std::vector<std::size_t>>(1, 0)) {}
 
 void JobText::Assign(std::string text) {
     BreakLinesWithLf(text);
-    text_ = std::move(text);
-    starts_.clear();
-    starts_.reserve(std::size_t(std::count(text_.begin(), text_.end(), '\n')) + 1);
-    starts_.push_back(0);
-    for (std::size_t at = text_.find('\n'); at != std::string::npos; at = text_.find('\n', at + 1))
-        starts_.push_back(at + 1);
+    auto starts = std::make_shared<std::vector<std::size_t>>();
+    starts->reserve(std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
+    starts->push_back(0);
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        starts->push_back(at + 1);
+    text_ = std::make_shared<std::string>(std::move(text));
+    starts_ = std::move(starts);
     history_.clear();
     done_ = 0;
 }
 
 std::string JobText::CrLfText() const {
+    const std::string& text = *text_;
+    const std::vector<std::size_t>& starts = *starts_;
     std::string out;
-    out.reserve(text_.size() + starts_.size());
+    out.reserve(text.size() + starts.size());
     std::size_t from = 0;
-    for (std::size_t line = 1; line < starts_.size(); ++line) {
-        out.append(text_, from, starts_[line] - 1 - from);
+    for (std::size_t line = 1; line < starts.size(); ++line) {
+        out.append(text, from, starts[line] - 1 - from);
         out += "\r\n";
-        from = starts_[line];
+        from = starts[line];
     }
-    out.append(text_, from, std::string::npos);
+    out.append(text, from, std::string::npos);
     return out;
 }
 
 std::size_t JobText::LineEnd(std::size_t line) const {
-    return line + 1 < starts_.size() ? starts_[line + 1] - 1 : text_.size();
+    return line + 1 < starts_->size() ? (*starts_)[line + 1] - 1 : text_->size();
 }
 
 std::string_view JobText::Line(std::size_t line) const {
-    return std::string_view(text_).substr(starts_[line], LineEnd(line) - starts_[line]);
+    const std::size_t begin = (*starts_)[line];
+    return std::string_view(*text_).substr(begin, LineEnd(line) - begin);
 }
 
 std::size_t JobText::LineOf(std::size_t offset) const {
-    return std::size_t(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) -
+    return std::size_t(std::upper_bound(starts_->begin(), starts_->end(), offset) -
+                       starts_->begin()) -
            1;
 }
 
 void JobText::Apply(std::size_t from, std::size_t to, std::string_view inserted) {
+    // A running list may share the text: it keeps its copy, the editor takes a new one.
+    if (text_.use_count() > 1)
+        text_ = std::make_shared<std::string>(*text_);
+    if (starts_.use_count() > 1)
+        starts_ = std::make_shared<std::vector<std::size_t>>(*starts_);
+    std::string& text = *text_;
+    std::vector<std::size_t>& starts = *starts_;
     // Line starts inside the replaced bytes go; those after it move by the change in length
     // (unsigned wrap-around makes a shrinking text come out right); the inserted breaks add theirs.
-    const auto first = std::upper_bound(starts_.begin(), starts_.end(), from);
-    const auto last = std::upper_bound(first, starts_.end(), to);
+    const auto first = std::upper_bound(starts.begin(), starts.end(), from);
+    const auto last = std::upper_bound(first, starts.end(), to);
     const std::size_t delta = inserted.size() - (to - from);
-    for (auto it = last; it != starts_.end(); ++it)
-        *it += delta;
+    for (auto it = last; it != starts.end(); ++it) *it += delta;
     std::vector<std::size_t> added;
     for (std::size_t i = inserted.find('\n'); i != std::string_view::npos;
          i = inserted.find('\n', i + 1))
         added.push_back(from + i + 1);
-    const auto at = starts_.erase(first, last);
-    starts_.insert(at, added.begin(), added.end());
-    text_.replace(from, to - from, inserted);
+    const auto at = starts.erase(first, last);
+    starts.insert(at, added.begin(), added.end());
+    text.replace(from, to - from, inserted);
 }
 
 std::size_t JobText::Replace(std::size_t from, std::size_t to, std::string_view inserted,
                              bool typing) {
-    to = std::min(to, text_.size());
+    to = std::min(to, text_->size());
     from = std::min(from, to);
     std::string bytes(inserted);
     BreakLinesWithLf(bytes);
     if (from == to && bytes.empty())
         return from;
-    Step step{from, text_.substr(from, to - from), bytes, typing};
+    Step step{from, text_->substr(from, to - from), bytes, typing};
     Apply(from, to, bytes);
     history_.resize(done_);
     Step* previous = history_.empty() ? nullptr : &history_.back();

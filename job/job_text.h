@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,13 +22,17 @@ class JobText {
     // The whole text with its lines separated by CR LF: what a job file holds.
     std::string CrLfText() const;
     // The whole text, lines separated by '\n'.
-    std::string_view Bytes() const { return text_; }
-    std::size_t Size() const { return text_.size(); }
+    std::string_view Bytes() const { return *text_; }
+    std::size_t Size() const { return text_->size(); }
+    // The text and its line starts for a LineList that shares them: the next edit copies them
+    // first, so what the list holds never changes.
+    std::shared_ptr<const std::string> SharedBytes() const { return text_; }
+    std::shared_ptr<const std::vector<std::size_t>> SharedStarts() const { return starts_; }
 
     // There is always at least one line (an empty text is one empty line).
-    std::size_t LineCount() const { return starts_.size(); }
+    std::size_t LineCount() const { return starts_->size(); }
     std::string_view Line(std::size_t line) const;
-    std::size_t LineStart(std::size_t line) const { return starts_[line]; }
+    std::size_t LineStart(std::size_t line) const { return (*starts_)[line]; }
     std::size_t LineEnd(std::size_t line) const;
     std::size_t LineOf(std::size_t offset) const;
 
@@ -53,8 +58,8 @@ class JobText {
     };
     void Apply(std::size_t from, std::size_t to, std::string_view inserted);
 
-    std::string text_;
-    std::vector<std::size_t> starts_;
+    std::shared_ptr<std::string> text_;
+    std::shared_ptr<std::vector<std::size_t>> starts_;
     std::vector<Step> history_;
     std::size_t done_ = 0;  // steps of history_ in effect; those after it can be done again
 };

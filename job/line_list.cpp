@@ -2,28 +2,74 @@
 
 namespace tarkelo {
 
-LineList::LineList(std::initializer_list<std::string_view> lines) {
-    for (std::string_view line : lines)
-        Append(line);
+LineList::LineList()
+    : text_(std::make_shared<const std::string>()),
+      starts_(std::make_shared<const std::vector<std::size_t>>()) {}
+
+LineList::LineList(std::initializer_list<std::string_view> lines) : LineList() {
+    for (std::string_view line : lines) Append(line);
 }
 
-LineList::LineList(const std::vector<std::string>& lines) {
+LineList::LineList(const std::vector<std::string>& lines) : LineList() {
     std::size_t bytes = 0;
-    for (const std::string& line : lines)
-        bytes += line.size();
+    for (const std::string& line : lines) bytes += line.size() + 1;
     Reserve(bytes, lines.size());
-    for (const std::string& line : lines)
-        Append(line);
+    for (const std::string& line : lines) Append(line);
+}
+
+LineList::LineList(std::shared_ptr<const std::string> text,
+                   std::shared_ptr<const std::vector<std::size_t>> starts, std::size_t count)
+    : text_(std::move(text)), starts_(std::move(starts)), count_(count) {}
+
+LineList::LineList(std::shared_ptr<const std::string> text)
+    : text_(std::move(text)),
+      starts_(std::make_shared<const std::vector<std::size_t>>()),
+      rowsOfText_(true) {}
+
+std::string& LineList::OwnText() {
+    if (text_.use_count() > 1)
+        text_ = std::make_shared<const std::string>(*text_);
+    return const_cast<std::string&>(*text_);
+}
+
+std::vector<std::size_t>& LineList::OwnStarts() {
+    if (starts_.use_count() > 1 || starts_->size() != count_) {
+        auto own = std::make_shared<std::vector<std::size_t>>(starts_->begin(),
+                                                              starts_->begin() + long(count_));
+        starts_ = std::move(own);
+    }
+    return const_cast<std::vector<std::size_t>&>(*starts_);
 }
 
 void LineList::Reserve(std::size_t bytes, std::size_t lines) {
-    bytes_.reserve(bytes);
-    starts_.reserve(lines);
+    if (bytes > 0)
+        OwnText().reserve(bytes);
+    OwnStarts().reserve(lines);
 }
 
 void LineList::Append(std::string_view line) {
-    starts_.push_back(bytes_.size());
-    bytes_.append(line);
+    if (count_ < starts_->size()) {
+        // Lines dropped from a shared text: the text ends where the kept lines end.
+        const std::size_t end = count_ > 0 ? (*starts_)[count_] - 1 : 0;
+        OwnText().resize(end);
+    }
+    std::vector<std::size_t>& starts = OwnStarts();
+    std::string& text = OwnText();
+    // Rows added before end where the next line begins; the separator keeps that true.
+    if (count_ > 0)
+        text += '\n';
+    starts.push_back(text.size());
+    text.append(line);
+    if (!joined_.empty())
+        joined_.push_back(false);
+    ++count_;
+}
+
+void LineList::AddRow(std::size_t begin, bool joined) {
+    OwnStarts().push_back(begin);
+    joined_.resize(count_, false);
+    joined_.push_back(joined);
+    ++count_;
 }
 
 std::string_view LineList::At(std::size_t index) const {
@@ -32,13 +78,22 @@ std::string_view LineList::At(std::size_t index) const {
         if (found != replaced_.end())
             return found->second;
     }
-    const std::size_t begin = starts_.at(index);
-    const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] : bytes_.size();
-    return std::string_view(bytes_).substr(begin, end - begin);
+    const std::vector<std::size_t>& starts = *starts_;
+    const std::size_t begin = starts.at(index);
+    std::size_t end = text_->size();
+    if (index + 1 < starts.size()) {
+        const bool joined = !joined_.empty() && joined_[index];
+        end = starts[index + 1] - (joined ? 0 : 1);
+    } else if (rowsOfText_) {
+        // The last row added: it ends at its line's end.
+        const std::size_t separator = text_->find('\n', begin);
+        end = separator == std::string::npos ? text_->size() : separator;
+    }
+    return std::string_view(*text_).substr(begin, end - begin);
 }
 
 void LineList::Replace(std::size_t index, std::string_view text) {
-    if (index >= starts_.size())
+    if (index >= count_)
         return;
     replaced_[index] = std::string(text);
 }
@@ -46,8 +101,7 @@ void LineList::Replace(std::size_t index, std::string_view text) {
 std::vector<std::string> LineList::ToVector() const {
     std::vector<std::string> lines;
     lines.reserve(Size());
-    for (std::size_t i = 0; i < Size(); ++i)
-        lines.emplace_back(At(i));
+    for (std::size_t i = 0; i < Size(); ++i) lines.emplace_back(At(i));
     return lines;
 }
 

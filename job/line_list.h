@@ -3,27 +3,39 @@
 #include <cstddef>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarkelo {
 
-// A list of byte-string lines held in one buffer: a line costs its bytes plus 8 bytes, against
-// some 60 bytes of bookkeeping for a line kept as a string of its own, so the running list of a
-// 1 M-line job fits in about 30 MB. Replaced lines (the loop start's count) are kept aside, so a
-// replacement never moves the buffer.
+// A list of byte-string lines held in one buffer, lines separated by '\n', with the start of
+// every line indexed: a line costs its bytes plus 9 bytes, against some 60 bytes for a line kept
+// as a string of its own. The buffer and the index can be the job editor's own (JobText): "Start"
+// on a 1 M-line job then copies nothing, where copying 25 MB cost some 30 ms of the tick's time.
+// A line may also be a row of a longer line (word wrap): it then ends where the next one
+// begins, without a separator. Replaced lines (the loop start's count) are kept aside.
 class LineList {
   public:
-    LineList() = default;
+    LineList();
     LineList(std::initializer_list<std::string_view> lines);
     explicit LineList(const std::vector<std::string>& lines);
+    // The first `count` lines of `text`, whose lines begin at `starts`.
+    LineList(std::shared_ptr<const std::string> text,
+             std::shared_ptr<const std::vector<std::size_t>> starts, std::size_t count);
+    // Rows of `text` to be added with AddRow.
+    explicit LineList(std::shared_ptr<const std::string> text);
 
     void Reserve(std::size_t bytes, std::size_t lines);
     void Append(std::string_view line);
+    // Adds the row of the text that begins at `begin` and ends before the separator after it,
+    // or, when `joined`, where the next row begins.
+    void AddRow(std::size_t begin, bool joined);
+    void DropLast() { count_ = count_ > 0 ? count_ - 1 : 0; }
 
-    std::size_t Size() const { return starts_.size(); }
-    bool Empty() const { return starts_.empty(); }
+    std::size_t Size() const { return count_; }
+    bool Empty() const { return count_ == 0; }
     std::string_view At(std::size_t index) const;
     void Replace(std::size_t index, std::string_view text);
 
@@ -31,8 +43,14 @@ class LineList {
     friend bool operator==(const LineList& a, const LineList& b);
 
   private:
-    std::string bytes_;
-    std::vector<std::size_t> starts_;  // where each line begins in bytes_; it ends at the next
+    std::string& OwnText();
+    std::vector<std::size_t>& OwnStarts();
+
+    std::shared_ptr<const std::string> text_;
+    std::shared_ptr<const std::vector<std::size_t>> starts_;
+    std::vector<bool> joined_;  // empty when no line is a row of a longer one
+    std::size_t count_ = 0;
+    bool rowsOfText_ = false;  // made with AddRow: the last row ends at its line's end
     std::map<std::size_t, std::string> replaced_;
 };
 

@@ -1,6 +1,7 @@
 #include "job/row_wrap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace tarkelo {
@@ -14,8 +15,9 @@ bool IsBlank(char c) {
 }  // namespace
 
 RowWrap::RowWrap(const std::array<double, 256>& advances, double width)
-    : advances_(advances), width_(width) {
-    const double widest = *std::max_element(advances_.begin(), advances_.end());
+    : width_(std::llround(width * 64)) {
+    for (std::size_t c = 0; c < advances.size(); ++c) advances_[c] = std::llround(advances[c] * 64);
+    const std::int64_t widest = *std::max_element(advances_.begin(), advances_.end());
     if (width_ <= 0)
         alwaysFits_ = std::numeric_limits<std::size_t>::max();
     else if (widest > 0)
@@ -27,9 +29,9 @@ RowWrap::RowWrap(const std::array<double, 256>& advances, double width)
 bool RowWrap::FitsOneRow(std::string_view line) const {
     if (line.size() <= alwaysFits_)
         return true;
-    double x = 0;
+    std::int64_t x = 0;
     for (char c : line) {
-        const double w = advances_[static_cast<unsigned char>(c)];
+        const std::int64_t w = advances_[static_cast<unsigned char>(c)];
         if (x + w > width_ && !IsBlank(c))
             return false;
         x += w;
@@ -44,10 +46,10 @@ void RowWrap::RowStarts(std::string_view line, std::vector<std::size_t>& starts)
         return;
     std::size_t rowStart = 0;
     std::size_t wordStart = 0;  // the last word begun after a blank in this row, 0 for none
-    double x = 0;
+    std::int64_t x = 0;
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
-        const double w = advances_[static_cast<unsigned char>(c)];
+        const std::int64_t w = advances_[static_cast<unsigned char>(c)];
         if (IsBlank(c)) {
             x += w;  // blanks hang past the edge
             continue;

@@ -53,8 +53,9 @@ void JobEditor::FontChanged() {
     const QFontMetricsF metrics(drawn);
     const double space = metrics.horizontalAdvance(QLatin1Char(' '));
     for (int c = 0; c < 256; ++c) {
-        advances_[std::size_t(c)] =
-            IsDrawnBlank(static_cast<unsigned char>(c)) ? space : metrics.horizontalAdvance(QChar(c));
+        advances_[std::size_t(c)] = IsDrawnBlank(static_cast<unsigned char>(c))
+                                        ? space
+                                        : metrics.horizontalAdvance(QChar(c));
     }
     advances_['\t'] = 4 * space;
     rowHeight_ = std::max(1, int(std::ceil(metrics.height())));
@@ -104,30 +105,26 @@ std::vector<std::string> JobEditor::RowsOfLine(std::size_t line) const {
 
 LineList JobEditor::ShownLines() const {
     const RowWrap wrap = Wrap();
-    LineList lines;
-    lines.Reserve(text_.Size(), text_.LineCount());
-    std::vector<std::size_t> starts;
-    for (std::size_t line = 0; line < text_.LineCount(); ++line) {
-        const std::string_view bytes = text_.Line(line);
-        if (wrap.FitsOneRow(bytes)) {
-            lines.Append(bytes);
-            continue;
-        }
-        wrap.RowStarts(bytes, starts);
-        for (std::size_t i = 0; i < starts.size(); ++i) {
-            const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
-            lines.Append(bytes.substr(starts[i], end - starts[i]));
-        }
-    }
+    const std::size_t count = text_.LineCount();
     // The text ends with a line break: that last empty line is not a job line.
-    if (!lines.Empty() && lines.At(lines.Size() - 1).empty()) {
-        LineList kept;
-        kept.Reserve(text_.Size(), lines.Size() - 1);
-        for (std::size_t i = 0; i + 1 < lines.Size(); ++i)
-            kept.Append(lines.At(i));
-        return kept;
+    const std::size_t kept = text_.Line(count - 1).empty() ? count - 1 : count;
+    std::size_t line = 0;
+    while (line < kept && wrap.FitsOneRow(text_.Line(line))) ++line;
+    if (line == kept)  // no line wraps: the list shares the editor's text and index
+        return LineList(text_.SharedBytes(), text_.SharedStarts(), kept);
+
+    LineList rows(text_.SharedBytes());
+    rows.Reserve(0, kept + kept / 2);
+    for (std::size_t before = 0; before < line; ++before)
+        rows.AddRow(text_.LineStart(before), false);
+    std::vector<std::size_t> starts;
+    for (; line < kept; ++line) {
+        const std::size_t begin = text_.LineStart(line);
+        wrap.RowStarts(text_.Line(line), starts);
+        for (std::size_t i = 0; i < starts.size(); ++i)
+            rows.AddRow(begin + starts[i], i + 1 < starts.size());
     }
-    return lines;
+    return rows;
 }
 
 void JobEditor::SetText(std::string text) {
@@ -188,8 +185,8 @@ std::pair<std::size_t, std::size_t> JobEditor::RowSpan(RowPos pos) const {
     const std::vector<std::size_t> starts = RowStarts(pos.line);
     const std::size_t lineStart = text_.LineStart(pos.line);
     const std::size_t row = std::min(pos.row, starts.size() - 1);
-    const std::size_t end = row + 1 < starts.size() ? lineStart + starts[row + 1]
-                                                    : text_.LineEnd(pos.line);
+    const std::size_t end =
+        row + 1 < starts.size() ? lineStart + starts[row + 1] : text_.LineEnd(pos.line);
     return {lineStart + starts[row], end};
 }
 
@@ -383,19 +380,15 @@ void JobEditor::SelectAll() {
 
 std::size_t JobEditor::WordStart(std::size_t offset) const {
     const std::string_view bytes = text_.Bytes();
-    while (offset > 0 && (IsBlank(bytes[offset - 1]) || bytes[offset - 1] == '\n'))
-        --offset;
-    while (offset > 0 && !IsBlank(bytes[offset - 1]) && bytes[offset - 1] != '\n')
-        --offset;
+    while (offset > 0 && (IsBlank(bytes[offset - 1]) || bytes[offset - 1] == '\n')) --offset;
+    while (offset > 0 && !IsBlank(bytes[offset - 1]) && bytes[offset - 1] != '\n') --offset;
     return offset;
 }
 
 std::size_t JobEditor::WordEnd(std::size_t offset) const {
     const std::string_view bytes = text_.Bytes();
-    while (offset < bytes.size() && !IsBlank(bytes[offset]) && bytes[offset] != '\n')
-        ++offset;
-    while (offset < bytes.size() && (IsBlank(bytes[offset]) || bytes[offset] == '\n'))
-        ++offset;
+    while (offset < bytes.size() && !IsBlank(bytes[offset]) && bytes[offset] != '\n') ++offset;
+    while (offset < bytes.size() && (IsBlank(bytes[offset]) || bytes[offset] == '\n')) ++offset;
     return offset;
 }
 
@@ -404,8 +397,7 @@ void JobEditor::ScrollRows(long rows) {
     for (; rows > 0; --rows) {
         RowPos probe = top_;
         int below = 0;
-        while (below < VisibleRows() && NextRow(probe))
-            ++below;
+        while (below < VisibleRows() && NextRow(probe)) ++below;
         if (below < VisibleRows())
             break;
         NextRow(top_);
@@ -515,8 +507,8 @@ void JobEditor::keyPressEvent(QKeyEvent* event) {
         if (HasSelection())
             DeleteSelection();
         else if (cursor_ < text_.Size())
-            Edit(cursor_,
-                 event->modifiers() & Qt::ControlModifier ? WordEnd(cursor_) : cursor_ + 1, {});
+            Edit(cursor_, event->modifiers() & Qt::ControlModifier ? WordEnd(cursor_) : cursor_ + 1,
+                 {});
     } else if (event->key() == Qt::Key_Left) {
         if (event->modifiers() & Qt::ControlModifier)
             MoveCursor(WordStart(cursor_), shift);
@@ -609,10 +601,8 @@ void JobEditor::mouseDoubleClickEvent(QMouseEvent* event) {
     const std::string_view bytes = text_.Bytes();
     std::size_t from = at;
     std::size_t to = at;
-    while (from > 0 && !IsBlank(bytes[from - 1]) && bytes[from - 1] != '\n')
-        --from;
-    while (to < bytes.size() && !IsBlank(bytes[to]) && bytes[to] != '\n')
-        ++to;
+    while (from > 0 && !IsBlank(bytes[from - 1]) && bytes[from - 1] != '\n') --from;
+    while (to < bytes.size() && !IsBlank(bytes[to]) && bytes[to] != '\n') ++to;
     anchor_ = from;
     MoveCursor(to, true);
 }

@@ -50,6 +50,10 @@ RunningListView::RunningListView(QWidget* parent) : QListView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
+    // A filled list lays out its rows in batches between events: laying out the 1.5 M rows of a
+    // big job at once took about 38 ms of the tick's time.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(100000);
     setTextElideMode(Qt::ElideNone);
     setItemDelegate(new FixedRowDelegate(this));
 }

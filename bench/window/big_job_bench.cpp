@@ -47,7 +47,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +69,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "shell/job_editor.h"
 #include "shell/main_window.h"
 
 namespace {
@@ -319,9 +319,9 @@ W& Control(QWidget& form, const char* name) {
     return *widget;
 }
 
-// The editor as the operator sees it: some widget named Memo1.
+// The editor, Memo1: driven with real keys, wheel and mouse events only.
 QWidget& Editor(QWidget& form) {
-    return Control<QWidget>(form, "Memo1");
+    return Control<tarkelo::JobEditor>(form, "Memo1");
 }
 
 bool WaitForEditorShown(QWidget& form, Clock::duration limit) {
@@ -451,17 +451,8 @@ struct Figures {
     std::vector<double> loadOpening, saveOpening;
     int runningLines = 0;
     int failures = 0;
-    std::string wheelMoved = "no scroll bar";
+    std::string wheelMoved = "not tried";
 };
-
-// The vertical scroll bar the editor keeps, if it keeps one (a diagnostic only).
-QScrollBar* VerticalScrollBar(QWidget& editor) {
-    for (QScrollBar* bar : editor.findChildren<QScrollBar*>()) {
-        if (bar->orientation() == Qt::Vertical)
-            return bar;
-    }
-    return nullptr;
-}
 
 // The widget a wheel over the editor's centre reaches: the deepest child there, as the window
 // system delivers it, or the editor itself.
@@ -578,14 +569,13 @@ void MeasureStalls(const std::string& folder, const std::string& jobA, const std
         figures.typingStall.push_back(typed.stall);
         RunEventsFor(kSettle);
 
-        QScrollBar* bar = VerticalScrollBar(editor);
-        const int before = bar != nullptr ? bar->value() : 0;
+        auto& jobEditor = static_cast<tarkelo::JobEditor&>(editor);  // only to see that it moved
+        const std::size_t before = jobEditor.TopLine();
         const Measured scrolled = Measure(
             controller,
             [&] {
                 Scroll(editor);
-                if (bar != nullptr)
-                    figures.wheelMoved = bar->value() != before ? "yes" : "NO";
+                figures.wheelMoved = jobEditor.TopLine() != before ? "yes" : "NO";
                 for (int i = 0; i < 10; ++i) {
                     QTest::keyClick(&editor, Qt::Key_PageDown);
                     RunEventsFor(20ms);

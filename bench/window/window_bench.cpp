@@ -1,11 +1,12 @@
 // Figures for the main window, on Qt's offscreen platform:
 //   start-up   time from process start to the window shown (a probe process per sample)
-//   Start      "Start" on a 100,000-line job in which every fourth line wraps
+//   Start      "Start" on a 1,000,000-line job in which every fourth line wraps
 //   editing    typing and scrolling in the editor with a 5 MB job loaded: the longest stall
 //   status     a run against tarkelo-sim at the 10 ms tick: the tick jitter with the status line
 //              drawn and with its timer stopped (interleaved rounds, ratio in one run), and how
 //              often the status line is repainted (most repaints within any one second)
 // Usage: window_bench [samples [status-seconds]]   all of them
+//        window_bench start [lines]                 "Start" only (default 1,000,000 lines)
 //        window_bench status [seconds]              the status line only (default 20 s)
 //        window_bench probe SETTINGS                the start-up probe
 #include <QApplication>
@@ -80,14 +81,14 @@ std::string BigJob(int lines, bool wrapEveryFourth) {
     return text;
 }
 
-void StartOnBigJob(const std::string& settings, int samples) {
+void StartOnBigJob(const std::string& settings, int samples, int lines) {
     tarkelo::TForm1 form(Options(settings));
     form.show();
     (void)QTest::qWaitForWindowExposed(&form);
     auto* memo = form.findChild<tarkelo::JobEditor*>(QStringLiteral("Memo1"));
     auto* start = form.findChild<QPushButton*>(QStringLiteral("Button4"));
     auto* stop = form.findChild<QPushButton*>(QStringLiteral("Button7"));
-    memo->SetText(BigJob(100000, true));
+    memo->SetText(BigJob(lines, true));
     std::vector<double> times;
     for (int i = 0; i < samples; ++i) {
         const auto begin = Clock::now();
@@ -103,9 +104,9 @@ void StartOnBigJob(const std::string& settings, int samples) {
     const Summary s = Summarise(times);
     std::printf("  of which the editor's wrapped lines: %.1f ms for %zu lines\n", copy, copied);
     std::printf(
-        "Start on 100,000 lines (every 4th wraps, %d running lines): median %.1f ms, "
-        "min %.1f, max %.1f (goal < 1000 ms)\n",
-        form.RunningCount(), s.median, s.min, s.max);
+        "Start on %d lines (every 4th wraps, %d running lines): median %.1f ms, "
+        "min %.1f, max %.1f (goal < 100 ms: no pause of the tick over 100 ms)\n",
+        lines, form.RunningCount(), s.median, s.min, s.max);
 }
 
 void EditingBigJob(const std::string& settings) {
@@ -284,6 +285,13 @@ int main(int argc, char* argv[]) {
         return Probe(argc, argv);
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (argc >= 2 && std::string(argv[1]) == "start") {
+        QApplication application(argc, argv);
+        QTemporaryDir folder;
+        StartOnBigJob(folder.filePath(QStringLiteral("Setup.ini")).toStdString(), 10,
+                      argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000000);
+        return 0;
+    }
     if (argc >= 2 && std::string(argv[1]) == "status") {
         QApplication application(argc, argv);
         QTemporaryDir folder;
@@ -313,7 +321,7 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication application(argc, argv);
-    StartOnBigJob(settings, samples);
+    StartOnBigJob(settings, samples, 1000000);
     EditingBigJob(settings);
     StatusLine(settings, argc > 2 ? std::max(1.0, std::atof(argv[2])) : 20.0);
     return 0;

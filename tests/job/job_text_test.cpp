@@ -91,8 +91,7 @@ TEST(JobText, TypingIsOneStepUntilSomethingElseHappens) {
     JobText text;
     text.Assign("M1=*");
     std::size_t at = 3;
-    for (char c : std::string("100"))
-        at = text.Replace(at, at, std::string(1, c), true);
+    for (char c : std::string("100")) at = text.Replace(at, at, std::string(1, c), true);
     text.Replace(0, 1, "N");  // not typing: a step of its own
     at = text.Replace(7, 7, "x", true);
     EXPECT_EQ(text.Bytes(), "N1=100*x");
@@ -119,12 +118,38 @@ TEST(LineList, ReplacedLinesAndAppendedLinesReadBack) {
     lines.Replace(0, "LOOP 10");
     lines.Replace(9, "ignored");
     lines.Append("M9*");
-    EXPECT_EQ(lines.ToVector(),
-              (std::vector<std::string>{"LOOP 10", "M1=a*", "", "ENDL", "M9*"}));
+    EXPECT_EQ(lines.ToVector(), (std::vector<std::string>{"LOOP 10", "M1=a*", "", "ENDL", "M9*"}));
     lines.Replace(0, "LOOP 9");
     EXPECT_EQ(lines.At(0), "LOOP 9");
     EXPECT_EQ(lines, LineList({"LOOP 9", "M1=a*", "", "ENDL", "M9*"}));
     EXPECT_FALSE(lines == LineList({"LOOP 9", "M1=a*", "", "ENDL"}));
+}
+
+TEST(LineList, ListsSharingTheEditorsTextKeepTheirLinesThroughEdits) {
+    JobText text;
+    text.Assign("LOOP\nM1=a* M2=b*\nENDL\n");
+    // All the lines but the empty one after the last break, as the editor's own text.
+    const LineList shared(text.SharedBytes(), text.SharedStarts(), 3);
+    // Rows of the second line broken after its blank, sharing the same text.
+    LineList rows(text.SharedBytes());
+    rows.AddRow(5, true);
+    rows.AddRow(11, false);
+    rows.AddRow(17, false);
+    const std::vector<std::string> lines{"LOOP", "M1=a* M2=b*", "ENDL"};
+    const std::vector<std::string> wrapped{"M1=a* ", "M2=b*", "ENDL"};
+    EXPECT_EQ(shared.ToVector(), lines);
+    EXPECT_EQ(rows.ToVector(), wrapped);
+    // The editor's edits copy the text first: the lists keep what they were given.
+    text.Replace(0, 4, "X");
+    text.Replace(text.Size(), text.Size(), "M9*");
+    EXPECT_EQ(text.Bytes(), "X\nM1=a* M2=b*\nENDL\nM9*");
+    EXPECT_EQ(shared.ToVector(), lines);
+    EXPECT_EQ(rows.ToVector(), wrapped);
+    // Lines appended to a shared list go after its last kept line.
+    LineList grown = shared;
+    grown.Append("M5*");
+    EXPECT_EQ(grown.ToVector(), (std::vector<std::string>{"LOOP", "M1=a* M2=b*", "ENDL", "M5*"}));
+    EXPECT_EQ(shared.ToVector(), lines);
 }
 
 }  // namespace
