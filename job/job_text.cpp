@@ -38,19 +38,22 @@ void JobText::Assign(std::string text) {
     done_ = 0;
 }
 
-std::string JobText::CrLfText() const {
-    const std::string& text = *text_;
-    const std::vector<std::size_t>& starts = *starts_;
+std::string WithCrLf(std::string_view text) {
     std::string out;
-    out.reserve(text.size() + starts.size());
+    out.reserve(text.size() + std::size_t(std::count(text.begin(), text.end(), '\n')));
     std::size_t from = 0;
-    for (std::size_t line = 1; line < starts.size(); ++line) {
-        out.append(text, from, starts[line] - 1 - from);
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+         at = text.find('\n', from)) {
+        out.append(text.substr(from, at - from));
         out += "\r\n";
-        from = starts[line];
+        from = at + 1;
     }
-    out.append(text, from, std::string::npos);
+    out.append(text.substr(from));
     return out;
+}
+
+std::string JobText::CrLfText() const {
+    return WithCrLf(*text_);
 }
 
 std::size_t JobText::LineEnd(std::size_t line) const {

@@ -66,5 +66,7 @@ class JobText {
 
 // Turns CR LF, a lone CR and a lone LF into '\n', in place.
 void BreakLinesWithLf(std::string& text);
+// A text whose lines are separated by '\n' with its lines separated by CR LF.
+std::string WithCrLf(std::string_view text);
 
 }  // namespace tarkelo

@@ -42,7 +42,7 @@ bool RowWrap::FitsOneRow(std::string_view line) const {
 void RowWrap::RowStarts(std::string_view line, std::vector<std::size_t>& starts) const {
     starts.clear();
     starts.push_back(0);
-    if (FitsOneRow(line))
+    if (line.size() <= alwaysFits_)
         return;
     std::size_t rowStart = 0;
     std::size_t wordStart = 0;  // the last word begun after a blank in this row, 0 for none

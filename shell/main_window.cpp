@@ -282,11 +282,11 @@ void TForm1::Button3Click() {
         if (ExecJobFileDialog(*c_.SaveDialog1) != QDialog::Accepted) {
             return;
         }
-        // The text as it is now is written on the file thread; later edits are not in it.
+        // The text as it is now is written on the file thread; an edit meanwhile makes the
+        // editor a copy of its own, so the file gets the text of the moment of the click.
         files_->Run([this, path = ChosenPath(*c_.SaveDialog1),
-                     text = std::make_shared<const std::string>(
-                         c_.Memo1->Text())]() -> std::function<void()> {
-            if (auto failure = Attempt([&] { SaveJobFile(path, *text); }))
+                     text = c_.Memo1->Content().SharedBytes()]() -> std::function<void()> {
+            if (auto failure = Attempt([&] { SaveJobFile(path, WithCrLf(*text)); }))
                 return [this, failure] { Report(failure); };
             return [this, path] { jobFileName_ = path; };
         });

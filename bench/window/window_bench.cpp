@@ -7,9 +7,11 @@
 //              often the status line is repainted (most repaints within any one second)
 // Usage: window_bench [samples [status-seconds]]   all of them
 //        window_bench start [lines]                 "Start" only (default 1,000,000 lines)
+//        window_bench dialogs                       the job file dialogs' opening only
 //        window_bench status [seconds]              the status line only (default 20 s)
 //        window_bench probe SETTINGS                the start-up probe
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
@@ -107,6 +109,45 @@ void StartOnBigJob(const std::string& settings, int samples, int lines) {
         "Start on %d lines (every 4th wraps, %d running lines): median %.1f ms, "
         "min %.1f, max %.1f (goal < 100 ms: no pause of the tick over 100 ms)\n",
         lines, form.RunningCount(), s.median, s.min, s.max);
+}
+
+// The longest the event loop waits while "Nacist" or "Ulozit" opens its dialog, until the
+// dialog is up: a 5 ms precise timer's longest gap, less its interval.
+void DialogOpening(const std::string& settings, int rounds) {
+    tarkelo::TForm1 form(Options(settings));
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(5);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    beat.start();
+    for (int round = 0; round < rounds; ++round) {
+        for (const char* button : {"Button2", "Button3"}) {
+            QTest::qWait(200);
+            last = clock.elapsed();
+            longest = 0;
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    dialog->reject();
+            });
+            closer.start(1);
+            form.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+            std::printf("%s \"%s\" opening %d: longest wait %lld ms\n",
+                        button == std::string("Button2") ? "OpenDialog1" : "SaveDialog1",
+                        button == std::string("Button2") ? "Nacist" : "Ulozit", round + 1,
+                        std::max<qint64>(0, longest - 5));
+        }
+    }
 }
 
 void EditingBigJob(const std::string& settings) {
@@ -290,6 +331,12 @@ int main(int argc, char* argv[]) {
         QTemporaryDir folder;
         StartOnBigJob(folder.filePath(QStringLiteral("Setup.ini")).toStdString(), 10,
                       argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000000);
+        return 0;
+    }
+    if (argc >= 2 && std::string(argv[1]) == "dialogs") {
+        QApplication application(argc, argv);
+        QTemporaryDir folder;
+        DialogOpening(folder.filePath(QStringLiteral("Setup.ini")).toStdString(), 3);
         return 0;
     }
     if (argc >= 2 && std::string(argv[1]) == "status") {
