@@ -220,6 +220,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::CloseUnattended() {
+    unattended_ = true;  // a job file save that fails while it finishes cannot be answered either
     const auto failure = Attempt([this] { FormClose(); });
     c_.Timer1->stop();
     c_.Timer2->stop();
@@ -397,6 +398,10 @@ bool TForm1::DeferPastTheTick(std::function<void()> handler) {
 }
 
 void TForm1::Report(const std::optional<std::string>& failure) {
+    if (failure && unattended_) {
+        std::fprintf(stderr, "tarkelo: %s\n", failure->c_str());
+        return;
+    }
     if (failure && DeferPastTheTick([this, failure] { Report(failure); }))
         return;
     if (failure) {

@@ -191,6 +191,7 @@ class TForm1 : public QWidget,
 
     bool shown_ = false;
     bool tickRunning_ = false;
+    bool unattended_ = false;  // closing on a signal: errors go to standard error
 };
 
 }  // namespace tarkelo
