@@ -67,7 +67,8 @@ void LineList::Append(std::string_view line) {
 
 void LineList::AddRow(std::size_t begin, bool joined) {
     OwnStarts().push_back(begin);
-    joined_.resize(count_, false);
+    if (joined_.size() != count_)
+        joined_.resize(count_, false);
     joined_.push_back(joined);
     ++count_;
 }

@@ -26,9 +26,27 @@ RowWrap::RowWrap(const std::array<double, 256>& advances, double width)
         alwaysFits_ = std::numeric_limits<std::size_t>::max();
 }
 
-bool RowWrap::FitsOneRow(std::string_view line) const {
+bool RowWrap::WithinWidth(std::string_view line) const {
     if (line.size() <= alwaysFits_)
         return true;
+    // Four sums side by side keep the adds from waiting on each other.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    std::int64_t sums[4] = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 4 <= line.size(); i += 4) {
+        sums[0] += advances_[bytes[i]];
+        sums[1] += advances_[bytes[i + 1]];
+        sums[2] += advances_[bytes[i + 2]];
+        sums[3] += advances_[bytes[i + 3]];
+    }
+    for (; i < line.size(); ++i) sums[0] += advances_[bytes[i]];
+    return sums[0] + sums[1] + sums[2] + sums[3] <= width_;
+}
+
+bool RowWrap::FitsOneRow(std::string_view line) const {
+    if (WithinWidth(line))
+        return true;
+    // Wider than the row: it still fits if only blanks reach past the edge.
     std::int64_t x = 0;
     for (char c : line) {
         const std::int64_t w = advances_[static_cast<unsigned char>(c)];
@@ -42,7 +60,7 @@ bool RowWrap::FitsOneRow(std::string_view line) const {
 void RowWrap::RowStarts(std::string_view line, std::vector<std::size_t>& starts) const {
     starts.clear();
     starts.push_back(0);
-    if (line.size() <= alwaysFits_)
+    if (WithinWidth(line))
         return;
     std::size_t rowStart = 0;
     std::size_t wordStart = 0;  // the last word begun after a blank in this row, 0 for none

@@ -24,6 +24,9 @@ class RowWrap {
     bool FitsOneRow(std::string_view line) const;
 
   private:
+    // The whole line is no wider than a row: this settles nearly every line.
+    bool WithinWidth(std::string_view line) const;
+
     // Widths in 1/64 of the unit, the grain in which fonts give their advances: whole-number
     // sums are exact and twice as quick as floating-point ones over a 1 M-line job.
     std::array<std::int64_t, 256> advances_{};

@@ -120,7 +120,7 @@ LineList JobEditor::ShownLines() const {
     std::vector<std::size_t> starts;
     for (; line < kept; ++line) {
         const std::size_t begin = text_.LineStart(line);
-        wrap.RowStarts(text_.Line(line), starts);  // one pass, also for lines that fit
+        wrap.RowStarts(text_.Line(line), starts);
         for (std::size_t i = 0; i < starts.size(); ++i)
             rows.AddRow(begin + starts[i], i + 1 < starts.size());
     }
