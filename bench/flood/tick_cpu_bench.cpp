@@ -1,21 +1,26 @@
 // Processor time of the window at the 10 ms tick with the log showing everything ("Ukaz
 // komunikaci" on, "Jen prikazy" off), against poll_baseline, a minimal Qt program writing the same
 // polls on a precise timer. Each talks to its own tarkelo-sim on a pseudo-terminal; the window
-// runs in a child process of this program on Qt's offscreen platform, idle (no job running), so
-// it polls on every tick and logs each poll and its reply. Both run side by side for the whole
-// measurement, which is cut into rounds; each round reads both processes' user + system time from
-// /proc/<pid>/stat at the same moments, so a change in the machine's load falls on both alike.
+// runs in a child process of this program on Qt's offscreen platform, idle by default (it polls
+// on every tick and logs each poll and its reply) or running a job. Both run side by side for the
+// whole measurement, which is cut into rounds; each round reads both processes' user + system time
+// from /proc/<pid>/stat at the same moments, so a change in the machine's load falls on both alike.
 //
-// Usage: tick_cpu_bench [--seconds S]          S seconds of measurement (default 60)
-//        tick_cpu_bench window SETTINGS        the window child
+// Usage: tick_cpu_bench [--seconds S] [--run]  S seconds of measurement (default 60); --run
+//                                              presses "Start" on a looping job (commands and
+//                                              polls, the running list stepping) instead of
+//                                              leaving the window idle
+//        tick_cpu_bench window SETTINGS [run]  the window child
 #include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "port/com_port.h"
 #include "shell/main_window.h"
 
 namespace {
@@ -60,6 +66,17 @@ int RunWindow(int argc, char* argv[]) {
     form.show();
     form.Controls().CheckBox1->setChecked(true);
     form.Controls().CheckBox2->setChecked(false);
+    if (argc > 3 && std::strcmp(argv[3], "run") == 0) {
+        // "Start" once the port is open; the job's loop runs for the whole measurement.
+        auto* start = new QTimer(&form);
+        QObject::connect(start, &QTimer::timeout, [&form, start] {
+            if (form.ComPort().Connected() && form.Controls().Button4->isEnabled()) {
+                form.Controls().Button4->click();
+                start->stop();
+            }
+        });
+        start->start(50);
+    }
     return application.exec();
 }
 
@@ -80,14 +97,17 @@ void Stop(QProcess& process) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc == 3 && std::strcmp(argv[1], "window") == 0)
+    if (argc >= 3 && std::strcmp(argv[1], "window") == 0)
         return RunWindow(argc, argv);
     double seconds = 60;
+    bool running = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             seconds = std::strtod(argv[++i], nullptr);
+        } else if (std::strcmp(argv[i], "--run") == 0) {
+            running = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--seconds S]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seconds S] [--run]\n", argv[0]);
             return 2;
         }
     }
@@ -102,16 +122,22 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const std::string settings = folder.filePath(QStringLiteral("Setup.ini")).toStdString();
+    // A loop long enough for the whole measurement, for --run.
+    const std::string job = folder.filePath(QStringLiteral("job.txt")).toStdString();
+    std::ofstream(job, std::ios::binary) << "LOOP\r\nM1=1*\r\nM2=2*\r\nM3=3*\r\nENDL\r\n";
     std::ofstream(settings, std::ios::binary)
         << "[Serial]\r\nCom=COM" << windowLink.toStdString()
-        << "\r\nBaudRate=115200\r\n[Nastaveni]\r\nInterval=10\r\n";
+        << "\r\nBaudRate=115200\r\n[Program]\r\nJmenoProgramu=" << job
+        << "\r\n[Parametry]\r\nCyklu=1000000\r\n[Nastaveni]\r\nInterval=10\r\n";
 
     QProcess window;
     QProcess baseline;
     window.setProcessChannelMode(QProcess::ForwardedChannels);
     baseline.setProcessChannelMode(QProcess::ForwardedChannels);
-    window.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("window"), QString::fromStdString(settings)});
+    QStringList windowArguments{QStringLiteral("window"), QString::fromStdString(settings)};
+    if (running)
+        windowArguments << QStringLiteral("run");
+    window.start(QCoreApplication::applicationFilePath(), windowArguments);
     baseline.start(QStringLiteral(POLL_BASELINE_PATH), {baselineLink});
     if (!window.waitForStarted() || !baseline.waitForStarted()) {
         std::fprintf(stderr, "a child did not start\n");
