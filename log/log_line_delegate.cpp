@@ -95,10 +95,21 @@ std::vector<PlacedRun> LogLineDelegate::Place(const QStyleOptionViewItem& option
     const Metrics& m = MetricsFor(option.font);
     const QRect& rect = option.rect;
     const qreal start = rect.left() + TextMargin(option);
+    // Only the runs that start inside the row can be seen. A flood makes lines of tens of
+    // kilobytes, and laying all of them out made every repaint of the log take 60-200 ms.
+    const qreal right = rect.left() + rect.width();
+    QStringView inRow = shown;
+    if (m.fixedPitch) {
+        // Every character takes a cell at least; one more covers a glyph reaching back.
+        const auto cells = static_cast<qsizetype>(std::ceil((right - start) / m.cell)) + 1;
+        inRow = shown.first(std::clamp<qsizetype>(cells, 0, shown.size()));
+    }
     std::vector<PlacedRun> placed;
     int column = 0;
-    for (const LogRun& run : SplitLogRow(shown)) {
+    for (const LogRun& run : SplitLogRow(inRow)) {
         PlacedRun p{run, start + column * m.cell, 0, {}};
+        if (p.left >= right)
+            break;
         if (run.Framed()) {
             p.cells = m.labels[static_cast<std::size_t>(run.byte)].cells;
             const int left = qRound(p.left);

@@ -34,7 +34,8 @@ class LogLineDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
-    // Where paint puts the runs of `shown` (a row's DisplayRole text) in option.rect.
+    // Where paint puts the runs of `shown` (a row's DisplayRole text) in option.rect: the runs
+    // that start inside it, a text run cut a character past its right edge.
     std::vector<PlacedRun> Place(const QStyleOptionViewItem& option, QStringView shown) const;
 
   private:

@@ -172,7 +172,8 @@ void LogListView::resizeEvent(QResizeEvent* event) {
 }
 
 void LogListView::scrollContentsBy(int dx, int dy) {
-    viewport()->scroll(dx, dy);
+    if (!followingDroppedRows_)
+        viewport()->scroll(dx, dy);
 }
 
 void LogListView::updateGeometries() {
@@ -261,12 +262,20 @@ void LogListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int
     // keeps looking at the same lines.
     const qint64 value = verticalScrollBar()->value();
     const qint64 removedTop = qint64{start} * kRowHeight;
-    if (removedTop < value) {
-        const qint64 removedHeight = (qint64{end} - start + 1) * kRowHeight;
-        verticalScrollBar()->setValue(
-            ClampToInt(value - std::min(removedHeight, value - removedTop)));
-    }
+    const qint64 removedBottom = (qint64{end} + 1) * kRowHeight;
     ScheduleRangeUpdate();
+    if (removedBottom <= value) {
+        // The same lines stay at the same pixels: nothing in sight is drawn again. A full
+        // repaint here cost a flood at the log's budget one repaint per dropped block.
+        followingDroppedRows_ = true;
+        verticalScrollBar()->setValue(ClampToInt(value - (removedBottom - removedTop)));
+        followingDroppedRows_ = false;
+        return;
+    }
+    if (removedTop >= value + viewport()->height())
+        return;  // all below the rows in sight
+    if (removedTop < value)
+        verticalScrollBar()->setValue(ClampToInt(removedTop));
     viewport()->update();
 }
 

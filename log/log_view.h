@@ -60,6 +60,8 @@ class LogListView : public QListView {
     void ScheduleRangeUpdate();
 
     QTimer rangeTimer_;
+    // Set while the scroll position follows rows dropped above the ones in sight.
+    bool followingDroppedRows_ = false;
     QElapsedTimer sinceRangeUpdate_;
 };
 

@@ -487,7 +487,12 @@ void TForm1::SetSelection(int index) {
 }
 
 void TForm1::SetStatusLabel(int motor, std::string_view text) {
-    SetLabelCaption(*StatusLabels.at(std::size_t(motor - 1)), BytesToText(text));
+    // Every tick sets all three labels, nearly always to the text they show; measuring that text
+    // again for the label's width was the largest part of an idle tick's own work.
+    QLabel& label = *StatusLabels.at(std::size_t(motor - 1));
+    const QString caption = BytesToText(text);
+    if (label.text() != caption)
+        SetLabelCaption(label, caption);
 }
 
 void TForm1::ProcessWaitingEvents() {

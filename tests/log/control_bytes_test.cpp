@@ -272,6 +272,32 @@ TEST_F(LogRowPaintTest, ControlBytesAreFramedLabelsInTheFontAndWithinTheRow) {
     EXPECT_EQ(outside, 0);
 }
 
+// A flood makes rows far wider than the list, and only their beginning is laid out: cut off at
+// any width, a row shows exactly what the wide row shows there.
+TEST_F(LogRowPaintTest, ARowWiderThanTheListShowsTheBeginningOfTheWholeRow) {
+    std::string line;
+    for (int i = 0; i < 200; ++i) line += "M1=OK*\r\n\x1b[" + std::to_string(i) + "m\x85 ";
+    log.LogReceived(line);
+    const QModelIndex index = log.index(0);
+    const QImage whole = Paint(*delegate, index);
+    const int full = option.rect.width();
+    for (int width : {1, 7, 45, 46, 47, 121, 230}) {
+        SCOPED_TRACE(width);
+        option.rect.setWidth(width);
+        const QImage cut = Paint(*delegate, index);
+        option.rect.setWidth(full);
+        const QRect shown(0, 0, width, cut.height());
+        EXPECT_TRUE(cut.copy(shown) == whole.copy(shown));
+        int outside = 0;  // and nothing to the right of the row
+        for (int y = 0; y < cut.height(); ++y) {
+            for (int x = width; x < kWidth; ++x) outside += cut.pixel(x, y) != kMarker;
+        }
+        EXPECT_EQ(outside, 0);
+    }
+    EXPECT_LT(delegate->Place(option, log.data(index).toString()).size(),
+              SplitLogRow(log.data(index).toString()).size());
+}
+
 TEST_F(LogRowPaintTest, RowsWithoutControlBytesLookAsTheyDidWithTheDefaultDelegate) {
     const std::vector<std::string> lines = {"M1=100*", "M2?*", "caf\xe9 \xa0\xff\xc5 \xb5m"};
     QStyledItemDelegate plain;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIdentityProxyModel>
+#include <QImage>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -164,6 +167,38 @@ TEST_F(LogListViewTest, DroppedOldLinesLeaveTheOperatorOnTheSameLines) {
     const QModelIndex top = view.indexAt({5, 1});
     ASSERT_TRUE(top.isValid());
     EXPECT_EQ(log.Line(static_cast<std::size_t>(top.row())), topLine);
+}
+
+// What the screen holds for the view, drawn piecemeal as rows came and went, against the view
+// drawn afresh: the view redraws only what changed, so a missed change shows as a difference.
+TEST_F(LogListViewTest, WhatIsOnScreenMatchesAFreshDrawingAfterOldLinesAreDropped) {
+    log.SetByteBudget(64 * 1024);
+    AddLines(4000);
+    ASSERT_TRUE(ScrollRangeCoversRows());
+    struct Case {
+        const char* where;
+        int row;  // scrolled to this row at the top; -1 for the end
+    };
+    const Case cases[] = {
+        {"middle", 2000}, {"end", -1}, {"top", 0}, {"inside the oldest block", 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        QScrollBar* bar = view.verticalScrollBar();
+        bar->setValue(c.row < 0 ? bar->maximum() : c.row * LogListView::kRowHeight);
+        QApplication::processEvents();
+        const std::size_t droppedBefore = log.DroppedLines();
+        AddLines(1500);
+        ASSERT_GT(log.DroppedLines(), droppedBefore);
+        ASSERT_TRUE(ScrollRangeCoversRows());
+        QApplication::processEvents();
+        const QImage onScreen = QGuiApplication::primaryScreen()
+                                    ->grabWindow(view.winId())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(onScreen.size(), fresh.size());
+        EXPECT_TRUE(onScreen == fresh);
+    }
 }
 
 TEST_F(LogListViewTest, ClearingTheModelEmptiesTheView) {
