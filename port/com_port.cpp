@@ -328,6 +328,8 @@ void TComPort::Write(std::string_view bytes) {
     // The wait polls the device itself and never runs the event loop, so no receive event can come
     // in; bytes that arrive meanwhile are announced once the write has returned. The library
     // returns from a wait after each piece it writes, hence the loop.
+    // Nearly always the device takes the few bytes at once: one write, no wait.
+    serial_.flush();
     const QDeadlineTimer deadline(WriteTimeoutMs(bytes.size()));
     bool written = true;
     while (serial_.bytesToWrite() > 0) {

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -133,9 +134,27 @@ int ExecJobFileDialog(QFileDialog& dialog) {
 namespace {}  // namespace
 
 void SetLabelCaption(QLabel& label, const QString& caption) {
+    // The motor labels change at every tick among a handful of texts: each label measures each
+    // text once (again after a change of its font).
+    struct Widths {
+        QFont font;
+        QHash<QString, int> of;
+    };
+    static QHash<const QLabel*, Widths> labels;
+    if (!labels.contains(&label))
+        QObject::connect(&label, &QObject::destroyed, [key = &label] { labels.remove(key); });
+    Widths& widths = labels[&label];
+    if (widths.font != label.font() || widths.of.size() > 64) {
+        widths.font = label.font();
+        widths.of.clear();
+    }
+    auto found = widths.of.constFind(caption);
+    if (found == widths.of.constEnd()) {
+        found = widths.of.insert(
+            caption, int(std::ceil(QFontMetricsF(label.font()).horizontalAdvance(caption))));
+    }
     label.setText(caption);
-    const int width = int(std::ceil(QFontMetricsF(label.font()).horizontalAdvance(caption)));
-    label.resize(width, label.height());
+    label.resize(*found, label.height());
 }
 
 FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch) {
@@ -149,6 +168,14 @@ FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch) {
     c.Button1 = Button(p, c.GroupBox6, "Button1", "Zmenit", 58, 52, 89, 18);
 
     c.GroupBox5 = Box(p, form, "GroupBox5", "Stav motoru:", 8, 97, 185, 92);
+    {
+        // The motor states change at every tick and their labels take the width of their text;
+        // an opaque backing under them takes the repaints that a narrower text leaves, so the
+        // group box and the window are not drawn again under them (a frame at the 10 ms tick:
+        // about 550 instead of 600 microseconds).
+        auto* backing = p.Make<QWidget>(c.GroupBox5, "", 60, 20, 118, 55);
+        backing->setAutoFillBackground(true);
+    }
     c.Label4 = Label(p, c.GroupBox5, "Label4", "Motor1:", 16, 22, 38);
     c.Label5 = Label(p, c.GroupBox5, "Label5", "N/A", 64, 22, 18);
     c.Label6 = Label(p, c.GroupBox5, "Label6", "Motor2:", 16, 41, 38);

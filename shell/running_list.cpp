@@ -1,5 +1,10 @@
 #include "shell/running_list.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHash>
+#include <QPainter>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 namespace tarkelo {
@@ -8,12 +13,67 @@ namespace {
 
 constexpr int kRowHeight = 13;
 
+// Rows of one line of text, drawn as the style draws a plain item: the selection's colours,
+// the text after the style's margin and centred in the row, a focus frame on the current row.
+// Each text is laid out once and kept: at the fastest tick the list repaints on every advance,
+// and laying its rows out again each time was its largest cost (about 0.2 ms a repaint).
 class FixedRowDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
     }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QWidget* view = option.widget;
+        const QStyle* style = view != nullptr ? view->style() : QApplication::style();
+        const QPalette::ColorGroup group =
+            !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (option.state & QStyle::State_Active) ? QPalette::Active
+                                                    : QPalette::Inactive;
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        if (selected)
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        painter->setFont(option.font);
+        painter->setPen(
+            option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QFontMetrics metrics(option.font);
+        const QPointF topLeft(option.rect.left() + margin,
+                              option.rect.top() + (option.rect.height() - metrics.height()) / 2);
+        painter->setClipRect(option.rect.adjusted(margin, 0, -margin, 0));
+        painter->drawStaticText(topLeft, Laid(index.data().toString(), option.font));
+        painter->restore();
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.backgroundColor =
+                option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
+        }
+    }
+
+  private:
+    const QStaticText& Laid(const QString& text, const QFont& font) const {
+        if (font != font_ || laid_.size() > 1024) {
+            laid_.clear();
+            font_ = font;
+        }
+        auto found = laid_.find(text);
+        if (found == laid_.end()) {
+            QStaticText staticText(text);
+            staticText.setTextFormat(Qt::PlainText);
+            staticText.setPerformanceHint(QStaticText::AggressiveCaching);
+            staticText.prepare(QTransform(), font);
+            found = laid_.insert(text, staticText);
+        }
+        return *found;
+    }
+
+    mutable QFont font_;
+    mutable QHash<QString, QStaticText> laid_;
 };
 
 }  // namespace
