@@ -65,6 +65,12 @@ std::string_view JobText::Line(std::size_t line) const {
     return std::string_view(*text_).substr(begin, LineEnd(line) - begin);
 }
 
+LineList JobText::CopiedLines() const {
+    const std::size_t count = LineCount();
+    const std::size_t copied = Line(count - 1).empty() ? count - 1 : count;
+    return LineList(text_, starts_, copied);
+}
+
 std::size_t JobText::LineOf(std::size_t offset) const {
     return std::size_t(std::upper_bound(starts_->begin(), starts_->end(), offset) -
                        starts_->begin()) -

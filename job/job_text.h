@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "job/line_list.h"
+
 namespace tarkelo {
 
 // The job editor's text: byte-string lines separated by '\n' in one buffer, with the start of
@@ -35,6 +37,9 @@ class JobText {
     std::size_t LineStart(std::size_t line) const { return (*starts_)[line]; }
     std::size_t LineEnd(std::size_t line) const;
     std::size_t LineOf(std::size_t offset) const;
+    // The lines that "Start" copies when no line wraps: all of them but an empty one after the
+    // last line break, sharing this text.
+    LineList CopiedLines() const;
 
     // Replaces the bytes [from, to) by `inserted`, whose line breaks may be of any kind, and
     // returns the offset just after the inserted text. Typing (`typing`) right after the previous

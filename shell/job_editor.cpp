@@ -105,13 +105,12 @@ std::vector<std::string> JobEditor::RowsOfLine(std::size_t line) const {
 
 LineList JobEditor::ShownLines() const {
     const RowWrap wrap = Wrap();
-    const std::size_t count = text_.LineCount();
-    // The text ends with a line break: that last empty line is not a job line.
-    const std::size_t kept = text_.Line(count - 1).empty() ? count - 1 : count;
+    LineList copied = text_.CopiedLines();  // shares the editor's text and index
+    const std::size_t kept = copied.Size();
     std::size_t line = 0;
     while (line < kept && wrap.FitsOneRow(text_.Line(line))) ++line;
-    if (line == kept)  // no line wraps: the list shares the editor's text and index
-        return LineList(text_.SharedBytes(), text_.SharedStarts(), kept);
+    if (line == kept)  // no line wraps
+        return copied;
 
     LineList rows(text_.SharedBytes());
     rows.Reserve(0, kept + kept / 2);

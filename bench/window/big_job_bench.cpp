@@ -22,10 +22,9 @@
 //              For "Start", "Nacist" and "Ulozit" also the time until the result is there: the
 //              running list filled; the window naming the chosen file, from the click on the
 //              dialog's Open or Save button.
-// The editor is found by its name as a plain widget and driven only with input events, and text
-// gets into it only by loading at start-up and "Nacist", so the bench measures whatever widget
-// the window uses for it. Every wait has a time limit; a size that overruns its limit ends the
-// bench with status 3.
+// The editor is driven only with input events (its top line is read only to see that the wheel
+// moved it), and text gets into it only by loading at start-up and "Nacist". Every wait has a time
+// limit; a size that overruns its limit ends the bench with status 3.
 //
 // Usage: big_job_bench [--lines N[,N...]] [--rounds R] [--wrap]
 //            defaults: 1000,10000,100000,1000000 lines, 3 rounds (also the start-up samples)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "job/job_program.h"
+#include "job/job_text.h"
 
 namespace tarkelo::dryrun {
 namespace {
@@ -29,23 +29,26 @@ void DryRunControls::SetFieldText(Field field, std::string_view text) {
 }
 
 LineList DryRunControls::EditorLines() const {
-    return LineList(SplitEditorLines(editorText_));
+    // The dry run's editor has no word wrap.
+    JobText text;
+    text.Assign(editorText_);
+    return text.CopiedLines();
 }
 
 std::string DryRunControls::RunningLine(int index) const {
     if (index < 0 || index >= RunningCount())
         return {};
-    return runningList_[static_cast<std::size_t>(index)];
+    return std::string(runningList_.At(static_cast<std::size_t>(index)));
 }
 
 void DryRunControls::SetRunningLine(int index, std::string_view text) {
     if (index < 0 || index >= RunningCount())
         return;
-    runningList_[static_cast<std::size_t>(index)] = std::string(text);
+    runningList_.Replace(static_cast<std::size_t>(index), text);
 }
 
 void DryRunControls::FillRunningList(LineList lines) {
-    runningList_ = lines.ToVector();
+    runningList_ = std::move(lines);
     selection_ = -1;
 }
 

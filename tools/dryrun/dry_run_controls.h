@@ -27,7 +27,7 @@ class DryRunControls final : public SequencerControls, public WindowSettingsTarg
     LineList EditorLines() const override;
     void SetEditorText(std::string text) { editorText_ = std::move(text); }
 
-    int RunningCount() const override { return static_cast<int>(runningList_.size()); }
+    int RunningCount() const override { return static_cast<int>(runningList_.Size()); }
     std::string RunningLine(int index) const override;
     void SetRunningLine(int index, std::string_view text) override;
     void FillRunningList(LineList lines) override;
@@ -61,7 +61,7 @@ class DryRunControls final : public SequencerControls, public WindowSettingsTarg
     bool startEnabled_ = true;
     bool pauseEnabled_ = false;
     std::string editorText_;
-    std::vector<std::string> runningList_;
+    LineList runningList_;
     int selection_ = -1;
     std::array<std::string, 3> statusLabels_{"N/A", "N/A", "N/A"};
     int tickInterval_ = 300;
