@@ -95,7 +95,12 @@ bool WriteAll(int fd, std::string_view bytes, int& errorNumber) {
 
 // ".<name>.<pid>.<n>.tmp": the process id lets a later save tell a stale file from a live one.
 std::string TemporaryPrefix(const std::string& target) {
-    return "." + FileNameOf(target) + ".";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, falsely) on "." + a temporary string
+    // in the package's hardened build.
+    std::string prefix = ".";
+    prefix += FileNameOf(target);
+    prefix += '.';
+    return prefix;
 }
 
 std::string TemporaryName(const std::string& target) {

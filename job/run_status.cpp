@@ -1,6 +1,7 @@
 #include "job/run_status.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "job/job_program.h"
 
@@ -204,8 +205,10 @@ const char* RunPhaseName(RunPhase phase) {
 
 std::string FormatRunTime(std::int64_t milliseconds) {
     const std::int64_t seconds = milliseconds < 0 ? 0 : milliseconds / 1000;
-    auto two = [](std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); };
-    return std::to_string(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    return text;
 }
 
 std::string JoinStatus(const std::vector<StatusField>& fields, std::string_view alarmMark) {

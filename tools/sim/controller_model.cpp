@@ -72,7 +72,11 @@ std::string ControllerModel::ReplyToPoll(int motor) {
     if (options_.NoiseBytes > 0) {
         reply += Garbage(options_.NoiseBytes);
     }
-    reply += "M" + std::to_string(motor) + "=" + word + "*\r\n";
+    reply += 'M';
+    reply += std::to_string(motor);
+    reply += '=';
+    reply += word;
+    reply += "*\r\n";
     return reply;
 }
 
