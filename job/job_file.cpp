@@ -50,12 +50,16 @@ std::string NormalizeLineBreaks(std::string_view text) {
     return result;
 }
 
-std::string LoadJobFile(const std::string& path) {
+std::string ReadJobFile(const std::string& path) {
     FileError error;
-    const std::optional<std::string> contents = ReadRegularFile(path, error);
+    std::optional<std::string> contents = ReadRegularFile(path, error);
     if (!contents)
         ThrowCannotOpen(path, error);
-    return NormalizeLineBreaks(*contents);
+    return std::move(*contents);
+}
+
+std::string LoadJobFile(const std::string& path) {
+    return NormalizeLineBreaks(ReadJobFile(path));
 }
 
 void SaveJobFile(const std::string& path, std::string_view text) {

@@ -12,6 +12,9 @@ std::string NormalizeLineBreaks(std::string_view text);
 // "Cannot open file "<path>". <reason>" when it cannot be opened or read, or is no regular file
 // (a FIFO or a device would block the program or never end).
 std::string LoadJobFile(const std::string& path);
+// The same bytes with their line breaks as they are in the file, for a reader that breaks the
+// lines itself (the editor's JobText::Assign).
+std::string ReadJobFile(const std::string& path);
 
 // Writes the text byte for byte by the rules of ReplaceFileContent (core/file_content.h). Throws
 // tarkelo::Error "Cannot create file "<path>". <reason>".

@@ -334,23 +334,20 @@ void JobEditor::DeleteSelection() {
 }
 
 void JobEditor::Undo() {
-    const long at = text_.Undo();
-    if (at >= 0) {
-        top_.line = std::min(top_.line, text_.LineCount() - 1);
-        top_.row = 0;
-        MoveCursor(std::size_t(at), false);
-        emit textChanged();
-    }
+    AfterHistoryStep(text_.Undo());
 }
 
 void JobEditor::Redo() {
-    const long at = text_.Redo();
-    if (at >= 0) {
-        top_.line = std::min(top_.line, text_.LineCount() - 1);
-        top_.row = 0;
-        MoveCursor(std::size_t(at), false);
-        emit textChanged();
-    }
+    AfterHistoryStep(text_.Redo());
+}
+
+void JobEditor::AfterHistoryStep(long cursor) {
+    if (cursor < 0)
+        return;  // nothing to take back or do again
+    top_.line = std::min(top_.line, text_.LineCount() - 1);
+    top_.row = 0;
+    MoveCursor(std::size_t(cursor), false);
+    emit textChanged();
 }
 
 void JobEditor::Copy() const {

@@ -98,6 +98,7 @@ class JobEditor : public QFrame {
     void DeleteSelection();
     void Undo();
     void Redo();
+    void AfterHistoryStep(long cursor);
     void Copy() const;
     void Cut();
     void Paste();

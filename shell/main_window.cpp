@@ -184,7 +184,7 @@ void TForm1::FormCreate() {
 void TForm1::FormShow() {
     LoadWindowSettings(*this, SettingsFile());
     if (IsRegularFile(jobFileName_)) {
-        c_.Memo1->SetText(LoadJobFile(jobFileName_));
+        c_.Memo1->SetText(ReadJobFile(jobFileName_));
     }
     RecomputeParameters(Fields(), values_, options_.numberFormat);
     portLink_->ShowPortNumber();
@@ -295,7 +295,7 @@ void TForm1::Button2Click() {
         // The file is read and indexed on the file thread; the editor takes it in one move.
         files_->Run([this, path = ChosenPath(*c_.OpenDialog1)]() -> std::function<void()> {
             auto text = std::make_shared<JobText>();
-            if (auto failure = Attempt([&] { text->Assign(LoadJobFile(path)); }))
+            if (auto failure = Attempt([&] { text->Assign(ReadJobFile(path)); }))
                 return [this, failure] { Report(failure); };
             return [this, path, text] {
                 c_.Memo1->TakeText(std::move(*text));

@@ -1,9 +1,6 @@
 #include "flood_controller.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,26 +44,10 @@ std::string Garbage(std::size_t count, std::mt19937& random) {
 
 }  // namespace
 
-FloodController::FloodController(Options options) : options_(options) {
-    char name[256] = {};
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
-        master_ = -1;
-        return;
-    }
-    slavePath_ = name;
-    termios raw{};
-    tcgetattr(slave_, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave_, TCSANOW, &raw);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-}
+FloodController::FloodController(Options options) : options_(options) {}
 
 FloodController::~FloodController() {
     Stop();
-    if (master_ >= 0)
-        close(master_);
-    if (slave_ >= 0)
-        close(slave_);
 }
 
 void FloodController::Start() {
@@ -114,11 +95,11 @@ void FloodController::Run() {
         const auto waitNs = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
         timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
                          static_cast<long>(waitNs % 1'000'000'000)};
-        pollfd fd{master_, POLLIN, 0};
+        pollfd fd{pty_.Master(), POLLIN, 0};
         ppoll(&fd, 1, &timeout, nullptr);
 
         if (fd.revents & POLLIN) {
-            const ssize_t n = read(master_, buffer, sizeof buffer);
+            const ssize_t n = read(pty_.Master(), buffer, sizeof buffer);
             const Clock::time_point now = Clock::now();
             if (n > 0)
                 heard.append(buffer, static_cast<std::size_t>(n));
@@ -141,14 +122,14 @@ void FloodController::Run() {
         }
 
         const Clock::time_point now = Clock::now();
-        if (answerPending && now >= answerDue && WriteAll(master_, answer)) {
+        if (answerPending && now >= answerDue && WriteAll(pty_.Master(), answer)) {
             answered = Clock::now();
             answeredSet = true;
             answeredBucket = bucket_;
             answerPending = false;
         }
         if (garbage && now >= nextFlood) {
-            const ssize_t n = write(master_, garbageChunk.data(), garbageChunk.size());
+            const ssize_t n = write(pty_.Master(), garbageChunk.data(), garbageChunk.size());
             if (n > 0)
                 garbageWritten_ += static_cast<std::size_t>(n);
             nextFlood += garbagePeriod;
@@ -156,7 +137,7 @@ void FloodController::Run() {
                 nextFlood = now + garbagePeriod;
         } else if (flooding && now >= nextFlood) {
             floodMotor = floodMotor % 3 + 1;
-            if (WriteAll(master_, "M" + std::to_string(floodMotor) + "=OK*\r\n"))
+            if (WriteAll(pty_.Master(), "M" + std::to_string(floodMotor) + "=OK*\r\n"))
                 ++floodWritten_;
             else
                 ++floodRefused_;

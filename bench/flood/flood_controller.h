@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "raw_pty.h"
+
 namespace tarkelo::bench {
 
 // A controller on the master side of a pseudo-terminal, run on a thread of its own: it answers
@@ -32,8 +34,8 @@ class FloodController {
     FloodController(const FloodController&) = delete;
     FloodController& operator=(const FloodController&) = delete;
 
-    bool Ok() const { return master_ >= 0; }
-    const std::string& SlavePath() const { return slavePath_; }
+    bool Ok() const { return pty_.Ok(); }
+    const std::string& SlavePath() const { return pty_.DevicePath(); }
 
     void Start();
     void Stop();
@@ -52,9 +54,7 @@ class FloodController {
     void Run();
 
     Options options_;
-    int master_ = -1;
-    int slave_ = -1;
-    std::string slavePath_;
+    tarkelo::testing::RawPty pty_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<int> bucket_{-1};

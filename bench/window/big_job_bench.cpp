@@ -30,9 +30,7 @@
 //            defaults: 1000,10000,100000,1000000 lines, 3 rounds (also the start-up samples)
 //        big_job_bench probe SETTINGS             the start-up probe: prints "shown"
 //        big_job_bench peak JOBFILE SETTINGS      the peak-memory child: prints "peak KIB COUNT"
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -68,6 +66,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "raw_pty.h"
 #include "shell/job_editor.h"
 #include "shell/main_window.h"
 
@@ -100,37 +99,19 @@ struct Frame {
 class Controller {
   public:
     Controller() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        char name[256] = {};
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
-            ptsname_r(master_, name, sizeof name) != 0)
-            return;
-        termios raw{};
-        if (tcgetattr(master_, &raw) == 0) {
-            cfmakeraw(&raw);
-            tcsetattr(master_, TCSANOW, &raw);
-        }
-        // A descriptor of our own keeps the terminal up whenever the window has its port closed.
-        device_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (device_ < 0)
-            return;
-        path_ = name;
-        reader_ = std::thread([this] { Serve(); });
+        if (pty_.Ok())
+            reader_ = std::thread([this] { Serve(); });
     }
     ~Controller() {
         stop_ = true;
         if (reader_.joinable())
             reader_.join();
-        if (device_ >= 0)
-            close(device_);
-        if (master_ >= 0)
-            close(master_);
     }
     Controller(const Controller&) = delete;
     Controller& operator=(const Controller&) = delete;
 
-    bool Ok() const { return !path_.empty(); }
-    const std::string& DevicePath() const { return path_; }
+    bool Ok() const { return pty_.Ok(); }
+    const std::string& DevicePath() const { return pty_.DevicePath(); }
 
     // The frames that arrived at or after `from`.
     std::vector<Frame> FramesSince(Clock::time_point from) const {
@@ -157,7 +138,7 @@ class Controller {
     void Serve() {
         std::string frame;
         while (!stop_) {
-            pollfd ready{master_, POLLIN, 0};
+            pollfd ready{pty_.Master(), POLLIN, 0};
             if (poll(&ready, 1, 20) <= 0)
                 continue;
             if ((ready.revents & POLLIN) == 0) {
@@ -165,7 +146,7 @@ class Controller {
                 continue;
             }
             char buffer[4096];
-            const ssize_t got = read(master_, buffer, sizeof buffer);
+            const ssize_t got = read(pty_.Master(), buffer, sizeof buffer);
             const auto at = Clock::now();
             if (got <= 0) {
                 if (got < 0 && errno != EAGAIN && errno != EINTR)
@@ -184,7 +165,7 @@ class Controller {
                                     frame[1] <= '9' && frame[2] == '?';
                 if (isPoll) {
                     const std::string answer = std::string("M") + frame[1] + "=OK*\r\n";
-                    (void)!write(master_, answer.data(), answer.size());
+                    (void)!write(pty_.Master(), answer.data(), answer.size());
                 }
                 frame.clear();
                 {
@@ -196,9 +177,7 @@ class Controller {
         }
     }
 
-    int master_ = -1;
-    int device_ = -1;
-    std::string path_;
+    tarkelo::testing::RawPty pty_;  // the master end does not block; reads follow a poll
     std::atomic<bool> stop_{false};
     std::thread reader_;
     mutable std::mutex mutex_;
