@@ -21,6 +21,7 @@
 #include "shell/job_editor.h"
 #include "shell/lamp_shape.h"
 #include "shell/running_list.h"
+#include "shell/state_label.h"
 
 namespace tarkelo {
 
@@ -62,6 +63,13 @@ QLabel* Label(Placer& placer, QWidget* box, const char* name, const char* captio
     label->setTextFormat(Qt::PlainText);
     label->setFocusPolicy(Qt::NoFocus);
     SetLabelCaption(*label, QString::fromLatin1(caption));
+    return label;
+}
+
+// A motor's state label: as the other labels, its width follows its text.
+StateLabel* StateLabelAt(Placer& placer, QWidget* box, const char* name, int left, int top) {
+    auto* label = placer.Make<StateLabel>(box, name, left, top, 0, 13);
+    label->SetText(QStringLiteral("N/A"));
     return label;
 }
 
@@ -177,11 +185,11 @@ FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch) {
         backing->setAutoFillBackground(true);
     }
     c.Label4 = Label(p, c.GroupBox5, "Label4", "Motor1:", 16, 22, 38);
-    c.Label5 = Label(p, c.GroupBox5, "Label5", "N/A", 64, 22, 18);
+    c.Label5 = StateLabelAt(p, c.GroupBox5, "Label5", 64, 22);
     c.Label6 = Label(p, c.GroupBox5, "Label6", "Motor2:", 16, 41, 38);
-    c.Label7 = Label(p, c.GroupBox5, "Label7", "N/A", 64, 41, 18);
+    c.Label7 = StateLabelAt(p, c.GroupBox5, "Label7", 64, 41);
     c.Label8 = Label(p, c.GroupBox5, "Label8", "Motor3:", 16, 60, 38);
-    c.Label9 = Label(p, c.GroupBox5, "Label9", "N/A", 64, 60, 18);
+    c.Label9 = StateLabelAt(p, c.GroupBox5, "Label9", 64, 60);
 
     c.GroupBox4 = Box(p, form, "GroupBox4", "Ovladani", 8, 195, 185, 288);
     c.Button4 = Button(p, c.GroupBox4, "Button4", "Start", 14, 31, 75, 25);

@@ -20,6 +20,7 @@ class JobEditor;
 class LampShape;
 class LogListView;
 class RunningListView;
+class StateLabel;
 
 // Every control of the main window, named as in the window's code.
 struct FormControls {
@@ -32,11 +33,11 @@ struct FormControls {
     // "Stav motoru:": the motor state labels 5, 7 and 9 with their captions.
     QGroupBox* GroupBox5 = nullptr;
     QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
+    StateLabel* Label5 = nullptr;
     QLabel* Label6 = nullptr;
-    QLabel* Label7 = nullptr;
+    StateLabel* Label7 = nullptr;
     QLabel* Label8 = nullptr;
-    QLabel* Label9 = nullptr;
+    StateLabel* Label9 = nullptr;
     // "Ovladani": the run controls.
     QGroupBox* GroupBox4 = nullptr;
     QPushButton* Button4 = nullptr;

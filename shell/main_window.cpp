@@ -35,6 +35,7 @@
 #include "shell/latin1_text.h"
 #include "shell/port_field.h"
 #include "shell/running_list.h"
+#include "shell/state_label.h"
 
 namespace tarkelo {
 
@@ -393,7 +394,7 @@ void TForm1::PortOpenChanged(bool open, bool deviceGone) {
     else
         status_->PortClosed(deviceGone);
     // A state label's last text stays, greyed, so a stale "OK" is not taken for a live one.
-    for (QLabel* label : StatusLabels) {
+    for (StateLabel* label : StatusLabels) {
         QPalette palette = label->parentWidget()->palette();
         if (!open) {
             const QColor grey = palette.color(QPalette::Disabled, QPalette::WindowText);
@@ -516,12 +517,7 @@ void TForm1::SetSelection(int index) {
 }
 
 void TForm1::SetStatusLabel(int motor, std::string_view text) {
-    // Every tick sets all three labels, nearly always to the text they show; measuring that text
-    // again for the label's width was the largest part of an idle tick's own work.
-    QLabel& label = *StatusLabels.at(std::size_t(motor - 1));
-    const QString caption = BytesToText(text);
-    if (label.text() != caption)
-        SetLabelCaption(label, caption);
+    StatusLabels.at(std::size_t(motor - 1))->SetText(BytesToText(text));
 }
 
 void TForm1::ProcessWaitingEvents() {

@@ -175,7 +175,7 @@ class TForm1 : public QWidget,
     // Run-time state.
     TComPort* comPort_ = nullptr;
     LinkState link_;  // PendingCommand, MotorStates, PollMotor, RxBuffer, ReplyMotor
-    std::array<QLabel*, 3> StatusLabels{};
+    std::array<StateLabel*, 3> StatusLabels{};
     SequencerState run_;  // MotorsReady, Paused, LoopStart, LoopCount
     ParameterValues values_;
     std::string jobFileName_;

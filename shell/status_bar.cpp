@@ -1,36 +1,72 @@
 #include "shell/status_bar.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 
 namespace tarkelo {
 
 namespace {
 
-QString FieldsHtml(const std::vector<StatusField>& fields) {
-    QString html;
-    for (const StatusField& field : fields) {
-        if (!html.isEmpty())
-            html +=
-                QString::fromLatin1(kStatusSeparator.data(), qsizetype(kStatusSeparator.size()));
-        const QString text = QString::fromLatin1(field.text).toHtmlEscaped();
-        html += field.alarm ? QStringLiteral("<span style=\"color:#ff0000\">") + text +
-                                  QStringLiteral("</span>")
-                            : text;
-    }
-    return html;
+const QColor kAlarmColour(255, 0, 0);
+
+QString Separator() {
+    return QString::fromLatin1(kStatusSeparator.data(), qsizetype(kStatusSeparator.size()));
 }
 
 }  // namespace
 
+StatusFields::StatusFields(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void StatusFields::Show(const std::vector<StatusField>& fields) {
+    if (fields == fields_)
+        return;
+    fields_ = fields;
+    update();
+}
+
+QString StatusFields::PlainText() const {
+    QString text;
+    for (const StatusField& field : fields_) {
+        if (!text.isEmpty())
+            text += Separator();
+        text += QString::fromLatin1(field.text);
+    }
+    return text;
+}
+
+QSize StatusFields::sizeHint() const {
+    return {0, fontMetrics().height()};
+}
+
+void StatusFields::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QFontMetricsF metrics(font());
+    const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    const QColor text = palette().color(QPalette::WindowText);
+    const QString separator = Separator();
+    qreal x = 0;
+    auto draw = [&](const QString& piece, const QColor& colour) {
+        painter.setPen(colour);
+        painter.drawText(QPointF(x, baseline), piece);
+        x += metrics.horizontalAdvance(piece);
+    };
+    for (std::size_t i = 0; i < fields_.size() && x < width(); ++i) {
+        if (i > 0)
+            draw(separator, text);
+        draw(QString::fromLatin1(fields_[i].text), fields_[i].alarm ? kAlarmColour : text);
+    }
+}
+
 RunStatusBar::RunStatusBar(QWidget* parent) : QStatusBar(parent) {
     setObjectName(QStringLiteral("StatusBar1"));
     setSizeGripEnabled(false);
-    status_ = new QLabel(this);
+    status_ = new StatusFields(this);
     status_->setObjectName(QStringLiteral("StatusText"));
-    status_->setTextFormat(Qt::RichText);
-    // A new text never moves the bar's layout, so a drawing is one repaint of this label.
-    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     addWidget(status_, 1);
     pieces_ = new QLabel(this);
     pieces_->setObjectName(QStringLiteral("PieceCounter"));
@@ -48,9 +84,7 @@ RunStatusBar::RunStatusBar(QWidget* parent) : QStatusBar(parent) {
 }
 
 void RunStatusBar::Show(const std::vector<StatusField>& fields, std::int64_t pieces) {
-    const QString html = FieldsHtml(fields);
-    if (status_->text() != html)
-        status_->setText(html);
+    status_->Show(fields);
     const QString count = QStringLiteral("Kusu: %1").arg(pieces);
     if (pieces_->text() != count)
         pieces_->setText(count);

@@ -11,6 +11,31 @@ class QLabel;
 
 namespace tarkelo {
 
+// The status fields, drawn one after another with the separator between them, alarm fields in
+// red, from the left and centred in the height; what does not fit is cut off. Opaque, and it
+// never asks the bar for a new layout: a new status is one repaint of this widget. A rich-text
+// label laid its text out again for the bar's layout at every change, about 2 ms each, four
+// times a second.
+class StatusFields : public QWidget {
+    Q_OBJECT
+  public:
+    explicit StatusFields(QWidget* parent);
+
+    void Show(const std::vector<StatusField>& fields);
+    const std::vector<StatusField>& Fields() const { return fields_; }
+    // The fields as the operator reads them, with the separators.
+    QString PlainText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::vector<StatusField> fields_;
+};
+
 // The run status line under the form: the status fields on the left (alarm fields in red) and the
 // piece counter "Kusu: n" on the right, whose context menu resets it.
 class RunStatusBar : public QStatusBar {
@@ -23,11 +48,11 @@ class RunStatusBar : public QStatusBar {
     // Bound by the window: the operator chose "Vynulovat" in the counter's menu.
     std::function<void()> OnResetPieces;
 
-    QLabel* StatusLabel() const { return status_; }
+    StatusFields* StatusLabel() const { return status_; }
     QLabel* PiecesLabel() const { return pieces_; }
 
   private:
-    QLabel* status_;
+    StatusFields* status_;
     QLabel* pieces_;
 };
 

@@ -5,8 +5,14 @@
 #include <QCoreApplication>
 #include <QSerialPort>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+// SIGTERM ends the program at its next tick, with the port closed and its lock file removed.
+volatile std::sig_atomic_t terminated = 0;
+}  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
@@ -29,7 +35,12 @@ int main(int argc, char* argv[]) {
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(argc > 2 ? std::atoi(argv[2]) : 10);
+    std::signal(SIGTERM, [](int) { terminated = 1; });
     QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (terminated) {
+            QCoreApplication::quit();
+            return;
+        }
         motor = motor % 3 + 1;
         const char poll[] = {'M', static_cast<char>('0' + motor), '?', '*'};
         port.write(poll, sizeof poll);

@@ -31,6 +31,7 @@
 
 #include "port/com_port.h"
 #include "shell/main_window.h"
+#include "shell/shutdown_requests.h"
 
 namespace {
 
@@ -64,6 +65,9 @@ int RunWindow(int argc, char* argv[]) {
     options.dotsPerInch = 96;
     tarkelo::TForm1 form(options);
     form.show();
+    // Ended by SIGTERM as the program is, so the port's lock file goes with it: a lock left behind
+    // by a killed process keeps other users' programs off that pseudo-terminal number.
+    tarkelo::ShutdownRequests requests([&form] { form.CloseUnattended(); });
     form.Controls().CheckBox1->setChecked(true);
     form.Controls().CheckBox2->setChecked(false);
     if (argc > 3 && std::strcmp(argv[3], "run") == 0) {

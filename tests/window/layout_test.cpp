@@ -16,6 +16,7 @@
 #include "shell/job_editor.h"
 #include "shell/lamp_shape.h"
 #include "shell/running_list.h"
+#include "shell/state_label.h"
 #include "shell/status_bar.h"
 #include "window_fixture.h"
 
@@ -118,6 +119,8 @@ const ControlRow kControls[] = {
 QString TextOf(QWidget& widget) {
     if (auto* label = qobject_cast<QLabel*>(&widget))
         return label->text();
+    if (auto* state = qobject_cast<StateLabel*>(&widget))
+        return state->Text();
     if (auto* edit = qobject_cast<QLineEdit*>(&widget))
         return edit->text();
     if (auto* button = qobject_cast<QAbstractButton*>(&widget))
@@ -134,7 +137,8 @@ bool IsOfKind(QWidget& widget, Kind kind) {
         case Kind::Box:
             return qobject_cast<QGroupBox*>(&widget) != nullptr;
         case Kind::Label:
-            return qobject_cast<QLabel*>(&widget) != nullptr;
+            return qobject_cast<QLabel*>(&widget) != nullptr ||
+                   qobject_cast<StateLabel*>(&widget) != nullptr;
         case Kind::Edit:
             return qobject_cast<QLineEdit*>(&widget) != nullptr;
         case Kind::Button:
@@ -245,7 +249,7 @@ TEST_F(WindowAtStartUp, FirstTickUncoversTheEditorAndShowsTimeOut) {
     ASSERT_TRUE(WaitFor([&] { return !list->isVisible(); }));
     EXPECT_TRUE(memo->isVisible());
     for (const char* name : {"Label5", "Label7", "Label9"}) {
-        EXPECT_EQ(Control<QLabel>(*form, name)->text(), QStringLiteral("TimeOut")) << name;
+        EXPECT_EQ(Control<StateLabel>(*form, name)->Text(), QStringLiteral("TimeOut")) << name;
     }
     // The track bar has not moved, so its change handling has not run.
     EXPECT_EQ(Control<QLabel>(*form, "Label18")->text(), QStringLiteral("N/A"));

@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
+#include <algorithm>
 
 #include "port/com_port.h"
+#include "shell/state_label.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {
@@ -48,10 +50,11 @@ class StatusLine : public ::testing::Test {
         return Shown();
     }
     // The status line as the status timer last drew it.
-    QString Shown() {
-        QTextDocument document;
-        document.setHtml(form->StatusBar().StatusLabel()->text());
-        return document.toPlainText();
+    QString Shown() { return form->StatusBar().StatusLabel()->PlainText(); }
+    // Whether a field of the status line is drawn in the alarm colour.
+    bool Alarmed() {
+        const auto& fields = form->StatusBar().StatusLabel()->Fields();
+        return std::any_of(fields.begin(), fields.end(), [](const auto& f) { return f.alarm; });
     }
     QString Pieces() { return form->StatusBar().PiecesLabel()->text(); }
     bool Finished() { return form->StartEnabled() && form->Selection() == -1; }
@@ -124,14 +127,14 @@ TEST_F(StatusLine, EstimatesTheTimeLeftAfterTheFirstAdvances) {
 TEST_F(StatusLine, LinkFieldFollowsRepliesAndThePort) {
     Open();
     ASSERT_TRUE(WaitFor([&] { return Now().contains(QStringLiteral("odpoved pred 0,")); }));
-    EXPECT_FALSE(form->StatusBar().StatusLabel()->text().contains(QStringLiteral("#ff0000")));
-    auto* label = Control<QLabel>(*form, "Label5");
+    EXPECT_FALSE(Alarmed());
+    auto* label = Control<StateLabel>(*form, "Label5");
     const QColor live = label->palette().color(QPalette::Active, QPalette::WindowText);
 
     ASSERT_TRUE(simulator->Stop());
     ASSERT_TRUE(WaitFor([&] { return !form->ComPort().Connected(); }));
     EXPECT_TRUE(Now().contains(QStringLiteral("Port zavren"))) << Now().toStdString();
-    EXPECT_TRUE(form->StatusBar().StatusLabel()->text().contains(QStringLiteral("#ff0000")));
+    EXPECT_TRUE(Alarmed());
     // The labels keep their last text, greyed.
     EXPECT_NE(label->palette().color(QPalette::Active, QPalette::WindowText), live);
     EXPECT_EQ(label->palette().color(QPalette::Active, QPalette::WindowText),

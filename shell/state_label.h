@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QHash>
+#include <QStaticText>
+#include <QString>
+#include <QWidget>
+
+namespace tarkelo {
+
+// A motor's state label (Label5, Label7, Label9): one line of plain text from the top left in the
+// palette's text colour, the label as wide as its text, as the window's other labels are drawn.
+// At the 10 ms tick it changes among a handful of texts; each is measured and laid out once, and a
+// change is one resize and one repaint. A QLabel also announced every change to its parent's
+// layout and shaped its text again on every paint: about a tenth of the window's processor time
+// while a job ran.
+class StateLabel : public QWidget {
+    Q_OBJECT
+  public:
+    explicit StateLabel(QWidget* parent = nullptr);
+
+    const QString& Text() const { return text_; }
+    void SetText(const QString& text);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    struct Laid {
+        QStaticText text;
+        int width = 0;
+    };
+    const Laid& LaidOut(const QString& text);
+
+    QString text_;
+    QHash<QString, Laid> laid_;  // in the label's current font
+};
+
+}  // namespace tarkelo
