@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
-#include <algorithm>
 
 #include "port/com_port.h"
 #include "shell/state_label.h"
