@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QMetaObject>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -317,6 +318,7 @@ void TComPort::Write(std::string_view bytes) {
     if (bytes.empty()) {
         return;
     }
+    const QScopedValueRollback<bool> writing(writing_, true);
     serial_.clearError();
     errno = 0;
     const qint64 handedOver = serial_.write(bytes.data(), static_cast<qint64>(bytes.size()));
@@ -393,10 +395,16 @@ void TComPort::SetRTS(bool on) {
 }
 
 // The library announces new bytes from its own read, which also happens inside a write's wait.
-// The receive event itself is always handed to the event loop, so it runs between handlers and
-// never inside a write or inside another receive event.
+// Announced by the event loop, the receive event runs at once; announced inside a write or inside
+// another receive event, it is handed to the event loop and runs after them. Handing every
+// receive event over cost a turn of the event loop per reply, a tenth of the window's processor
+// time at the 10 ms tick.
 void TComPort::OnReadyRead() {
     if (!watching_ || deliveryPosted_ || closing_) {
+        return;
+    }
+    if (!writing_ && !delivering_) {
+        DeliverRxChar();
         return;
     }
     deliveryPosted_ = true;
@@ -425,6 +433,7 @@ void TComPort::DeliverRxChar() {
         serial_.skip(waiting);
         return;
     }
+    const QScopedValueRollback<bool> delivering(delivering_, true);
     try {
         OnRxChar(*this,
                  static_cast<int>(std::min<qint64>(waiting, std::numeric_limits<int>::max())));

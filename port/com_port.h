@@ -102,6 +102,8 @@ class TComPort : public QObject, public ByteChannel {
     bool closing_ = false;
     bool closedWithDeviceGone_ = false;
     bool deliveryPosted_ = false;
+    bool writing_ = false;     // inside Write, whose wait reads what comes in
+    bool delivering_ = false;  // inside a receive event
     bool fatalClosePosted_ = false;
     bool watching_ = false;         // receive events are delivered
     unsigned long generation_ = 0;  // counts openings, so a late queued call finds out it is stale
