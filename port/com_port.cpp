@@ -396,9 +396,9 @@ void TComPort::SetRTS(bool on) {
 
 // The library announces new bytes from its own read, which also happens inside a write's wait.
 // Announced by the event loop, the receive event runs at once; announced inside a write or inside
-// another receive event, it is handed to the event loop and runs after them. Handing every
-// receive event over cost a turn of the event loop per reply, a tenth of the window's processor
-// time at the 10 ms tick.
+// another receive event, it is handed to the event loop and runs after them. So a reply that
+// waits when the tick lets events run takes effect in that tick, and handing it over no longer
+// wakes the event loop once more per reply.
 void TComPort::OnReadyRead() {
     if (!watching_ || deliveryPosted_ || closing_) {
         return;
