@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/event_dispatcher.h"
 #include "shell/main_window.h"
 #include "shell/shutdown_requests.h"
 
@@ -55,6 +56,7 @@ void KeepQtSettingsOffDisk() {
 int main(int argc, char* argv[]) {
     const std::string settingsFile = SettingsFileArgument(argc, argv);
     KeepQtSettingsOffDisk();
+    tarkelo::ChooseEventDispatcher();
     QApplication application(argc, argv);
     tarkelo::TForm1 form(tarkelo::ProgramFormOptions(settingsFile));
     // Signals and the session's logout close the window as its close button does.

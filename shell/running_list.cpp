@@ -33,19 +33,28 @@ class FixedRowDelegate : public QStyledItemDelegate {
             : (option.state & QStyle::State_Active) ? QPalette::Active
                                                     : QPalette::Inactive;
         const bool selected = option.state & QStyle::State_Selected;
-        painter->save();
         if (selected)
             painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        const Laid& laid = LaidOut(index.data().toString(), option.font);
+        const QPen pen = painter->pen();
         painter->setFont(option.font);
         painter->setPen(
             option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-        const QFontMetrics metrics(option.font);
         const QPointF topLeft(option.rect.left() + margin,
-                              option.rect.top() + (option.rect.height() - metrics.height()) / 2);
-        painter->setClipRect(option.rect.adjusted(margin, 0, -margin, 0));
-        painter->drawStaticText(topLeft, Laid(index.data().toString(), option.font));
-        painter->restore();
+                              option.rect.top() + (option.rect.height() - laid.lineHeight) / 2);
+        // A line wider than its row is cut at the row's margin; nearly all fit, and drawing
+        // without a clip is the cheaper path.
+        const QRect space = option.rect.adjusted(margin, 0, -margin, 0);
+        if (topLeft.x() + laid.text.size().width() > space.right() + 1) {
+            painter->save();
+            painter->setClipRect(space);
+            painter->drawStaticText(topLeft, laid.text);
+            painter->restore();
+        } else {
+            painter->drawStaticText(topLeft, laid.text);
+        }
+        painter->setPen(pen);
         if (option.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;
             focus.QStyleOption::operator=(option);
@@ -56,24 +65,32 @@ class FixedRowDelegate : public QStyledItemDelegate {
     }
 
   private:
-    const QStaticText& Laid(const QString& text, const QFont& font) const {
+    struct Laid {
+        QStaticText text;
+        int lineHeight = 0;
+    };
+    const Laid& LaidOut(const QString& text, const QFont& font) const {
         if (font != font_ || laid_.size() > 1024) {
             laid_.clear();
             font_ = font;
+            lineHeight_ = QFontMetrics(font).height();
         }
         auto found = laid_.find(text);
         if (found == laid_.end()) {
-            QStaticText staticText(text);
-            staticText.setTextFormat(Qt::PlainText);
-            staticText.setPerformanceHint(QStaticText::AggressiveCaching);
-            staticText.prepare(QTransform(), font);
-            found = laid_.insert(text, staticText);
+            Laid laid;
+            laid.text = QStaticText(text);
+            laid.text.setTextFormat(Qt::PlainText);
+            laid.text.setPerformanceHint(QStaticText::AggressiveCaching);
+            laid.text.prepare(QTransform(), font);
+            laid.lineHeight = lineHeight_;
+            found = laid_.insert(text, laid);
         }
         return *found;
     }
 
     mutable QFont font_;
-    mutable QHash<QString, QStaticText> laid_;
+    mutable int lineHeight_ = 0;
+    mutable QHash<QString, Laid> laid_;
 };
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "port/com_port.h"
+#include "shell/event_dispatcher.h"
 #include "shell/main_window.h"
 #include "shell/shutdown_requests.h"
 
@@ -58,6 +59,7 @@ double ProcessCpuSeconds(qint64 pid) {
 
 int RunWindow(int argc, char* argv[]) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    tarkelo::ChooseEventDispatcher();
     QApplication application(argc, argv);
     const std::string settings = argv[2];
     tarkelo::FormOptions options;

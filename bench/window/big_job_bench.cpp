@@ -67,6 +67,7 @@
 
 #include "bench_support.h"
 #include "raw_pty.h"
+#include "shell/event_dispatcher.h"
 #include "shell/job_editor.h"
 #include "shell/main_window.h"
 
@@ -606,6 +607,7 @@ class FirstPaint : public QObject {
     bool seen_ = false;
 };
 int ProbeChild(int argc, char* argv[]) {
+    tarkelo::ChooseEventDispatcher();
     QApplication application(argc, argv);
     tarkelo::TForm1 form(tarkelo::ProgramFormOptions(argv[2]));
     FirstPaint paint;
@@ -642,6 +644,7 @@ long VmHwmKiB() {
 
 // The child: starts with the job, presses "Start", runs a few lines and reports its peak.
 int PeakChild(int argc, char* argv[]) {
+    tarkelo::ChooseEventDispatcher();
     QApplication application(argc, argv);
     Controller controller;
     if (!controller.Ok())
@@ -731,6 +734,8 @@ int main(int argc, char* argv[]) {
     }
     if (sizes.empty() || rounds < 1)
         return Usage();
+
+    tarkelo::ChooseEventDispatcher();
 
     QApplication application(argc, argv);
     Watchdog watchdog;

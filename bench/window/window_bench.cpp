@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "shell/event_dispatcher.h"
 #include "shell/job_editor.h"
 #include "shell/main_window.h"
 
@@ -46,6 +47,7 @@ tarkelo::FormOptions Options(const std::string& settings) {
 
 // The probe: starts like the program does and reports once the window is on screen.
 int Probe(int argc, char* argv[]) {
+    tarkelo::ChooseEventDispatcher();
     QApplication application(argc, argv);
     tarkelo::TForm1 form(Options(argv[2]));
     form.show();
@@ -327,6 +329,7 @@ int main(int argc, char* argv[]) {
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (argc >= 2 && std::string(argv[1]) == "start") {
+        tarkelo::ChooseEventDispatcher();
         QApplication application(argc, argv);
         QTemporaryDir folder;
         StartOnBigJob(folder.filePath(QStringLiteral("Setup.ini")).toStdString(), 10,
@@ -334,12 +337,14 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (argc >= 2 && std::string(argv[1]) == "dialogs") {
+        tarkelo::ChooseEventDispatcher();
         QApplication application(argc, argv);
         QTemporaryDir folder;
         DialogOpening(folder.filePath(QStringLiteral("Setup.ini")).toStdString(), 3);
         return 0;
     }
     if (argc >= 2 && std::string(argv[1]) == "status") {
+        tarkelo::ChooseEventDispatcher();
         QApplication application(argc, argv);
         QTemporaryDir folder;
         StatusLine(folder.filePath(QStringLiteral("Setup.ini")).toStdString(),
@@ -366,6 +371,8 @@ int main(int argc, char* argv[]) {
             "(goal < 300 ms)\n",
             s.median, s.min, s.max, startUps.size());
     }
+
+    tarkelo::ChooseEventDispatcher();
 
     QApplication application(argc, argv);
     StartOnBigJob(settings, samples, 1000000);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/event_dispatcher.h"
 #include "window_fixture.h"
 
 namespace {
@@ -60,6 +61,7 @@ class ModalHandlerReset : public ::testing::EmptyTestEventListener {
 int main(int argc, char* argv[]) {
     RunAsNobody(argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    tarkelo::ChooseEventDispatcher();
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ModalHandlerReset);

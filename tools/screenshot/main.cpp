@@ -5,9 +5,11 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include "shell/event_dispatcher.h"
 #include "shell/main_window.h"
 
 int main(int argc, char* argv[]) {
+    tarkelo::ChooseEventDispatcher();
     QApplication application(argc, argv);
     if (argc != 2) {
         QTextStream(stderr) << "usage: tarkelo-screenshot OUT.png\n";
