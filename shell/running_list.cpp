@@ -156,6 +156,24 @@ void RunningListView::SelectRow(int row) {
     scrollTo(index);
 }
 
+QRegion RunningListView::visualRegionForSelection(const QItemSelection& selection) const {
+    // The rows are one height and follow each other, so the first row's place gives every row's.
+    // The list's own way asked for the place of each end of each range, and each of those built
+    // a whole style option: the largest part of moving the selection at every advance.
+    if (model() == nullptr || model()->rowCount() == 0)
+        return {};
+    const QRect first = visualRect(model()->index(0, 0));
+    QRegion region;
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid())
+            continue;
+        const QRect rows(first.left(), first.top() + range.top() * first.height(), first.width(),
+                         range.height() * first.height());
+        region += rows & viewport()->rect();
+    }
+    return region;
+}
+
 QItemSelectionModel::SelectionFlags RunningListView::selectionCommand(const QModelIndex& index,
                                                                       const QEvent* event) const {
     if (!index.isValid()) {

@@ -42,6 +42,7 @@ class RunningListView : public QListView {
     void SelectRow(int row);
 
   protected:
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     QItemSelectionModel::SelectionFlags selectionCommand(
         const QModelIndex& index, const QEvent* event = nullptr) const override;
 };

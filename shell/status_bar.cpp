@@ -43,17 +43,35 @@ QSize StatusFields::sizeHint() const {
     return {0, fontMetrics().height()};
 }
 
+const QStaticText& StatusFields::LaidOut(const QString& text) {
+    // The run time and the reply's age change every drawing; the other pieces seldom do.
+    if (laidFont_ != font() || laid_.size() > 64) {
+        laid_.clear();
+        laidFont_ = font();
+    }
+    auto found = laid_.constFind(text);
+    if (found == laid_.constEnd()) {
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font());
+        found = laid_.insert(text, laid);
+    }
+    return *found;
+}
+
 void StatusFields::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setFont(font());
     const QFontMetricsF metrics(font());
-    const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    const qreal top = (height() - metrics.height()) / 2;
     const QColor text = palette().color(QPalette::WindowText);
     const QString separator = Separator();
     qreal x = 0;
     auto draw = [&](const QString& piece, const QColor& colour) {
+        const QStaticText& laid = LaidOut(piece);
         painter.setPen(colour);
-        painter.drawText(QPointF(x, baseline), piece);
-        x += metrics.horizontalAdvance(piece);
+        painter.drawStaticText(QPointF(x, top), laid);
+        x += laid.size().width();
     };
     for (std::size_t i = 0; i < fields_.size() && x < width(); ++i) {
         if (i > 0)

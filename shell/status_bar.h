@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QStatusBar>
 #include <cstdint>
 #include <functional>
@@ -33,7 +36,11 @@ class StatusFields : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    const QStaticText& LaidOut(const QString& text);
+
     std::vector<StatusField> fields_;
+    QFont laidFont_;
+    QHash<QString, QStaticText> laid_;  // the pieces drawn lately, laid out in laidFont_
 };
 
 // The run status line under the form: the status fields on the left (alarm fields in red) and the
