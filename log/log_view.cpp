@@ -33,6 +33,9 @@ LogListView::LogListView(QWidget* parent) : QListView(parent) {
     setAutoScroll(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll bar fills its whole place with its groove, so what lies under it (the list's
+    // frame and the group box, whose frame image is costly) is not drawn again when it moves.
+    verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
     // Draws control bytes as framed labels: no installed font has their Unicode pictures.
