@@ -319,7 +319,10 @@ void TComPort::Write(std::string_view bytes) {
         return;
     }
     const QScopedValueRollback<bool> writing(writing_, true);
-    serial_.clearError();
+    // Clearing announces the cleared error to every listener; at the 10 ms tick that is done
+    // only when there is one.
+    if (serial_.error() != QSerialPort::NoError)
+        serial_.clearError();
     errno = 0;
     const qint64 handedOver = serial_.write(bytes.data(), static_cast<qint64>(bytes.size()));
     if (handedOver != static_cast<qint64>(bytes.size())) {

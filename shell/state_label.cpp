@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTimerEvent>
 #include <cmath>
 
 namespace tarkelo {
@@ -47,7 +48,18 @@ void StateLabel::SetText(const QString& text) {
     if (text == text_)
         return;
     text_ = text;
-    resize(LaidOut(text_).width, height());
+    // A wider text widens the label at once. A narrower one is drawn in the label as it is, and
+    // the label narrows once its text has stood for a moment: while a job runs at the 10 ms tick
+    // the states flip between a narrow and a wide text at nearly every tick, and moving the
+    // label's edge each time was the larger part of showing a state.
+    const int width = LaidOut(text_).width;
+    if (width > this->width() || !isVisible()) {
+        resize(width, height());
+    } else if (width < this->width()) {
+        lastNarrower_.start();
+        if (!narrowing_.isActive())
+            narrowing_.start(kNarrowAfterMs, this);
+    }
     update();
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
@@ -75,6 +87,20 @@ void StateLabel::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawStaticText(QPointF(0, 0), LaidOut(text_).text);
+}
+
+void StateLabel::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != narrowing_.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    const qint64 stood = lastNarrower_.elapsed();
+    if (stood < kNarrowAfterMs) {
+        narrowing_.start(int(kNarrowAfterMs - stood), this);
+        return;
+    }
+    narrowing_.stop();
+    resize(LaidOut(text_).width, height());
 }
 
 void StateLabel::changeEvent(QEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QStaticText>
 #include <QString>
@@ -8,9 +10,9 @@
 namespace tarkelo {
 
 // A motor's state label (Label5, Label7, Label9): one line of plain text from the top left in the
-// palette's text colour, the label as wide as its text, as the window's other labels are drawn.
-// At the 10 ms tick it changes among a handful of texts; each is measured and laid out once, and a
-// change is one resize and one repaint. A QLabel also announced every change to its parent's
+// palette's text colour, the label as wide as its text (a narrower text after a moment), as the
+// window's other labels are drawn. At the 10 ms tick it changes among a handful of texts; each is
+// measured and laid out once. A QLabel also announced every change to its parent's
 // layout and shaped its text again on every paint: about a tenth of the window's processor time
 // while a job ran.
 class StateLabel : public QWidget {
@@ -21,8 +23,12 @@ class StateLabel : public QWidget {
     const QString& Text() const { return text_; }
     void SetText(const QString& text);
 
+    // How long a narrower text stands before the label narrows to it.
+    static constexpr int kNarrowAfterMs = 250;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
@@ -34,6 +40,8 @@ class StateLabel : public QWidget {
 
     QString text_;
     QHash<QString, Laid> laid_;  // in the label's current font
+    QBasicTimer narrowing_;
+    QElapsedTimer lastNarrower_;
 };
 
 }  // namespace tarkelo

@@ -1,6 +1,7 @@
 // The motor state labels draw their own text: they must look and size exactly as the window's
 // other labels (a QLabel from the top left, plain text, as wide as its text) for every state, in
-// the live and the greyed colours, after any sequence of changes and after a change of font.
+// the live and the greyed colours, after any sequence of changes and after a change of font. A
+// narrower text is drawn at once and narrows the label a moment later.
 #include "shell/state_label.h"
 
 #include <QAccessible>
@@ -48,7 +49,12 @@ struct LabelPair {
     void ExpectAlike(const QString& text) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(state->Text(), text);
-        EXPECT_EQ(state->size(), reference->size());
+        // The text is drawn at once; a narrower one narrows the label a moment later.
+        const QImage early = state->grab(QRect(QPoint(0, 0), reference->size())).toImage();
+        EXPECT_EQ(early, reference->grab().toImage());
+        EXPECT_GE(state->width(), reference->width());
+        EXPECT_TRUE(WaitFor([&] { return state->size() == reference->size(); },
+                            10 * StateLabel::kNarrowAfterMs));
         const QImage drawn = state->grab().toImage();
         const QImage expected = reference->grab().toImage();
         EXPECT_EQ(drawn, expected);
