@@ -207,7 +207,7 @@ namespace {
 // processor time. At most about sixteen frames a second (0.35-0.5 ms each) still show every
 // state long enough to be read, and a change after a quiet spell, such as a key typed into the
 // editor, is drawn at once.
-constexpr qint64 kFrameMs = 60;
+constexpr qint64 kFrameMs = 80;
 }  // namespace
 
 bool TForm1::event(QEvent* event) {
