@@ -204,9 +204,9 @@ void TForm1::FormClose() {
 namespace {
 // At the fastest tick the motor labels and the running list change every 10 ms, and each change
 // was drawn: about 100 frames a second of 0.4-0.6 ms each, the largest part of the window's
-// processor time. At most about sixteen frames a second (0.35-0.5 ms each) still show every
+// processor time. At most twelve and a half frames a second (about 0.5 ms each) still show every
 // state long enough to be read, and a change after a quiet spell, such as a key typed into the
-// editor, is drawn at once.
+// editor or a click on a button, is drawn at once.
 constexpr qint64 kFrameMs = 80;
 }  // namespace
 
