@@ -615,20 +615,23 @@ void JobEditor::wheelEvent(QWheelEvent* event) {
 }
 
 void JobEditor::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("&Undo"), this, &JobEditor::Undo)->setEnabled(text_.CanUndo());
-    menu.addAction(QStringLiteral("&Redo"), this, &JobEditor::Redo)->setEnabled(text_.CanRedo());
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("Cu&t"), this, &JobEditor::Cut)->setEnabled(HasSelection());
-    menu.addAction(QStringLiteral("&Copy"), this, &JobEditor::Copy)->setEnabled(HasSelection());
-    menu.addAction(QStringLiteral("&Paste"), this, &JobEditor::Paste)
+    // Opened without a loop of its own: asked for while the tick lets waiting events run, a menu
+    // that waited for its choice would hold the tick for as long as it is up.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("&Undo"), this, &JobEditor::Undo)->setEnabled(text_.CanUndo());
+    menu->addAction(QStringLiteral("&Redo"), this, &JobEditor::Redo)->setEnabled(text_.CanRedo());
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Cu&t"), this, &JobEditor::Cut)->setEnabled(HasSelection());
+    menu->addAction(QStringLiteral("&Copy"), this, &JobEditor::Copy)->setEnabled(HasSelection());
+    menu->addAction(QStringLiteral("&Paste"), this, &JobEditor::Paste)
         ->setEnabled(!QApplication::clipboard()->text().isEmpty());
-    menu.addAction(QStringLiteral("Delete"), this, &JobEditor::DeleteSelection)
+    menu->addAction(QStringLiteral("Delete"), this, &JobEditor::DeleteSelection)
         ->setEnabled(HasSelection());
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("Select All"), this, &JobEditor::SelectAll)
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Select All"), this, &JobEditor::SelectAll)
         ->setEnabled(text_.Size() > 0);
-    menu.exec(event->globalPos());
+    menu->popup(event->globalPos());
 }
 
 }  // namespace tarkelo

@@ -91,13 +91,16 @@ RunStatusBar::RunStatusBar(QWidget* parent) : QStatusBar(parent) {
     pieces_->setContextMenuPolicy(Qt::CustomContextMenu);
     addPermanentWidget(pieces_);
     connect(pieces_, &QLabel::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu(this);
-        menu.setObjectName(QStringLiteral("PieceCounterMenu"));
-        menu.addAction(QStringLiteral("Vynulovat pocet kusu"), this, [this] {
+        // Opened without a loop of its own, so a menu asked for while the tick lets waiting
+        // events run does not hold the tick while it is up.
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setObjectName(QStringLiteral("PieceCounterMenu"));
+        menu->addAction(QStringLiteral("Vynulovat pocet kusu"), this, [this] {
             if (OnResetPieces)
                 OnResetPieces();
         });
-        menu.exec(pieces_->mapToGlobal(at));
+        menu->popup(pieces_->mapToGlobal(at));
     });
 }
 

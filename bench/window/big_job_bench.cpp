@@ -310,8 +310,8 @@ bool WaitForEditorShown(QWidget& form, Clock::duration limit) {
 
 // Answers the next job file dialog as the operator does, with the steps of the window tests
 // (tests/window/dialogs_test.cpp): in the file's folder, types its name into the name field,
-// dismisses the name completion's list if it popped up and clicks Open or Save. Its waits run the
-// event loop rather than sleep, so the ticks go on as they would for the operator.
+// dismisses the name completion's list if it popped up and clicks Open or Save. Its steps are
+// events of their own, so the ticks go on between them as they would for the operator.
 struct DialogAnswer {
     bool seen = false;
     bool taken = false;
@@ -333,26 +333,38 @@ std::shared_ptr<DialogAnswer> AnswerNextDialog(const QString& path) {
         answer->shown = Clock::now();
         const QFileInfo chosen(path);
         dialog->setDirectory(chosen.absolutePath());
-        RunEventsFor(50ms);  // the dialog reads the folder in the background
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        if (edit == nullptr || buttons == nullptr) {
-            dialog->reject();
-            return;
-        }
-        edit->clear();
-        QTest::keyClicks(edit, chosen.fileName());
-        RunEventsFor(50ms);
-        if (edit->completer() != nullptr && edit->completer()->popup()->isVisible())
-            QTest::keyClick(edit->completer()->popup(), Qt::Key_Escape);
-        QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen
-                                                  ? QDialogButtonBox::Open
-                                                  : QDialogButtonBox::Save);
-        answer->accepted = Clock::now();
-        QTest::mouseClick(accept, Qt::LeftButton);
-        answer->taken = !dialog->isVisible();
-        if (!answer->taken)
-            dialog->reject();  // a dialog that did not take the name would hold the bench
+        // Each step is an event of its own and none waits inside another: a wait inside this
+        // handler, which may run within the tick's turn of waiting events, held the tick for as
+        // long as it waited (Qt fires no timer whose handler is still running), as no operator's
+        // keys and clicks can.
+        const QPointer<QFileDialog> guarded(dialog);
+        QTimer::singleShot(50ms, [guarded, answer, chosen] {  // the folder is read meanwhile
+            if (guarded == nullptr)
+                return;
+            auto* edit = guarded->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (edit == nullptr ||
+                guarded->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")) == nullptr) {
+                guarded->reject();
+                return;
+            }
+            edit->clear();
+            QTest::keyClicks(edit, chosen.fileName());
+            QTimer::singleShot(50ms, [guarded, answer, edit] {
+                if (guarded == nullptr)
+                    return;
+                if (edit->completer() != nullptr && edit->completer()->popup()->isVisible())
+                    QTest::keyClick(edit->completer()->popup(), Qt::Key_Escape);
+                auto* buttons = guarded->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                QPushButton* accept = buttons->button(
+                    guarded->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                     : QDialogButtonBox::Save);
+                answer->accepted = Clock::now();
+                QTest::mouseClick(accept, Qt::LeftButton);
+                answer->taken = !guarded->isVisible();
+                if (!answer->taken)
+                    guarded->reject();  // a dialog that did not take the name would hold the bench
+            });
+        });
     });
     watcher->start();
     return answer;

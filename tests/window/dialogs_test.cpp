@@ -2,11 +2,15 @@
 // Escape to cancel.
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include "shell/error_box.h"
 #include "shell/job_editor.h"
@@ -96,6 +100,34 @@ TEST_F(JobDialogs, ADialogClickedDuringATickOpensAfterTheTick) {
     tickReturned = true;
     ASSERT_TRUE(WaitFor([&] { return *seen; }));
     EXPECT_TRUE(openedAfterTheTick);
+}
+
+// A context menu asked for while the tick lets waiting events run opens without a loop of its
+// own: the tick returns with the menu up, and the ticks go on under it.
+TEST_F(JobDialogs, AContextMenuAskedForDuringATickLetsTheTickReturn) {
+    for (QWidget* target :
+         {static_cast<QWidget*>(form->StatusBar().PiecesLabel()), static_cast<QWidget*>(memo)}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        bool closedByGuard = false;
+        QTimer guard;  // a menu that waits for its choice would hold the test
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                closedByGuard = true;
+                popup->close();
+            }
+        });
+        guard.start(3000);
+        QApplication::postEvent(target,
+                                new QContextMenuEvent(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                                      target->mapToGlobal(QPoint(2, 2))));
+        form->Timer2Timer();  // takes in the request at its step 3
+        EXPECT_FALSE(closedByGuard) << "the tick waited for the menu";
+        QWidget* popup = QApplication::activePopupWidget();
+        EXPECT_NE(qobject_cast<QMenu*>(popup), nullptr);
+        if (popup != nullptr)
+            popup->close();
+    }
 }
 
 TEST_F(JobDialogs, LoadTakesEveryLineBreakAndRemembersTheFile) {

@@ -170,7 +170,7 @@ TEST_F(StatusLine, PieceCounterSurvivesCloseAndReopenAndResets) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
                             counter->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(counter, &event);
-    EXPECT_TRUE(menuSeen);
+    EXPECT_TRUE(WaitFor([&] { return menuSeen; }));
     EXPECT_TRUE(WaitFor([&] { return Pieces() == QStringLiteral("Kusu: 0"); }))
         << Pieces().toStdString();
     form->close();
