@@ -6,7 +6,6 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -139,30 +138,10 @@ int ExecJobFileDialog(QFileDialog& dialog) {
     return result;
 }
 
-namespace {}  // namespace
-
 void SetLabelCaption(QLabel& label, const QString& caption) {
-    // The motor labels change at every tick among a handful of texts: each label measures each
-    // text once (again after a change of its font).
-    struct Widths {
-        QFont font;
-        QHash<QString, int> of;
-    };
-    static QHash<const QLabel*, Widths> labels;
-    if (!labels.contains(&label))
-        QObject::connect(&label, &QObject::destroyed, [key = &label] { labels.remove(key); });
-    Widths& widths = labels[&label];
-    if (widths.font != label.font() || widths.of.size() > 64) {
-        widths.font = label.font();
-        widths.of.clear();
-    }
-    auto found = widths.of.constFind(caption);
-    if (found == widths.of.constEnd()) {
-        found = widths.of.insert(
-            caption, int(std::ceil(QFontMetricsF(label.font()).horizontalAdvance(caption))));
-    }
     label.setText(caption);
-    label.resize(*found, label.height());
+    const int width = int(std::ceil(QFontMetricsF(label.font()).horizontalAdvance(caption)));
+    label.resize(width, label.height());
 }
 
 FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch) {

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QHash>
 #include <QPainter>
-#include <QStaticText>
 #include <QStyledItemDelegate>
+
+#include "shell/laid_text.h"
 
 namespace tarkelo {
 
@@ -35,24 +35,28 @@ class FixedRowDelegate : public QStyledItemDelegate {
         const bool selected = option.state & QStyle::State_Selected;
         if (selected)
             painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
-        const Laid& laid = LaidOut(index.data().toString(), option.font);
+        const QStaticText& laid = laid_.Get(index.data().toString(), option.font).text;
+        if (option.font != lineHeightFont_) {
+            lineHeightFont_ = option.font;
+            lineHeight_ = QFontMetrics(option.font).height();
+        }
         const QPen pen = painter->pen();
         painter->setFont(option.font);
         painter->setPen(
             option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
         const QPointF topLeft(option.rect.left() + margin,
-                              option.rect.top() + (option.rect.height() - laid.lineHeight) / 2);
+                              option.rect.top() + (option.rect.height() - lineHeight_) / 2);
         // A line wider than its row is cut at the row's margin; nearly all fit, and drawing
         // without a clip is the cheaper path.
         const QRect space = option.rect.adjusted(margin, 0, -margin, 0);
-        if (topLeft.x() + laid.text.size().width() > space.right() + 1) {
+        if (topLeft.x() + laid.size().width() > space.right() + 1) {
             painter->save();
             painter->setClipRect(space);
-            painter->drawStaticText(topLeft, laid.text);
+            painter->drawStaticText(topLeft, laid);
             painter->restore();
         } else {
-            painter->drawStaticText(topLeft, laid.text);
+            painter->drawStaticText(topLeft, laid);
         }
         painter->setPen(pen);
         if (option.state & QStyle::State_HasFocus) {
@@ -65,32 +69,9 @@ class FixedRowDelegate : public QStyledItemDelegate {
     }
 
   private:
-    struct Laid {
-        QStaticText text;
-        int lineHeight = 0;
-    };
-    const Laid& LaidOut(const QString& text, const QFont& font) const {
-        if (font != font_ || laid_.size() > 1024) {
-            laid_.clear();
-            font_ = font;
-            lineHeight_ = QFontMetrics(font).height();
-        }
-        auto found = laid_.find(text);
-        if (found == laid_.end()) {
-            Laid laid;
-            laid.text = QStaticText(text);
-            laid.text.setTextFormat(Qt::PlainText);
-            laid.text.setPerformanceHint(QStaticText::AggressiveCaching);
-            laid.text.prepare(QTransform(), font);
-            laid.lineHeight = lineHeight_;
-            found = laid_.insert(text, laid);
-        }
-        return *found;
-    }
-
-    mutable QFont font_;
+    mutable LaidTexts laid_{1024};
+    mutable QFont lineHeightFont_;
     mutable int lineHeight_ = 0;
-    mutable QHash<QString, Laid> laid_;
 };
 
 }  // namespace

@@ -3,10 +3,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QTimerEvent>
-#include <cmath>
 
 namespace tarkelo {
 
@@ -29,9 +27,6 @@ QAccessibleInterface* AccessibleFor(const QString& className, QObject* object) {
         return new StateLabelAccessible(static_cast<StateLabel*>(object));
     return nullptr;
 }
-
-// A text seldom seen again is not kept for ever.
-constexpr qsizetype kMostTexts = 64;
 
 }  // namespace
 
@@ -67,21 +62,6 @@ void StateLabel::SetText(const QString& text) {
     }
 }
 
-const StateLabel::Laid& StateLabel::LaidOut(const QString& text) {
-    auto found = laid_.constFind(text);
-    if (found != laid_.constEnd())
-        return *found;
-    if (laid_.size() >= kMostTexts)
-        laid_.clear();
-    Laid laid;
-    laid.text = QStaticText(text);
-    laid.text.setTextFormat(Qt::PlainText);
-    laid.text.setPerformanceHint(QStaticText::AggressiveCaching);
-    laid.text.prepare(QTransform(), font());
-    laid.width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text)));
-    return *laid_.insert(text, laid);
-}
-
 void StateLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(font());
@@ -106,7 +86,6 @@ void StateLabel::timerEvent(QTimerEvent* event) {
 void StateLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        laid_.clear();
         resize(LaidOut(text_).width, height());
         update();
     }

@@ -2,10 +2,10 @@
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
-#include <QHash>
-#include <QStaticText>
 #include <QString>
 #include <QWidget>
+
+#include "shell/laid_text.h"
 
 namespace tarkelo {
 
@@ -32,14 +32,10 @@ class StateLabel : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
-    struct Laid {
-        QStaticText text;
-        int width = 0;
-    };
-    const Laid& LaidOut(const QString& text);
+    const LaidTexts::Laid& LaidOut(const QString& text) { return laid_.Get(text, font()); }
 
     QString text_;
-    QHash<QString, Laid> laid_;  // in the label's current font
+    LaidTexts laid_{64};
     QBasicTimer narrowing_;
     QElapsedTimer lastNarrower_;
 };

@@ -43,22 +43,6 @@ QSize StatusFields::sizeHint() const {
     return {0, fontMetrics().height()};
 }
 
-const QStaticText& StatusFields::LaidOut(const QString& text) {
-    // The run time and the reply's age change every drawing; the other pieces seldom do.
-    if (laidFont_ != font() || laid_.size() > 64) {
-        laid_.clear();
-        laidFont_ = font();
-    }
-    auto found = laid_.constFind(text);
-    if (found == laid_.constEnd()) {
-        QStaticText laid(text);
-        laid.setTextFormat(Qt::PlainText);
-        laid.prepare(QTransform(), font());
-        found = laid_.insert(text, laid);
-    }
-    return *found;
-}
-
 void StatusFields::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(font());
@@ -68,7 +52,7 @@ void StatusFields::paintEvent(QPaintEvent*) {
     const QString separator = Separator();
     qreal x = 0;
     auto draw = [&](const QString& piece, const QColor& colour) {
-        const QStaticText& laid = LaidOut(piece);
+        const QStaticText& laid = laid_.Get(piece, font()).text;
         painter.setPen(colour);
         painter.drawStaticText(QPointF(x, top), laid);
         x += laid.size().width();

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QFont>
-#include <QHash>
-#include <QStaticText>
 #include <QStatusBar>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "job/run_status.h"
+#include "shell/laid_text.h"
 
 class QLabel;
 
@@ -36,11 +34,8 @@ class StatusFields : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    const QStaticText& LaidOut(const QString& text);
-
     std::vector<StatusField> fields_;
-    QFont laidFont_;
-    QHash<QString, QStaticText> laid_;  // the pieces drawn lately, laid out in laidFont_
+    LaidTexts laid_{64};  // the run time and the reply's age change every drawing, the rest seldom
 };
 
 // The run status line under the form: the status fields on the left (alarm fields in red) and the
