@@ -19,4 +19,18 @@ std::vector<std::string> SplitEditorLines(std::string_view text) {
     return lines.CopiedLines().ToVector();
 }
 
+LoopSpan FindLoop(const LineList& lines) {
+    LoopSpan span;
+    for (std::size_t i = 0; i < lines.Size(); ++i) {
+        if (span.start < 0) {
+            if (IsLoopStart(lines.At(i)))
+                span.start = static_cast<int>(i);
+        } else if (IsLoopEnd(lines.At(i))) {
+            span.end = static_cast<int>(i);
+            return span;
+        }
+    }
+    return {};
+}
+
 }  // namespace tarkelo

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "job/line_list.h"
+
 namespace tarkelo {
 
 // The whole line, ASCII letters upper-cased, equals "LOOP" / "ENDL".
@@ -14,5 +16,12 @@ bool IsLoopEnd(std::string_view line);
 // or LF counts as a break too): a final empty line after a last line break is not copied, other
 // empty lines are. Word wrap is the editor's business and is not applied here.
 std::vector<std::string> SplitEditorLines(std::string_view text);
+
+// The first LOOP line of a running list and the first ENDL after it; -1, -1 without that pair.
+struct LoopSpan {
+    int start = -1;
+    int end = -1;
+};
+LoopSpan FindLoop(const LineList& lines);
 
 }  // namespace tarkelo

@@ -223,18 +223,4 @@ std::string JoinStatus(const std::vector<StatusField>& fields, std::string_view 
     return line;
 }
 
-LoopSpan FindLoop(const LineList& lines) {
-    LoopSpan span;
-    for (std::size_t i = 0; i < lines.Size(); ++i) {
-        if (span.start < 0) {
-            if (IsLoopStart(lines.At(i)))
-                span.start = static_cast<int>(i);
-        } else if (IsLoopEnd(lines.At(i))) {
-            span.end = static_cast<int>(i);
-            return span;
-        }
-    }
-    return {};
-}
-
 }  // namespace tarkelo

@@ -6,38 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "job/line_list.h"
+#include "job/run_events.h"
+#include "job/tick_period.h"
 
 namespace tarkelo {
-
-// The first LOOP line of a running list and the first ENDL after it; -1, -1 without that pair.
-struct LoopSpan {
-    int start = -1;
-    int end = -1;
-};
-LoopSpan FindLoop(const LineList& lines);
-
-// What the sequencer tells whoever watches a run. Notifications only: none changes the run.
-class RunEvents {
-  public:
-    virtual ~RunEvents() = default;
-    // "Start": `loop` is where the running list's loop lies (see FindLoop); `cycles` is the
-    // count read from Edit2.
-    virtual void RunStarted(const LoopSpan& loop, std::int32_t cycles) = 0;
-    // Every AdvanceLine, the one that finds the run finished included.
-    virtual void LineAdvanced() = 0;
-    // An ENDL was taken: one pass of the loop is complete.
-    virtual void PassCompleted() = 0;
-    // The last line had been taken: "Start" enabled, no line selected.
-    virtual void RunFinished() = 0;
-    // A press of "Pauza" (`paused` as it is now), "Restart", "STOP" or "Dal".
-    virtual void PausePressed(bool paused) = 0;
-    virtual void RestartPressed() = 0;
-    virtual void StopPressed() = 0;
-    virtual void DalPressed() = 0;
-    // The tick handed `command` to the port and the write returned.
-    virtual void CommandWritten(std::string_view command) = 0;
-};
 
 // The window's state at the moment the status is drawn.
 struct RunSnapshot {
@@ -47,7 +19,7 @@ struct RunSnapshot {
     int lines = 0;       // the running list's line count
     std::int32_t loopCount = 0;
     bool portOpen = false;
-    int tickIntervalMs = 300;
+    int tickIntervalMs = tick_period::kDefaultMs;
 };
 
 enum class RunPhase { Stoji, Bezi, Pauza, Hotovo, Restart };
@@ -77,13 +49,9 @@ class RunStatus final : public RunEvents {
     void StopPressed() override;
     void DalPressed() override;
     void CommandWritten(std::string_view command) override;
-
-    // The link. `deviceGone`: the device went away (an adapter pulled out, a fatal error) rather
-    // than the program closing the port.
-    void PortOpened();
-    void PortClosed(bool deviceGone);
-    // A complete reply frame (one that set a motor's state) arrived.
-    void ReplyReceived();
+    void PortOpened() override;
+    void PortClosed(bool deviceGone) override;
+    void ReplyReceived() override;
 
     // Passes completed across runs: the "Kusu" counter. A job without a loop counts one piece
     // when it runs to its end.

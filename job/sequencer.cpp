@@ -22,7 +22,7 @@ std::string LoopCaption(std::int32_t count) {
 
 }  // namespace
 
-void Sequencer::Timer2Timer() {
+void Sequencer::Tick() {
     // The running list is shown exactly while "Start" is disabled.
     controls_.SetRunningListVisible(!controls_.StartEnabled());
 
@@ -49,8 +49,7 @@ void Sequencer::Timer2Timer() {
     if (!link_.PendingCommand.empty()) {
         const std::string command = link_.PendingCommand;  // SendCommand empties it
         protocol_.SendCommand();
-        if (events_ != nullptr)
-            events_->CommandWritten(command);
+        events_.CommandWritten(command);
     } else {
         protocol_.SendPoll();
     }
@@ -59,16 +58,14 @@ void Sequencer::Timer2Timer() {
 void Sequencer::AdvanceLine() {
     const int count = controls_.RunningCount();
     const int current = controls_.Selection();
-    if (events_ != nullptr)
-        events_->LineAdvanced();
+    events_.LineAdvanced();
 
     if (current == count - 1) {
         // The last line has already been taken: the run has finished.
         controls_.SetStartEnabled(true);
         controls_.SetPauseEnabled(false);
         controls_.SetSelection(-1);
-        if (events_ != nullptr)
-            events_->RunFinished();
+        events_.RunFinished();
         return;
     }
 
@@ -93,19 +90,18 @@ void Sequencer::AdvanceLine() {
             controls_.SetRunningLine(state_.LoopStart, LoopCaption(state_.LoopCount));
         }
         link_.PendingCommand.clear();
-        if (events_ != nullptr)
-            events_->PassCompleted();
+        events_.PassCompleted();
     }
 
     link_.PendingCommand = SubstituteParameters(link_.PendingCommand, controls_, values_);
 }
 
-void Sequencer::Button4Click() {
+void Sequencer::Start() {
     state_.LoopStart = 0;
     state_.LoopCount = ReadInteger(controls_.FieldText(Field::Edit2), 1);
 
     LineList lines = controls_.EditorLines();
-    const LoopSpan loop = events_ != nullptr ? FindLoop(lines) : LoopSpan{};
+    const LoopSpan loop = FindLoop(lines);
     controls_.FillRunningList(std::move(lines));
     const bool hasLines = controls_.RunningCount() > 0;
     controls_.SetSelection(hasLines ? 0 : -1);
@@ -119,44 +115,33 @@ void Sequencer::Button4Click() {
     if (hasLines) {
         link_.PendingCommand = controls_.RunningLine(0);
     }
-    if (events_ != nullptr)
-        events_->RunStarted(loop, state_.LoopCount);
+    events_.RunStarted(loop, state_.LoopCount);
 }
 
-void Sequencer::Button5Click() {
+void Sequencer::TogglePause() {
     state_.Paused = !state_.Paused;
     controls_.SetStartEnabled(state_.Paused);
-    if (events_ != nullptr)
-        events_->PausePressed(state_.Paused);
+    events_.PausePressed(state_.Paused);
 }
 
-void Sequencer::Button6Click() {
+void Sequencer::Restart() {
     link_.PendingCommand = "M123=0*";
     controls_.SetSelection(controls_.RunningCount() > 0 ? 0 : -1);
     controls_.SetStartEnabled(true);
-    if (events_ != nullptr)
-        events_->RestartPressed();
+    events_.RestartPressed();
 }
 
-void Sequencer::Button7Click() {
+void Sequencer::Stop() {
     link_.PendingCommand = "M123=STOP*";
     controls_.SetStartEnabled(true);
     controls_.SetPauseEnabled(false);
     controls_.SetSelection(-1);
-    if (events_ != nullptr)
-        events_->StopPressed();
+    events_.StopPressed();
 }
 
-void Sequencer::Button8Click() {
+void Sequencer::ForceStep() {
     state_.MotorsReady = true;
-    if (events_ != nullptr)
-        events_->DalPressed();
-}
-
-void Sequencer::TrackBar1Change(int position) {
-    const int interval = position * 10;
-    controls_.SetTickInterval(interval);
-    controls_.SetTickLabel(std::to_string(interval) + " ms");
+    events_.DalPressed();
 }
 
 }  // namespace tarkelo

@@ -4,7 +4,7 @@
 
 #include "job/number_format.h"
 #include "job/parameters.h"
-#include "job/run_status.h"
+#include "job/run_events.h"
 #include "job/sequencer_controls.h"
 #include "link/byte_channel.h"
 #include "link/link_state.h"
@@ -12,7 +12,7 @@
 
 namespace tarkelo {
 
-// The sequencer's own flags and loop register; the window owns them.
+// The sequencer's own flags and loop register; the run engine owns them.
 struct SequencerState {
     bool MotorsReady = false;
     bool Paused = false;
@@ -21,33 +21,30 @@ struct SequencerState {
 };
 
 // Steps through the running job program on the periodic tick and carries out the run controls.
-// The tick takes the next line only when all three motors report OK, or after "Dal".
+// The tick takes the next line only when all three motors report OK, or after "Dal". The run
+// engine builds the one sequencer of a run; `events` hears of every step and press.
 class Sequencer {
   public:
     Sequencer(SequencerControls& controls, SequencerState& state, ParameterValues& values,
               LinkState& link, const ByteChannel& port, ControllerProtocol& protocol,
-              const NumberFormat& format)
+              const NumberFormat& format, RunEvents& events)
         : controls_(controls),
           state_(state),
           values_(values),
           link_(link),
           port_(port),
           protocol_(protocol),
-          format_(format) {}
+          format_(format),
+          events_(events) {}
 
-    // Whoever watches the run (the status line); null for nobody. It changes nothing in the run.
-    void SetEvents(RunEvents* events) { events_ = events; }
-
-    void Timer2Timer();
+    void Tick();
     void AdvanceLine();
 
-    void Button4Click();  // "Start"
-    void Button5Click();  // "Pauza"
-    void Button6Click();  // "Restart"
-    void Button7Click();  // "STOP"
-    void Button8Click();  // "Dal"
-    // A new track bar position p: tick period p x 10 ms.
-    void TrackBar1Change(int position);
+    void Start();        // "Start"
+    void TogglePause();  // "Pauza"
+    void Restart();      // "Restart"
+    void Stop();         // "STOP"
+    void ForceStep();    // "Dal"
 
   private:
     SequencerControls& controls_;
@@ -57,7 +54,7 @@ class Sequencer {
     const ByteChannel& port_;
     ControllerProtocol& protocol_;
     const NumberFormat& format_;
-    RunEvents* events_ = nullptr;
+    RunEvents& events_;
 };
 
 }  // namespace tarkelo

@@ -5,10 +5,10 @@
 
 namespace tarkelo {
 
-// The four port operations the controller protocol relies on. The serial port provides them;
+// The three port operations the controller protocol relies on. The serial port provides them;
 // so do the in-memory channels of the tests and the dry run's simulated controller.
 // The receive event is not part of this interface: whoever owns the channel calls
-// ControllerProtocol::ComPortRxChar with the number of bytes waiting.
+// ControllerProtocol::BytesArrived with the number of bytes waiting.
 class ByteChannel {
   public:
     virtual ~ByteChannel() = default;

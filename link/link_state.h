@@ -14,7 +14,6 @@ struct LinkState {
     std::int32_t PollMotor = 1;   // motor polled last, 1..3
     std::string RxBuffer;         // reply being assembled
     std::int32_t ReplyMotor = 0;  // motor number of the frame being evaluated
-    std::uint64_t Replies = 0;    // reply frames that set a motor's state, counted for the status
 };
 
 }  // namespace tarkelo

@@ -2,12 +2,18 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "link/baud_rates.h"
 
 namespace tarkelo {
 
-// The serial port's name and rate as the settings file keeps them; the link steps apply them at
+// What every stored port name starts with; the port field shows and takes the rest ("COM1" is
+// typed as "1", "COM/tmp/sim" as "/tmp/sim").
+inline constexpr std::string_view kPortNamePrefix = "COM";
+
+// The serial port's name and rate as the settings file keeps them, COM1 at 4800 Bd until they say
+// otherwise; the link steps apply them at
 // set-up and hand them back to be stored at "Zmenit".
 struct PortSettings {
     std::string name = "COM1";

@@ -54,15 +54,15 @@ std::int32_t MotorDigit(char c) {
     return c >= '0' && c <= '9' ? c - '0' : 0;
 }
 
-// Evaluates one reply frame (without its '*') into `state`.
-void Evaluate(std::string_view frame, LinkState& state) {
+// Evaluates one reply frame (without its '*') into `state`; true when it set a motor's state.
+bool Evaluate(std::string_view frame, LinkState& state) {
     // The shortest reply that can carry a word is "M1=OK": five characters.
     if (frame.size() <= 4 || frame[0] != 'M') {
-        return;
+        return false;
     }
     state.ReplyMotor = MotorDigit(frame[1]);
     if (state.ReplyMotor < 1 || state.ReplyMotor > 3) {
-        return;
+        return false;
     }
     // The third character is not examined; the word is everything after it, compared whole.
     const std::string_view word = frame.substr(3);
@@ -75,7 +75,7 @@ void Evaluate(std::string_view frame, LinkState& state) {
         status = MotorStatus::Error;
     }
     state.MotorStates[state.ReplyMotor] = status;
-    ++state.Replies;
+    return true;
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ void ControllerProtocol::SendPoll() {
     state_.MotorStates[state_.PollMotor] = MotorStatus::TimeOut;
 }
 
-void ControllerProtocol::ComPortRxChar(int count) {
+void ControllerProtocol::BytesArrived(int count) {
     // A failed read throws before anything is logged or assembled. The exception is left to the
     // port layer, which knows whether to show it and when to receive again.
     const std::string chunk = port_.Read(count);
@@ -122,7 +122,7 @@ void ControllerProtocol::AssembleReply(std::string_view chunk) {
         if (stop != end && *stop == kFrameEnd && buffer.empty()) {
             // A whole frame without line breaks inside this chunk: evaluated where it lies, with
             // the same outcome as after copying it into the buffer.
-            Evaluate({at, static_cast<std::size_t>(stop - at)}, state_);
+            EvaluateFrame({at, static_cast<std::size_t>(stop - at)});
             at = stop + 1;
             continue;
         }
@@ -133,15 +133,16 @@ void ControllerProtocol::AssembleReply(std::string_view chunk) {
             return;
         }
         if (*stop == kFrameEnd) {
-            EvaluateFrame();
+            EvaluateFrame(buffer);
             buffer.clear();
         }
         at = stop + 1;
     }
 }
 
-void ControllerProtocol::EvaluateFrame() {
-    Evaluate(state_.RxBuffer, state_);
+void ControllerProtocol::EvaluateFrame(std::string_view frame) {
+    if (Evaluate(frame, state_) && OnReply)
+        OnReply();
 }
 
 }  // namespace tarkelo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "link/byte_channel.h"
@@ -27,12 +28,15 @@ class ControllerProtocol {
     // Advances PollMotor, writes "M<n>?*", logs it, sets that motor TimeOut.
     void SendPoll();
     // The receive event: reads `count` bytes, logs the chunk, feeds it to the reply assembler.
-    void ComPortRxChar(int count);
+    void BytesArrived(int count);
     // Feeds one received chunk to the reply assembler.
     void AssembleReply(std::string_view chunk);
 
+    // Called for each complete reply frame that set a motor's state; may be empty.
+    std::function<void()> OnReply;
+
   private:
-    void EvaluateFrame();
+    void EvaluateFrame(std::string_view frame);
 
     LinkState& state_;
     ByteChannel& port_;

@@ -7,12 +7,6 @@
 
 namespace tarkelo {
 
-namespace {
-
-constexpr std::size_t kPortPrefixLength = 3;  // "COM"
-
-}  // namespace
-
 PortLink::PortLink(TComPort& port, LinkControls& controls, PortSettingsStore settings)
     : port_(port), controls_(controls), settings_(std::move(settings)) {}
 
@@ -30,18 +24,18 @@ void PortLink::SetUpPort() {
 void PortLink::ShowPortNumber() {
     const std::string name = port_.Port();
     // The first three characters are dropped whatever they are.
-    controls_.SetEdit1Text(name.size() > kPortPrefixLength ? name.substr(kPortPrefixLength)
-                                                           : std::string());
+    controls_.SetEdit1Text(
+        name.size() > kPortNamePrefix.size() ? name.substr(kPortNamePrefix.size()) : std::string());
     controls_.SetButton1Visible(false);
 }
 
-void PortLink::Edit1Change() {
+void PortLink::PortNameEdited() {
     controls_.SetButton1Visible(true);
 }
 
-void PortLink::Button1Click() {
+void PortLink::ApplyPortName() {
     port_.Close();
-    port_.SetPort("COM" + controls_.Edit1Text());
+    port_.SetPort(std::string(kPortNamePrefix) + controls_.Edit1Text());
     try {
         port_.Open();
     } catch (const EComPort& failure) {
@@ -56,7 +50,7 @@ void PortLink::Button1Click() {
     controls_.SetButton1Visible(false);
 }
 
-void PortLink::Timer1Timer() {
+void PortLink::Reconnect() {
     if (port_.Connected()) {
         return;
     }

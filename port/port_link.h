@@ -15,8 +15,8 @@ enum class LampColor { Red, Lime };
 class LinkControls {
   public:
     virtual ~LinkControls() = default;
-    // Edit1: the part of the port name after "COM". Setting a different text raises Edit1Change
-    // in the window.
+    // Edit1: the part of the port name after "COM". Setting a different text raises the window's
+    // Edit1Change.
     virtual std::string Edit1Text() const = 0;
     virtual void SetEdit1Text(std::string text) = 0;
     // Button1, "Zmenit".
@@ -41,12 +41,13 @@ class PortLink {
     void SetUpPort();
     // FormShow: Edit1 shows the port name from its fourth character on; Button1 hidden.
     void ShowPortNumber();
-    void Edit1Change();
+    // The port name was edited: "Zmenit" appears.
+    void PortNameEdited();
     // "Zmenit": close, rename to "COM" + Edit1 as typed, open (a failure shows the box), store
     // the port settings whether or not the opening succeeded, hide Button1.
-    void Button1Click();
+    void ApplyPortName();
     // Every 1000 ms: opens a closed port, silently.
-    void Timer1Timer();
+    void Reconnect();
     void ComPortAfterOpen();
     void ComPortAfterClose();
     // FormClose: the port is closed before anything else.

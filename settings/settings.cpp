@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "job/numbers.h"
+#include "job/tick_period.h"
 #include "settings/profile_file.h"
 
 namespace tarkelo {
@@ -21,10 +22,6 @@ constexpr std::string_view kJobFileKey = "JmenoProgramu";
 constexpr std::string_view kIntervalKey = "Interval";
 constexpr std::string_view kPiecesKey = "Kusu";
 
-constexpr std::string_view kDefaultPort = "COM1";
-constexpr std::string_view kDefaultBaudRate = "4800";
-constexpr std::int32_t kDefaultInterval = 300;
-
 // A whole number from 0 up, or 0.
 std::int64_t ReadPieces(const std::string& text) {
     std::int64_t pieces = 0;
@@ -36,8 +33,9 @@ std::int64_t ReadPieces(const std::string& text) {
 
 PortSettings LoadPortSettings(const std::string& path) {
     const ProfileText file = ReadProfileFile(path);
-    return {file.ReadString(kSerial, kComKey, kDefaultPort),
-            StrToBaudRate(file.ReadString(kSerial, kBaudRateKey, kDefaultBaudRate))};
+    const PortSettings defaults;
+    return {file.ReadString(kSerial, kComKey, defaults.name),
+            StrToBaudRate(file.ReadString(kSerial, kBaudRateKey, BaudRateToStr(defaults.rate)))};
 }
 
 void SavePortSettings(const PortSettings& port, const std::string& path) {
@@ -63,8 +61,8 @@ void LoadWindowSettings(WindowSettingsTarget& window, const std::string& path) {
                             file.ReadString(kParameters, parameter.settingsKey, shown));
     }
     const std::int32_t interval =
-        ReadInteger(file.ReadString(kSetup, kIntervalKey, ""), kDefaultInterval);
-    window.SetTrackBarPosition(interval / 10);  // C++ division truncates toward zero
+        ReadInteger(file.ReadString(kSetup, kIntervalKey, ""), tick_period::kDefaultMs);
+    window.SetTrackBarPosition(tick_period::Position(interval));
     window.SetPieceCount(ReadPieces(file.ReadString(kStatistics, kPiecesKey, "0")));
 }
 

@@ -17,15 +17,16 @@ class WindowSettingsTarget : public virtual ParameterFields {
     virtual std::string JobFileName() const = 0;
     virtual void SetJobFileName(std::string name) = 0;
     virtual int TrackBarPosition() const = 0;
-    // Clamps to 1..100; runs TrackBar1Change only when the position really changes.
+    // Clamps to the track bar's range; changes the tick period only when the position really
+    // changes.
     virtual void SetTrackBarPosition(int position) = 0;
-    virtual int TickInterval() const = 0;  // Timer2's interval in ms
+    virtual int TickInterval() const = 0;  // the tick period in ms
     // The piece counter (Statistika/Kusu); a target without one neither reads nor writes it.
     virtual std::optional<std::int64_t> PieceCount() const { return std::nullopt; }
     virtual void SetPieceCount(std::int64_t) {}
 };
 
-// Section Serial: Com (default "COM1") and BaudRate (default "4800").
+// Section Serial: Com and BaudRate, by default those of a PortSettings{} ("COM1", 4800).
 PortSettings LoadPortSettings(const std::string& path);
 // Throws tarkelo::Error("Unable to write to <path>"); then nothing of the operation is written.
 void SavePortSettings(const PortSettings& port, const std::string& path);
@@ -33,9 +34,10 @@ void SavePortSettings(const PortSettings& port, const std::string& path);
 PortSettingsStore PortSettingsFile(std::function<std::string()> path);
 
 // Program/JmenoProgramu, the seven parameter keys of Parametry (each with its field's text as the
-// default) and Nastaveni/Interval (300 unless it reads as an integer) as track bar position.
+// default) and Nastaveni/Interval (the default tick period unless it reads as an integer) as track
+// bar position.
 void LoadWindowSettings(WindowSettingsTarget& window, const std::string& path);
-// Writes Program, Parametry and Nastaveni; Interval is Timer2's interval. Throws
+// Writes Program, Parametry and Nastaveni; Interval is the tick period. Throws
 // tarkelo::Error("Unable to write to <path>"); then nothing of the operation is written.
 // Statistika/Kusu, the piece counter, is read (0 unless it is a whole number from 0 up) and
 // written along with them when the window keeps one.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "job/fields.h"
+#include "job/tick_period.h"
 #include "log/log_view.h"
 #include "shell/form_fonts.h"
 #include "shell/job_editor.h"
@@ -233,8 +234,8 @@ FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch) {
     c.Label18 = Label(p, c.GroupBox1, "Label18", "N/A", 128, 416, 18);
     c.TrackBar1 = p.Make<QSlider>(c.GroupBox1, "TrackBar1", 8, 435, 225, 45);
     c.TrackBar1->setOrientation(Qt::Horizontal);
-    c.TrackBar1->setRange(1, 100);
-    c.TrackBar1->setValue(30);
+    c.TrackBar1->setRange(tick_period::kMinPosition, tick_period::kMaxPosition);
+    c.TrackBar1->setValue(tick_period::kDefaultPosition);
     c.TrackBar1->setTickPosition(QSlider::TicksBelow);
     c.TrackBar1->setTickInterval(1);
     c.TrackBar1->setSingleStep(1);
@@ -246,7 +247,7 @@ FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch) {
     c.Timer2 = new QTimer(&form);
     c.Timer2->setObjectName(QStringLiteral("Timer2"));
     c.Timer2->setTimerType(Qt::PreciseTimer);
-    c.Timer2->setInterval(300);
+    c.Timer2->setInterval(tick_period::kDefaultMs);
 
     c.OpenDialog1 = JobFileDialog(form, "OpenDialog1", QFileDialog::AcceptOpen);
     c.SaveDialog1 = JobFileDialog(form, "SaveDialog1", QFileDialog::AcceptSave);

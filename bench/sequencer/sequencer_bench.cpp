@@ -46,7 +46,7 @@ void BM_Tick(benchmark::State& state) {
     DryRun run(options, {}, controller, sink);
     run.onReceive = [&](const std::string& chunk) {
         controller.Receive(chunk);
-        run.protocol().ComPortRxChar(static_cast<int>(chunk.size()));
+        run.BytesArrived(static_cast<int>(chunk.size()));
     };
     run.SetUp();
     auto deliver = [&] {

@@ -25,11 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "job/number_format.h"
-#include "job/parameters.h"
-#include "job/sequencer.h"
-#include "link/link_state.h"
-#include "link/protocol.h"
+#include "job/run_engine.h"
 #include "link/traffic_log.h"
 #include "port/com_port.h"
 #include "tools/dryrun/dry_run_controls.h"
@@ -160,18 +156,17 @@ int main(int argc, char** argv) {
         job += "M" + std::to_string(i % 3 + 1) + "=" + std::to_string(100 + i) + "*\r\n";
     }
     controls.SetEditorText(job);
-    SequencerState sequencerState;
-    ParameterValues values;
-    LinkState link_state;
     FrameCounter log;
-    ControllerProtocol protocol(link_state, port, log);
-    NumberFormat format;
-    Sequencer sequencer(controls, sequencerState, values, link_state, port, protocol, format);
+    RunEngine engine(controls, port, log, NumberFormat{}, [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    });
     controls.onProcessWaitingEvents = [] { QCoreApplication::processEvents(); };
 
     std::vector<double> stateChanges;
     port.OnRxChar = [&](TComPort&, int count) {
-        protocol.ComPortRxChar(count);
+        engine.BytesArrived(count);
         const double now = Seconds(Clock::now());
         stateChanges.insert(stateChanges.end(), static_cast<std::size_t>(log.lastChunkFrames), now);
     };
@@ -189,14 +184,14 @@ int main(int argc, char** argv) {
         }
         inTick = true;
         tickTimes.push_back(Seconds(Clock::now()));
-        sequencer.Timer2Timer();
+        engine.Tick();
         inTick = false;
         if (controls.StartEnabled()) {
             app.quit();
         }
     });
 
-    sequencer.Button4Click();
+    engine.Start();
     const double cpuStart = CpuSeconds();
     const double simCpuStart = ProcessCpuSeconds(sim.processId());
     const auto wallStart = Clock::now();

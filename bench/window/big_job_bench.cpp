@@ -491,9 +491,9 @@ void MeasureStalls(const std::string& folder, const std::string& jobA, const std
     }
     // The fastest tick, as the operator sets it: Home on the track bar.
     QTest::keyClick(&Control<QSlider>(form, "TrackBar1"), Qt::Key_Home);
-    if (form.TickInterval() != kTickMs) {
-        std::fprintf(stderr, "big_job_bench: the tick is %d ms, not %d\n", form.TickInterval(),
-                     kTickMs);
+    if (form.Adapter().TickInterval() != kTickMs) {
+        std::fprintf(stderr, "big_job_bench: the tick is %d ms, not %d\n",
+                     form.Adapter().TickInterval(), kTickMs);
         ++figures.failures;
         return;
     }
@@ -504,7 +504,7 @@ void MeasureStalls(const std::string& folder, const std::string& jobA, const std
         auto answer = AnswerNextDialog(QString::fromStdString(path));
         const Measured m = Measure(
             controller, [&] { QTest::mouseClick(&button, Qt::LeftButton); },
-            [&] { return form.JobFileName() == path; });
+            [&] { return form.Adapter().JobFileName() == path; });
         delete answer->watcher.data();
         if (!m.done || !answer->taken) {
             ++figures.failures;
@@ -518,17 +518,20 @@ void MeasureStalls(const std::string& folder, const std::string& jobA, const std
     for (int round = 0; round < rounds; ++round) {
         const Measured started = Measure(
             controller, [&] { QTest::mouseClick(&start, Qt::LeftButton); },
-            [&] { return !start.isEnabled() && form.RunningCount() > 0 && form.Selection() >= 0; });
+            [&] {
+                return !start.isEnabled() && form.Adapter().RunningCount() > 0 &&
+                       form.Adapter().Selection() >= 0;
+            });
         if (!started.done) {
             ++figures.failures;
             continue;
         }
         figures.startStall.push_back(started.stall);
         figures.startDone.push_back(Milliseconds(started.finished - started.begin));
-        figures.runningLines = form.RunningCount();
+        figures.runningLines = form.Adapter().RunningCount();
         RunEventsFor(kSettle);
 
-        fileAction(load, form.JobFileName() == jobB ? jobA : jobB, figures.loadStall,
+        fileAction(load, form.Adapter().JobFileName() == jobB ? jobA : jobB, figures.loadStall,
                    figures.loadDone, figures.loadOpening);
         RunEventsFor(kSettle);
         const std::string saved = folder + "/saved/round-" + std::to_string(round + 1) + ".txt";
@@ -667,10 +670,10 @@ int PeakChild(int argc, char* argv[]) {
     if (!WaitForEditorShown(form, kChildLimit))
         return 1;
     QTest::mouseClick(&Control<QPushButton>(form, "Button4"), Qt::LeftButton);
-    if (!RunEventsUntil([&] { return form.Selection() >= 5; }, 60s))
+    if (!RunEventsUntil([&] { return form.Adapter().Selection() >= 5; }, 60s))
         return 1;
     RunEventsFor(500ms);
-    std::printf("peak %ld %d\n", VmHwmKiB(), form.RunningCount());
+    std::printf("peak %ld %d\n", VmHwmKiB(), form.Adapter().RunningCount());
     std::fflush(stdout);
     std::_Exit(0);  // taking the big window apart measures nothing
 }

@@ -30,9 +30,11 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "job/run_engine.h"
 #include "shell/event_dispatcher.h"
 #include "shell/job_editor.h"
 #include "shell/main_window.h"
+#include "shell/status_bar.h"
 
 namespace {
 
@@ -110,7 +112,7 @@ void StartOnBigJob(const std::string& settings, int samples, int lines) {
     std::printf(
         "Start on %d lines (every 4th wraps, %d running lines): median %.1f ms, "
         "min %.1f, max %.1f (goal < 100 ms: no pause of the tick over 100 ms)\n",
-        lines, form.RunningCount(), s.median, s.min, s.max);
+        lines, form.Adapter().RunningCount(), s.median, s.min, s.max);
 }
 
 // The longest the event loop waits while "Nacist" or "Ulozit" opens its dialog, until the
@@ -315,7 +317,7 @@ void StatusLine(const std::string& settings, double seconds) {
         "Status line repaints: %.2f a second, at most %zu within one second (goal <= 4); "
         "%zu passes completed\n",
         drawnPaints / std::max(drawnSeconds, 1e-9), most,
-        static_cast<std::size_t>(form.Status().Pieces()));
+        static_cast<std::size_t>(form.Engine().Status().Pieces()));
     form.close();
     sim.terminate();
     sim.waitForFinished(3000);

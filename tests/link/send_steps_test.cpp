@@ -163,14 +163,14 @@ TEST(ReplyAcrossSends, ReplyAfterCommandOverwritesNA) {
     EXPECT_EQ(StatesOf(rig.state), (States{MotorStatus::OK, MotorStatus::NA, MotorStatus::NA}));
 }
 
-TEST(ComPortRxChar, ReadsCountBytesLogsChunkOnceAndAssembles) {
+TEST(BytesArrived, ReadsCountBytesLogsChunkOnceAndAssembles) {
     ProtocolRig rig;
     rig.port.Arrive("M1=OK*M2=BUSY*\r\nM3");
-    rig.protocol.ComPortRxChar(8);
+    rig.protocol.BytesArrived(8);
     EXPECT_EQ(StatesOf(rig.state),
               (States{MotorStatus::OK, MotorStatus::TimeOut, MotorStatus::TimeOut}));
     EXPECT_EQ(rig.state.RxBuffer, "M2");
-    rig.protocol.ComPortRxChar(100);
+    rig.protocol.BytesArrived(100);
     EXPECT_EQ(StatesOf(rig.state),
               (States{MotorStatus::OK, MotorStatus::Busy, MotorStatus::TimeOut}));
     EXPECT_EQ(rig.state.RxBuffer, "M3");
@@ -184,13 +184,13 @@ TEST(ComPortRxChar, ReadsCountBytesLogsChunkOnceAndAssembles) {
         << "the chunk is logged before it is assembled";
 }
 
-TEST(ComPortRxChar, FailedReadLogsAndAssemblesNothing) {
+TEST(BytesArrived, FailedReadLogsAndAssemblesNothing) {
     ProtocolRig rig;
     rig.state.RxBuffer = "M1=O";
     rig.port.Arrive("K*");
     rig.port.fail_next_read = true;
 
-    EXPECT_THROW(rig.protocol.ComPortRxChar(2), Error);
+    EXPECT_THROW(rig.protocol.BytesArrived(2), Error);
     EXPECT_TRUE(rig.log.entries.empty());
     EXPECT_EQ(rig.state.RxBuffer, "M1=O");
     EXPECT_EQ(StatesOf(rig.state),

@@ -175,7 +175,7 @@ class MemoryLine final : public ByteChannel {
     // The receive event for bytes that have just arrived.
     void Arrive(ControllerProtocol& protocol, std::string_view bytes) {
         incoming.append(bytes);
-        protocol.ComPortRxChar(static_cast<int>(bytes.size()));
+        protocol.BytesArrived(static_cast<int>(bytes.size()));
     }
 
     std::string written;

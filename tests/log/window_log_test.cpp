@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "job/run_engine.h"
 #include "log/communication_log.h"
 #include "log/log_view.h"
 #include "port/com_port.h"
@@ -127,7 +128,7 @@ TEST_F(WindowLogTest, WithTheCheckBoxesAsAtStartUpARunningJobLogsNothing) {
     ASSERT_EQ(poll.size(), 4u);
     const int motor = poll[1] - '0';
     Reply("M" + std::to_string(motor) + "=OK*\r\n",
-          [&] { return form->Link().MotorStates[motor] == MotorStatus::OK; });
+          [&] { return form->Engine().Link().MotorStates[motor] == MotorStatus::OK; });
     EXPECT_EQ(Log().LineCount(), 0u);
 }
 
@@ -156,7 +157,7 @@ TEST_F(WindowLogTest, CheckBoxStatesDecideWhichOfCommandPollAndReplyAreLogged) {
         ASSERT_EQ(poll.size(), 4u);
         const int motor = poll[1] - '0';
         const std::string reply = "M" + std::to_string(motor) + "=OK*\r\n";
-        Reply(reply, [&] { return form->Link().MotorStates[motor] == MotorStatus::OK; });
+        Reply(reply, [&] { return form->Engine().Link().MotorStates[motor] == MotorStatus::OK; });
 
         std::vector<std::string> expected;
         if (c.commandLogged)
@@ -191,12 +192,12 @@ TEST_F(WindowLogTest, OneLinePerReceiveEventSplitOrJoinedReplies) {
     Reply("M" + motor + "=", [&] { return Log().LineCount() == 2; });
     Reply("OK*\r\n", [&] { return Log().LineCount() == 3; });
     Reply("M1=OK*M2=BUSY*M3=ERROR*",
-          [&] { return form->Link().MotorStates[3] == MotorStatus::Error; });
+          [&] { return form->Engine().Link().MotorStates[3] == MotorStatus::Error; });
 
     EXPECT_EQ(Lines(), (std::vector<std::string>{"> " + poll, kReceived + "M" + motor + "=",
                                                  kReceived + "OK*\r\n",
                                                  kReceived + "M1=OK*M2=BUSY*M3=ERROR*"}));
-    EXPECT_EQ(form->Link().MotorStates[2], MotorStatus::Busy);
+    EXPECT_EQ(form->Engine().Link().MotorStates[2], MotorStatus::Busy);
 }
 
 TEST_F(WindowLogTest, LinesAlreadyShownStayWhenTheCheckBoxesChange) {

@@ -61,7 +61,7 @@ class ComPortTest : public ::testing::Test {
             EXPECT_EQ(&sender, &port);
             EXPECT_GE(count, 1);
             EXPECT_TRUE(port.Connected());
-            protocol.ComPortRxChar(count);
+            protocol.BytesArrived(count);
         };
     }
 
@@ -332,7 +332,7 @@ TEST_F(ComPortTest, AFloodIsReadThroughAndTheReplyBehindItCounts) {
     int largestEvent = 0;
     port.OnRxChar = [&](TComPort&, int count) {
         largestEvent = std::max(largestEvent, count);
-        protocol.ComPortRxChar(count);
+        protocol.BytesArrived(count);
         EXPECT_LE(state.RxBuffer.size(), ControllerProtocol::kRxBufferCap);
     };
     port.Open();

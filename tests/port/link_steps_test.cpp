@@ -21,7 +21,7 @@ using testing::TempDir;
 class LinkStepsTest : public ::testing::Test {
   protected:
     LinkStepsTest() {
-        controls.onEdit1Change = [this] { link.Edit1Change(); };
+        controls.onEdit1Change = [this] { link.PortNameEdited(); };
     }
 
     std::string SettingsFile() const { return dir.File("Setup.ini"); }
@@ -117,7 +117,7 @@ TEST_F(LinkStepsTest, ZmenitToABadNameShowsTheBoxAndStoresTheName) {
         controls.boxes = 0;
         controls.edit1 = typed;
         controls.button1Visible = true;
-        link.Button1Click();
+        link.ApplyPortName();
         EXPECT_EQ(controls.boxes, 1) << '"' << typed << '"';
         EXPECT_FALSE(port.Connected());
         EXPECT_FALSE(controls.button1Visible);
@@ -127,7 +127,7 @@ TEST_F(LinkStepsTest, ZmenitToABadNameShowsTheBoxAndStoresTheName) {
         EXPECT_EQ(StoredValue("Com"), "COM" + typed);
         EXPECT_EQ(StoredValue("BaudRate"), "4800");
 
-        link.Timer1Timer();
+        link.Reconnect();
         EXPECT_EQ(controls.boxes, 1);
         EXPECT_FALSE(port.Connected());
     }
@@ -138,7 +138,7 @@ TEST_F(LinkStepsTest, ZmenitStoresTheRateTextOfTheTable) {
     WriteSettings("[Serial]\r\nCom=COM1\r\nBaudRate=4801\r\n");
     link.SetUpPort();
     controls.edit1 = MissingDevice();
-    link.Button1Click();
+    link.ApplyPortName();
     EXPECT_EQ(StoredValue("BaudRate"), "9600");
 }
 
@@ -148,7 +148,7 @@ TEST_F(LinkStepsTest, ZmenitReportsASettingsFileThatCannotBeWritten) {
     PortLink blocked(port, controls, PortSettingsFile([this] { return dir.Path().string(); }));
     controls.edit1 = "1 ";
     controls.button1Visible = true;
-    EXPECT_THROW(blocked.Button1Click(), Error);
+    EXPECT_THROW(blocked.ApplyPortName(), Error);
     EXPECT_EQ(controls.boxes, 1);
     EXPECT_TRUE(controls.button1Visible);
 }

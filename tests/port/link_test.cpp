@@ -29,10 +29,10 @@ using testing::WaitFor;
 class LinkTest : public ::testing::Test {
   protected:
     LinkTest() {
-        controls.onEdit1Change = [this] { link.Edit1Change(); };
-        link.OnRxChar = [this](int count) { protocol.ComPortRxChar(count); };
+        controls.onEdit1Change = [this] { link.PortNameEdited(); };
+        link.OnRxChar = [this](int count) { protocol.BytesArrived(count); };
         timer1.setInterval(1000);
-        QObject::connect(&timer1, &QTimer::timeout, [this] { link.Timer1Timer(); });
+        QObject::connect(&timer1, &QTimer::timeout, [this] { link.Reconnect(); });
         // The sequencer's part of the tick: with the port open, the pending command or a poll.
         tick.setInterval(20);
         QObject::connect(&tick, &QTimer::timeout, [this] {
@@ -136,7 +136,7 @@ TEST_F(LinkTest, ZmenitMovesToAGoodNameAndStoresIt) {
 
     controls.SetEdit1Text(second.LinkPath());
     EXPECT_TRUE(controls.button1Visible);
-    link.Button1Click();
+    link.ApplyPortName();
     EXPECT_TRUE(port.Connected());
     EXPECT_EQ(port.Port(), second.PortName());
     EXPECT_EQ(controls.lamps,
@@ -146,7 +146,7 @@ TEST_F(LinkTest, ZmenitMovesToAGoodNameAndStoresIt) {
     EXPECT_EQ(LoadPortSettings(SettingsFile()).name, second.PortName());
 
     // The same name again: closed and opened again.
-    link.Button1Click();
+    link.ApplyPortName();
     EXPECT_EQ(controls.lamps.size(), 5u);
     EXPECT_TRUE(Lime());
 }
@@ -167,7 +167,7 @@ TEST_F(LinkTest, ZmenitToABadNameKeepsTryingTheNewName) {
     };
     const std::string later = Path("later");
     controls.SetEdit1Text(later);
-    link.Button1Click();
+    link.ApplyPortName();
     EXPECT_EQ(controls.boxes, 1);
     EXPECT_EQ(boxesWhileShown, 1);
     EXPECT_FALSE(controls.button1Visible);
@@ -184,7 +184,7 @@ TEST_F(LinkTest, RefusedModemLinesLeaveTheLampLime) {
     Simulator sim(Path("sim"));
     ASSERT_TRUE(sim.Start());
     SetUpWithStoredPort(sim.PortName());
-    link.Timer1Timer();
+    link.Reconnect();
     EXPECT_TRUE(Lime());
     link.ClosePort();
     EXPECT_TRUE(Red());

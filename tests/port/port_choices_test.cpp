@@ -103,7 +103,7 @@ TEST(PortChoices, PermissionDeniedNamesTheDevicesGroup) {
         PortLink link(port, controls,
                       PortSettingsStore{[] { return PortSettings{}; }, [](const PortSettings&) {}});
         controls.edit1 = device.path;
-        link.Button1Click();
+        link.ApplyPortName();
         const std::string detail = controls.details.empty() ? "<no box>" : controls.details[0];
         [[maybe_unused]] const ssize_t written = write(pipeFds[1], detail.data(), detail.size());
         _exit(controls.boxes == 1 ? 0 : 4);
@@ -128,7 +128,7 @@ TEST(PortChoices, PermissionDeniedNamesTheDevicesGroup) {
     PortLink link(port, controls,
                   PortSettingsStore{[] { return PortSettings{}; }, [](const PortSettings&) {}});
     controls.edit1 = "/nonexistent/ttyUSB0";
-    link.Button1Click();
+    link.ApplyPortName();
     EXPECT_EQ(controls.details, std::vector<std::string>{""});
 }
 

@@ -134,14 +134,14 @@ TEST_F(JobDialogs, LoadTakesEveryLineBreakAndRemembersTheFile) {
     folder.Write(QStringLiteral("job.txt"), "M1=a*\nM2=b*\rM3=c*\r\nENDL");
     Load(folder.Path(QStringLiteral("job.txt")));
     EXPECT_EQ(memo->PlainText(), QStringLiteral("M1=a*\nM2=b*\nM3=c*\nENDL"));
-    EXPECT_EQ(form->JobFileName(), folder.File("job.txt"));
+    EXPECT_EQ(form->Adapter().JobFileName(), folder.File("job.txt"));
 }
 
 TEST_F(JobDialogs, NameWithoutExtensionGetsTxt) {
     folder.Write(QStringLiteral("second.txt"), "M2=e*");
     Load(folder.Path(QStringLiteral("second")));
     EXPECT_EQ(memo->PlainText(), QStringLiteral("M2=e*"));
-    EXPECT_EQ(form->JobFileName(), folder.File("second.txt"));
+    EXPECT_EQ(form->Adapter().JobFileName(), folder.File("second.txt"));
 }
 
 TEST_F(JobDialogs, SaveWritesCrLfWithoutAFinalBreakAndReplacesWithoutAsking) {
@@ -150,7 +150,7 @@ TEST_F(JobDialogs, SaveWritesCrLfWithoutAFinalBreakAndReplacesWithoutAsking) {
     folder.Write(QStringLiteral("out.txt"), "old content that is longer than the new one");
     Save(folder.Path(QStringLiteral("out")));
     EXPECT_EQ(folder.Read(QStringLiteral("out.txt")), QByteArray("M1=a*\r\nLOOP\r\nENDL"));
-    EXPECT_EQ(form->JobFileName(), folder.File("out.txt"));
+    EXPECT_EQ(form->Adapter().JobFileName(), folder.File("out.txt"));
     EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
@@ -168,7 +168,7 @@ TEST_F(JobDialogs, CancelChangesNothing) {
     Load(QString());
     Save(QString());
     EXPECT_EQ(memo->PlainText(), QStringLiteral("M1=a*"));
-    EXPECT_EQ(form->JobFileName(), folder.File("job.txt"));
+    EXPECT_EQ(form->Adapter().JobFileName(), folder.File("job.txt"));
     EXPECT_EQ(QDir(folder.Path({})).entryList(QDir::Files), QStringList{"job.txt"});
 }
 
@@ -199,7 +199,7 @@ TEST_F(JobDialogs, FailuresShowTheErrorBoxAndKeepTheEditor) {
     }
 
     EXPECT_EQ(memo->PlainText(), QStringLiteral("M1=a*"));
-    EXPECT_EQ(form->JobFileName(), folder.File("job.txt"));
+    EXPECT_EQ(form->Adapter().JobFileName(), folder.File("job.txt"));
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace {
 
 std::vector<std::string> RunningList(TForm1& form) {
     std::vector<std::string> lines;
-    for (int i = 0; i < form.RunningCount(); ++i) {
-        lines.push_back(form.RunningLine(i));
+    for (int i = 0; i < form.Adapter().RunningCount(); ++i) {
+        lines.push_back(form.Adapter().RunningLine(i));
     }
     return lines;
 }
@@ -67,8 +67,8 @@ TEST_F(Editor, WrappedLinesBecomeSeveralLinesAsShown) {
     }
     // The rows together are the lines as typed.
     EXPECT_EQ(joined, first + "M1=a*" + std::string(80, 'X'));
-    EXPECT_EQ(form->Selection(), 0);
-    EXPECT_EQ(form->Link().PendingCommand, copied.front());
+    EXPECT_EQ(form->Adapter().Selection(), 0);
+    EXPECT_EQ(form->Engine().Link().PendingCommand, copied.front());
 }
 
 TEST_F(Editor, OnlyTheEmptyLineAfterTheLastBreakIsDropped) {
@@ -97,9 +97,9 @@ TEST_F(Editor, EveryByteReachesTheRunningList) {
     memo->SetText(line + "\r\n\x01\x7F");
     EXPECT_EQ(memo->Text(), line + "\r\n\x01\x7F");
     Click(Control<QPushButton>(*form, "Button4"));
-    ASSERT_EQ(form->RunningCount(), 2);
-    EXPECT_EQ(form->RunningLine(0), line);
-    EXPECT_EQ(form->RunningLine(1), "\x01\x7F");
+    ASSERT_EQ(form->Adapter().RunningCount(), 2);
+    EXPECT_EQ(form->Adapter().RunningLine(0), line);
+    EXPECT_EQ(form->Adapter().RunningLine(1), "\x01\x7F");
 }
 
 // A key as the operator presses it; text keys type their text.

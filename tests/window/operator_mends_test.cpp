@@ -138,7 +138,9 @@ class SimulatedMachine {
         const qsizetype before = Polls();
         return WaitFor([&] { return Polls() >= before + count; }, 20000);
     }
-    bool Finished() const { return form->StartEnabled() && form->Selection() == -1; }
+    bool Finished() const {
+        return form->Adapter().StartEnabled() && form->Adapter().Selection() == -1;
+    }
 
     TempDir folder;
     std::unique_ptr<Simulator> simulator;
@@ -232,13 +234,13 @@ TEST(OperatorMends, AFailedWriteOpensItsBoxAfterTheTickAndTheRunGoesOnUnderIt) {
         // It goes away again: that tick's poll fails too (its motor moves on, nothing reaches
         // the log), and its box is not stacked on this one.
         inNextTick.Arm([&] {
-            motor = form.Link().PollMotor;
+            motor = form.Engine().Link().PollMotor;
             polls = machine.Polls();
             back->Stop();
         });
         EXPECT_TRUE(WaitFor([&] { return !form.ComPort().Connected(); }, 20000));
         secondWriteFailed =
-            motor != 0 && form.Link().PollMotor != motor && machine.Polls() == polls;
+            motor != 0 && form.Engine().Link().PollMotor != motor && machine.Polls() == polls;
         QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
     });
 
@@ -301,14 +303,15 @@ TEST(OperatorMends, SpaceAndEnterAfterARunButtonWentOffPressNothingElse) {
         ASSERT_TRUE(machine.Open(kThreeLines, c.simulatorOptions));
         TForm1& form = *machine.form;
         auto state = [&] {
-            return RunState{machine.Commands(), form.StartEnabled(), form.PauseEnabled(),
-                            form.RunState().Paused, form.Selection()};
+            return RunState{machine.Commands(), form.Adapter().StartEnabled(),
+                            form.Adapter().PauseEnabled(), form.Engine().State().Paused,
+                            form.Adapter().Selection()};
         };
         for (const char* name : c.clicks) Click(machine.Button(name));
         if (c.runToEnd) {
             ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 20000));
         }
-        ASSERT_TRUE(WaitFor([&] { return form.Link().PendingCommand.empty(); }));
+        ASSERT_TRUE(WaitFor([&] { return form.Engine().Link().PendingCommand.empty(); }));
         ASSERT_TRUE(machine.TicksGoOn());
         RunState expected = state();
         expected.sent += c.sentBySpace;
@@ -427,7 +430,7 @@ TEST(OperatorMends, NacistAndUlozitOnAFifoOrADeviceShowTheUsualBox) {
         EXPECT_EQ(Str(box->text), "Cannot open file \"" + Str(path) + "\". Not a regular file.");
         EXPECT_TRUE(ticksWentOn);
         EXPECT_EQ(Str(Control<JobEditor>(form, "Memo1")->PlainText()), "M1=1*");
-        EXPECT_EQ(form.JobFileName(), machine.folder.File("job.txt"));
+        EXPECT_EQ(form.Adapter().JobFileName(), machine.folder.File("job.txt"));
     }
 
     // Whatever a save wrote into the FIFO would wait here for its reader.
@@ -449,7 +452,7 @@ TEST(OperatorMends, NacistAndUlozitOnAFifoOrADeviceShowTheUsualBox) {
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced";
     EXPECT_EQ(Str(QDir(machine.folder.Path({})).entryList(QDir::System | QDir::Files)),
               Str(entries));
-    EXPECT_EQ(form.JobFileName(), machine.folder.File("job.txt"));
+    EXPECT_EQ(form.Adapter().JobFileName(), machine.folder.File("job.txt"));
     EXPECT_TRUE(machine.TicksGoOn());
 }
 
@@ -459,7 +462,7 @@ TEST(OperatorMends, AFailureInAReceiveEventShowsNoBoxAndEndsReceivingUntilThePor
     SimulatedMachine machine;
     ASSERT_TRUE(machine.Open());
     TForm1& form = *machine.form;
-    ASSERT_TRUE(WaitFor([&] { return form.Link().MotorStates.AllOK(); }));
+    ASSERT_TRUE(WaitFor([&] { return form.Engine().Link().MotorStates.AllOK(); }));
     auto box = ExpectBox();  // a box would be recorded and closed
 
     // The failure comes from inside the window's receive event, where the reply reaches the log.
@@ -479,7 +482,7 @@ TEST(OperatorMends, AFailureInAReceiveEventShowsNoBoxAndEndsReceivingUntilThePor
     ASSERT_TRUE(machine.TicksGoOn(6));
     EXPECT_EQ(machine.Replies(), replies);
     for (int motor = 1; motor <= 3; ++motor)
-        EXPECT_EQ(MotorStatusName(form.Link().MotorStates[motor]),
+        EXPECT_EQ(MotorStatusName(form.Engine().Link().MotorStates[motor]),
                   MotorStatusName(MotorStatus::TimeOut))
             << motor;
     EXPECT_FALSE(box->seen);
@@ -490,7 +493,8 @@ TEST(OperatorMends, AFailureInAReceiveEventShowsNoBoxAndEndsReceivingUntilThePor
     QTest::keyClicks(port, QString::fromStdString(machine.simulator->LinkPath()));
     Click(machine.Button("Button1"));
     EXPECT_TRUE(WaitFor(
-        [&] { return machine.Replies() > replies && form.Link().MotorStates.AllOK(); }, 10000));
+        [&] { return machine.Replies() > replies && form.Engine().Link().MotorStates.AllOK(); },
+        10000));
     EXPECT_EQ(failures, 1);
     EXPECT_FALSE(box->seen);
 }
@@ -517,7 +521,7 @@ TEST(OperatorMends, EnterInNacistsNameFieldLeavesNoPopupAndTheFieldOpensSelected
     AnswerDialogWith(ticks, first);
     Click(Control<QPushButton>(*form, "Button2"));
     ASSERT_TRUE(WaitFor([&] { return !form->JobFileBusy(); }));
-    ASSERT_EQ(form->JobFileName(), first.toStdString());
+    ASSERT_EQ(form->Adapter().JobFileName(), first.toStdString());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     for (QCompleter* completer : dialog->findChildren<QCompleter*>())
         EXPECT_FALSE(completer->popup()->isVisible());
@@ -537,7 +541,7 @@ TEST(OperatorMends, EnterInNacistsNameFieldLeavesNoPopupAndTheFieldOpensSelected
     Click(Control<QPushButton>(*form, "Button2"));
     ASSERT_TRUE(WaitFor([&] { return !form->JobFileBusy(); }));
     EXPECT_TRUE(allSelected);
-    EXPECT_EQ(form->JobFileName(), second.toStdString());
+    EXPECT_EQ(form->Adapter().JobFileName(), second.toStdString());
     EXPECT_EQ(Str(memo->PlainText()), "M2=2*");
     EXPECT_FALSE(box->seen) << box->text.toStdString();
 }

@@ -41,7 +41,7 @@ class JobRun : public ::testing::Test {
         }
         return commands;
     }
-    bool Finished() { return form->StartEnabled() && form->Selection() == -1; }
+    bool Finished() { return form->Adapter().StartEnabled() && form->Adapter().Selection() == -1; }
     // Waits some ticks and tells whether anything more went out.
     bool SendsNothingMore(int ticks = 10) {
         const qsizetype before = Sent().size();
@@ -74,7 +74,7 @@ TEST_F(JobRun, StartRunsTheWholeJobWithItsLoop) {
     const QStringList expected{"M123=0*", "M1=7*",  "M2=133*", "M1=7*", "M2=5*",  "M3=6*",
                                "M1=-3*",  "M1=10*", "M2=5*",   "M3=6*", "M1=-3*", "M123=STOP*"};
     EXPECT_EQ(Sent(), expected);
-    EXPECT_EQ(form->RunningLine(3), "LOOP 1");
+    EXPECT_EQ(form->Adapter().RunningLine(3), "LOOP 1");
     EXPECT_EQ(Control<QLineEdit>(*form, "Editd")->text(), QStringLiteral("10"));
     EXPECT_FALSE(Button("Button5")->isEnabled());
     EXPECT_TRUE(WaitFor([&] { return !Control<RunningListView>(*form, "ListBox1")->isVisible(); }));
@@ -85,7 +85,7 @@ TEST_F(JobRun, PauzaHoldsTheRunAndReleasesIt) {
     Click(Button("Button4"));
     ASSERT_TRUE(WaitFor([&] { return Sent().size() >= 2; }));
     Click(Button("Button5"));
-    EXPECT_TRUE(form->RunState().Paused);
+    EXPECT_TRUE(form->Engine().State().Paused);
     EXPECT_TRUE(Button("Button4")->isEnabled());
     EXPECT_TRUE(SendsNothingMore());
     EXPECT_LT(Sent().size(), 6);
@@ -103,7 +103,7 @@ TEST_F(JobRun, StopSendsStopAndEndsTheRun) {
     Click(Button("Button7"));
     EXPECT_TRUE(Button("Button4")->isEnabled());
     EXPECT_FALSE(Button("Button5")->isEnabled());
-    EXPECT_EQ(form->Selection(), -1);
+    EXPECT_EQ(form->Adapter().Selection(), -1);
     ASSERT_TRUE(WaitFor([&] { return Sent().size() == 2; }));
     EXPECT_EQ(Sent().last(), QStringLiteral("M123=STOP*"));
     EXPECT_TRUE(SendsNothingMore());
@@ -118,7 +118,7 @@ TEST_F(JobRun, DalForcesOneLineWhileTheMotorsDoNotAnswer) {
     ASSERT_TRUE(WaitFor([&] { return Sent().size() == 2; }));
     EXPECT_EQ(Sent().last(), QStringLiteral("M1=2*"));
     EXPECT_TRUE(SendsNothingMore());
-    EXPECT_EQ(form->Selection(), 1);
+    EXPECT_EQ(form->Adapter().Selection(), 1);
 }
 
 TEST_F(JobRun, ALineSelectedByHandIsWhereTheRunGoesOn) {
@@ -126,7 +126,7 @@ TEST_F(JobRun, ALineSelectedByHandIsWhereTheRunGoesOn) {
     Click(Button("Button4"));
     ASSERT_TRUE(WaitFor([&] { return Sent().size() == 1; }));
     ClickRow(3);
-    EXPECT_EQ(form->Selection(), 3);
+    EXPECT_EQ(form->Adapter().Selection(), 3);
     Click(Button("Button8"));
     ASSERT_TRUE(WaitFor([&] { return Sent().size() == 2; }));
     EXPECT_EQ(Sent().last(), QStringLiteral("M1=5*"));
@@ -147,7 +147,7 @@ TEST_F(JobRun, RestartSendsTheResetAndGoesOnFromTheSecondLine) {
     ASSERT_TRUE(WaitFor([&] { return Sent().size() == 3; }));
     Click(Button("Button6"));
     EXPECT_TRUE(Button("Button4")->isEnabled());
-    EXPECT_EQ(form->Selection(), 0);
+    EXPECT_EQ(form->Adapter().Selection(), 0);
     ASSERT_TRUE(WaitFor([&] { return Sent().size() == 4; }));
     EXPECT_EQ(Sent().last(), QStringLiteral("M123=0*"));
     Click(Button("Button8"));

@@ -48,11 +48,11 @@ TEST(StartUp, RestoresPortParametersIntervalAndJobFile) {
     EXPECT_EQ(Text(*form, "Editd"), QStringLiteral("7"));
     EXPECT_EQ(Text(*form, "Edite"), QStringLiteral("9"));
     EXPECT_EQ(Text(*form, "Editf"), QStringLiteral("8"));
-    EXPECT_EQ(form->Values().ValueA, 7);
-    EXPECT_EQ(form->Values().ValueB, 2);
-    EXPECT_EQ(form->Values().ValueD, 7);
+    EXPECT_EQ(form->Engine().Values().ValueA, 7);
+    EXPECT_EQ(form->Engine().Values().ValueB, 2);
+    EXPECT_EQ(form->Engine().Values().ValueD, 7);
 
-    EXPECT_EQ(form->JobFileName(), folder.File("job.txt"));
+    EXPECT_EQ(form->Adapter().JobFileName(), folder.File("job.txt"));
     auto* memo = Control<JobEditor>(*form, "Memo1");
     EXPECT_EQ(memo->PlainText(), QStringLiteral("M1=a*\nLOOP\nM2=b*\nENDL"));
     // Until the first tick the empty running list covers the editor.
@@ -98,7 +98,8 @@ TEST(StartUp, JobFileNamingADirectoryOrNothingLeavesTheEditorEmpty) {
         auto form = MakeForm(folder);
         form->show();
         EXPECT_TRUE(Control<JobEditor>(*form, "Memo1")->PlainText().isEmpty());
-        EXPECT_EQ(form->JobFileName(), name.isEmpty() ? "" : folder.File(name.toStdString()));
+        EXPECT_EQ(form->Adapter().JobFileName(),
+                  name.isEmpty() ? "" : folder.File(name.toStdString()));
         EXPECT_FALSE(QApplication::activeModalWidget());
         // The later steps ran: c recomputed, "Zmenit" hidden.
         EXPECT_EQ(Text(*form, "Editc"), QStringLiteral("133"));
@@ -131,8 +132,8 @@ TEST(StartUp, UnreadableJobFileShowsTheErrorAndSkipsTheRestOfFormShow) {
     EXPECT_EQ(Text(*form, "Editd"), QStringLiteral("100"));
     EXPECT_EQ(Text(*form, "Edit1"), QStringLiteral("1"));
     EXPECT_TRUE(Control<QPushButton>(*form, "Button1")->isVisible());
-    EXPECT_EQ(form->Values().ValueA, 0);
-    EXPECT_EQ(form->Values().ValueD, 0);
+    EXPECT_EQ(form->Engine().Values().ValueA, 0);
+    EXPECT_EQ(form->Engine().Values().ValueD, 0);
     EXPECT_TRUE(Control<JobEditor>(*form, "Memo1")->PlainText().isEmpty());
 }
 

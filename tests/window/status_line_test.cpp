@@ -56,7 +56,7 @@ class StatusLine : public ::testing::Test {
         return std::any_of(fields.begin(), fields.end(), [](const auto& f) { return f.alarm; });
     }
     QString Pieces() { return form->StatusBar().PiecesLabel()->text(); }
-    bool Finished() { return form->StartEnabled() && form->Selection() == -1; }
+    bool Finished() { return form->Adapter().StartEnabled() && form->Adapter().Selection() == -1; }
 
     TempDir folder;
     std::unique_ptr<Simulator> simulator;
@@ -86,16 +86,16 @@ TEST_F(StatusLine, ShowsEachStateInTurn) {
     int checks = 0;
     ASSERT_TRUE(WaitFor(
         [&] {
-            const int selected = form->Selection();
+            const int selected = form->Adapter().Selection();
             if (selected < 0)
                 return Finished();
             const QString line = Now();
             const QString row =
-                QStringLiteral("Radek %1/%2").arg(selected + 1).arg(form->RunningCount());
+                QStringLiteral("Radek %1/%2").arg(selected + 1).arg(form->Adapter().RunningCount());
             const QString pass =
-                QStringLiteral("Cyklus %1/2").arg(2 - form->RunState().LoopCount + 1);
+                QStringLiteral("Cyklus %1/2").arg(2 - form->Engine().State().LoopCount + 1);
             EXPECT_TRUE(line.contains(row)) << line.toStdString() << " / " << row.toStdString();
-            EXPECT_TRUE(line.contains(pass) || form->RunState().LoopCount == 0)
+            EXPECT_TRUE(line.contains(pass) || form->Engine().State().LoopCount == 0)
                 << line.toStdString() << " / " << pass.toStdString();
             ++checks;
             return false;
@@ -118,7 +118,7 @@ TEST_F(StatusLine, ShowsEachStateInTurn) {
 TEST_F(StatusLine, EstimatesTheTimeLeftAfterTheFirstAdvances) {
     Open();
     Click(Button("Button4"));
-    ASSERT_TRUE(WaitFor([&] { return form->Selection() >= 4; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return form->Adapter().Selection() >= 4; }, 20000));
     Click(Button("Button5"));  // held, so the estimate is read at a known line
     EXPECT_TRUE(Now().contains(QStringLiteral(", zbyva ~0:00:"))) << Now().toStdString();
 }

@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "job/run_engine.h"
 #include "shell/main_window.h"
+#include "shell/status_bar.h"
 #include "simulator.h"
 #include "temp_dir.h"
 #include "wait_for.h"

@@ -16,14 +16,14 @@ DryRun::DryRun(const Options& options, std::vector<ScenarioAction> actions, Byte
     : options_(options),
       actions_(std::move(actions)),
       out_(out),
-      format_{options.separator ? NumberFormat{*options.separator} : RegionalNumberFormat()},
       channel_(port, out, tick_),
-      protocol_(link_, channel_, log_),
-      sequencer_(controls_, state_, values_, link_, channel_, protocol_, format_),
-      // Virtual time: the tick count times the tick period.
-      status_([this] { return tick_ * controls_.TickInterval(); }) {
-    sequencer_.SetEvents(&status_);
-    controls_.onTrackBarChange = [this](int position) { sequencer_.TrackBar1Change(position); };
+      engine_(controls_, channel_, log_,
+              options.separator ? NumberFormat{*options.separator} : RegionalNumberFormat(),
+              // Virtual time: the tick count times the tick period. Bytes a real port hands over
+              // between two ticks count at the next tick's step 3, where the simulated
+              // controller's answers arrive.
+              [this] { return (tick_ + (bytesBetweenTicks_ ? 1 : 0)) * engine_.TickInterval(); }) {
+    controls_.onTrackBarChange = [this](int position) { engine_.SetTickPosition(position); };
 }
 
 bool DryRun::SetUp() {
@@ -31,7 +31,7 @@ bool DryRun::SetUp() {
         Guarded([&] { LoadWindowSettings(controls_, options_.settingsPath); });
     }
     if (options_.intervalMs) {
-        controls_.SetTickInterval(*options_.intervalMs);
+        engine_.SetTickInterval(*options_.intervalMs);
     }
     for (const auto& [field, text] : options_.sets) {
         controls_.SetFieldText(field, text);
@@ -42,7 +42,7 @@ bool DryRun::SetUp() {
         std::cerr << e.what() << "\n";
         return false;
     }
-    Guarded([&] { RecomputeParameters(controls_, values_, format_); });
+    Guarded([&] { engine_.RecomputeParameters(); });
     ObserveLink();
     if (!options_.noStart) {
         Press("Start");
@@ -52,6 +52,7 @@ bool DryRun::SetUp() {
 
 void DryRun::Tick(const std::function<void()>& delivered) {
     ++tick_;
+    inTick_ = true;
     controls_.onProcessWaitingEvents = [&] {
         if (delivered)
             delivered();
@@ -61,18 +62,25 @@ void DryRun::Tick(const std::function<void()>& delivered) {
         ObserveLink();
     };
     try {
-        sequencer_.Timer2Timer();
+        engine_.Tick();
     } catch (const WriteFailed&) {
         // Its line has been printed; the tick ends here.
     } catch (const Error& e) {
         PrintLine(out_, "#error " + std::to_string(tick_) + "\t" + Escape(e.what()));
     }
     controls_.onProcessWaitingEvents = nullptr;
+    inTick_ = false;
+}
+
+void DryRun::BytesArrived(int count) {
+    bytesBetweenTicks_ = !inTick_;
+    engine_.BytesArrived(count);
+    bytesBetweenTicks_ = false;
 }
 
 bool DryRun::Finished() const {
     return controls_.StartEnabled() && controls_.Selection() == -1 &&
-           link_.PendingCommand.empty() && nextAction_ == actions_.size();
+           engine_.Link().PendingCommand.empty() && nextAction_ == actions_.size();
 }
 
 void DryRun::ObserveLink() {
@@ -80,13 +88,9 @@ void DryRun::ObserveLink() {
         portSeenOpen_ = channel_.Connected();
         // The dry run's port only closes when it is lost.
         if (portSeenOpen_)
-            status_.PortOpened();
+            engine_.PortOpened();
         else
-            status_.PortClosed(/*deviceGone=*/true);
-    }
-    if (link_.Replies != repliesSeen_) {
-        repliesSeen_ = link_.Replies;
-        status_.ReplyReceived();
+            engine_.PortClosed(/*deviceGone=*/true);
     }
 }
 
@@ -121,16 +125,16 @@ void DryRun::Press(const std::string& button) {
     // A disabled button does not react.
     if (button == "Start") {
         if (controls_.StartEnabled())
-            Guarded([&] { sequencer_.Button4Click(); });
+            Guarded([&] { engine_.Start(); });
     } else if (button == "Pauza") {
         if (controls_.PauseEnabled())
-            Guarded([&] { sequencer_.Button5Click(); });
+            Guarded([&] { engine_.TogglePause(); });
     } else if (button == "Restart") {
-        Guarded([&] { sequencer_.Button6Click(); });
+        Guarded([&] { engine_.Restart(); });
     } else if (button == "STOP") {
-        Guarded([&] { sequencer_.Button7Click(); });
+        Guarded([&] { engine_.Stop(); });
     } else if (button == "Dal") {
-        Guarded([&] { sequencer_.Button8Click(); });
+        Guarded([&] { engine_.ForceStep(); });
     }
 }
 
@@ -150,24 +154,21 @@ void DryRun::PrintFinalBlock(bool finished) {
     line("ticks", std::to_string(tick_));
     line("finished", finished ? "1" : "0");
     line("CurrentLine", std::to_string(controls_.Selection()));
-    line("LoopCount", std::to_string(state_.LoopCount));
-    line("Paused", state_.Paused ? "1" : "0");
+    line("LoopCount", std::to_string(engine_.State().LoopCount));
+    line("Paused", engine_.State().Paused ? "1" : "0");
     for (const Field field : {Field::Edit4, Field::Edit6, Field::Editc, Field::Editd}) {
         line(std::string(InfoOf(field).name), controls_.FieldText(field));
     }
-    line("Interval", std::to_string(controls_.TickInterval()));
+    line("Interval", std::to_string(engine_.TickInterval()));
     std::string motors;
     for (int motor = 1; motor <= 3; ++motor) {
         if (motor > 1)
             motors += ",";
-        motors += MotorStatusName(link_.MotorStates[motor]);
+        motors += MotorStatusName(engine_.Link().MotorStates[motor]);
     }
     line("motors", motors);
     // The port as the last tick saw it: a port run closes its port before this block.
-    const RunSnapshot snapshot{controls_.StartEnabled(), state_.Paused,    controls_.Selection(),
-                               controls_.RunningCount(), state_.LoopCount, portSeenOpen_,
-                               controls_.TickInterval()};
-    line("status", JoinStatus(status_.Fields(snapshot, format_.decimalSeparator), "!"));
+    line("status", JoinStatus(engine_.StatusFields(portSeenOpen_), "!"));
     for (int i = 0; i < controls_.RunningCount(); ++i) {
         line("list[" + std::to_string(i) + "]", controls_.RunningLine(i));
     }

@@ -5,12 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "job/number_format.h"
-#include "job/parameters.h"
-#include "job/run_status.h"
-#include "job/sequencer.h"
-#include "link/link_state.h"
-#include "link/protocol.h"
+#include "job/run_engine.h"
 #include "link/traffic_log.h"
 #include "tools/dryrun/dry_run_controls.h"
 #include "tools/dryrun/frame_printer.h"
@@ -19,8 +14,8 @@
 
 namespace tarkelo::dryrun {
 
-// One dry run: the window's state, the real sequencer and protocol, a channel to a controller,
-// the scenario, and the printing of frames and of the final block.
+// One dry run: the window's controls kept in memory, the run engine the window runs, a channel to
+// a controller, the scenario, and the printing of frames and of the final block.
 class DryRun {
   public:
     // `port` is the controller's side: the simulated one, or a real serial port.
@@ -36,10 +31,12 @@ class DryRun {
     // True when the run is over: "Start" enabled, no line selected, nothing pending and no
     // scenario action left.
     bool Finished() const;
+    // The receive event: `count` bytes are waiting on the port.
+    void BytesArrived(int count);
     void PrintFinalBlock(bool finished);
 
     long long tick() const { return tick_; }
-    ControllerProtocol& protocol() { return protocol_; }
+    RunEngine& engine() { return engine_; }
     DryRunControls& controls() { return controls_; }
     // Called when a scenario action opens or closes the port.
     std::function<void(bool open)> onPortAction;
@@ -51,8 +48,8 @@ class DryRun {
     void Press(const std::string& button);
     // Runs one handler; an error that escapes it is printed and the run goes on.
     void Guarded(const std::function<void()>& handler);
-    // Hands the port's opening or loss and a new reply to the status, in virtual time. Runs at
-    // step 3 of each tick, so a reply counts at the same tick on a real port as in virtual time.
+    // Hands the port's opening or loss to the engine, in virtual time. Runs at step 3 of each
+    // tick, so the port counts at the same tick on a real port as in virtual time.
     void ObserveLink();
 
     const Options& options_;
@@ -60,19 +57,14 @@ class DryRun {
     std::size_t nextAction_ = 0;
     std::FILE* out_;
     long long tick_ = 0;
+    bool inTick_ = false;
+    bool bytesBetweenTicks_ = false;
 
-    NumberFormat format_;
     DryRunControls controls_;
-    SequencerState state_;
-    ParameterValues values_;
-    LinkState link_;
     NoTrafficLog log_;
     PrintingChannel channel_;
-    ControllerProtocol protocol_;
-    Sequencer sequencer_;
-    RunStatus status_;
+    RunEngine engine_;
     bool portSeenOpen_ = false;
-    std::uint64_t repliesSeen_ = 0;
 };
 
 }  // namespace tarkelo::dryrun

@@ -61,7 +61,7 @@ void DryRunControls::SetStatusLabel(int motor, std::string_view text) {
 }
 
 void DryRunControls::SetTrackBarPosition(int position) {
-    const int clamped = std::clamp(position, 1, 100);
+    const int clamped = tick_period::ClampPosition(position);
     if (clamped == trackBarPosition_)
         return;
     trackBarPosition_ = clamped;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "job/sequencer_controls.h"
+#include "job/tick_period.h"
 #include "settings/settings.h"
 
 namespace tarkelo::dryrun {
@@ -53,7 +54,7 @@ class DryRunControls final : public SequencerControls, public WindowSettingsTarg
 
     // Step 3 of the tick: the simulated controller's answers and the scenario's actions.
     std::function<void()> onProcessWaitingEvents;
-    // Runs the tick period change of the sequencer when the track bar really moves.
+    // Runs the engine's tick period change when the track bar really moves.
     std::function<void(int position)> onTrackBarChange;
 
   private:
@@ -64,10 +65,10 @@ class DryRunControls final : public SequencerControls, public WindowSettingsTarg
     LineList runningList_;
     int selection_ = -1;
     std::array<std::string, 3> statusLabels_{"N/A", "N/A", "N/A"};
-    int tickInterval_ = 300;
+    int tickInterval_ = tick_period::kDefaultMs;  // follows the engine's period
     std::string tickLabel_ = "N/A";
     std::string jobFileName_;
-    int trackBarPosition_ = 30;
+    int trackBarPosition_ = tick_period::kDefaultPosition;
 };
 
 }  // namespace tarkelo::dryrun

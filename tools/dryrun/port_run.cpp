@@ -31,9 +31,9 @@ int RunOnPort(int argc, char** argv, const Options& options, std::vector<Scenari
     port.SetPort(options.portName);
 
     DryRun run(options, std::move(actions), port, out);
-    port.OnRxChar = [&](TComPort&, int count) { run.protocol().ComPortRxChar(count); };
+    port.OnRxChar = [&](TComPort&, int count) { run.BytesArrived(count); };
     port.OnAfterOpen = [](TComPort& sender) { SetModemLinesAfterOpening(sender); };
-    run.onReceive = [&](const std::string& chunk) { run.protocol().AssembleReply(chunk); };
+    run.onReceive = [&](const std::string& chunk) { run.engine().AssembleReply(chunk); };
     run.onPortAction = [&](bool open) {
         if (open) {
             OpenSilently(port);
@@ -57,7 +57,7 @@ int RunOnPort(int argc, char** argv, const Options& options, std::vector<Scenari
     bool inTick = false;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(run.controls().TickInterval());
+    tick.setInterval(run.engine().TickInterval());
     QObject::connect(&tick, &QTimer::timeout, [&] {
         // A tick that falls due while step 3 lets events run is merged into the running one.
         if (inTick)

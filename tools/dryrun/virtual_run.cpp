@@ -11,7 +11,7 @@ int RunVirtual(const Options& options, std::vector<ScenarioAction> actions, std:
 
     auto receive = [&](const std::string& chunk) {
         controller.Receive(chunk);
-        run.protocol().ComPortRxChar(static_cast<int>(chunk.size()));
+        run.BytesArrived(static_cast<int>(chunk.size()));
     };
     run.onReceive = receive;
     run.onPortAction = [&](bool open) { controller.SetOpen(open); };

@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     tarkelo::TForm1 form;
     form.show();
     // The first tick comes one tick interval after start-up and uncovers the editor.
-    const int firstTick = form.TickInterval() + 100;
+    const int firstTick = form.Adapter().TickInterval() + 100;
     bool saved = false;
     QTimer::singleShot(firstTick, &form, [&] {
         saved = form.grab().save(QString::fromLocal8Bit(argv[1]), "PNG");

@@ -1,0 +1,131 @@
+#include "job/run_engine.h"
+
+#include <string>
+#include <utility>
+
+namespace tarkelo {
+
+RunEngine::RunEngine(SequencerControls& controls, ByteChannel& port, TrafficLog& log,
+                     NumberFormat format, RunStatus::Clock clock)
+    : controls_(controls),
+      format_(format),
+      status_(std::move(clock)),
+      protocol_(link_, port, log),
+      sequencer_(controls, state_, values_, link_, port, protocol_, format_, events_) {
+    events_.listeners.push_back(&status_);
+    protocol_.OnReply = [this] { events_.ReplyReceived(); };
+}
+
+void RunEngine::Tick() {
+    sequencer_.Tick();
+}
+
+void RunEngine::Start() {
+    sequencer_.Start();
+}
+void RunEngine::TogglePause() {
+    sequencer_.TogglePause();
+}
+void RunEngine::Restart() {
+    sequencer_.Restart();
+}
+void RunEngine::Stop() {
+    sequencer_.Stop();
+}
+void RunEngine::ForceStep() {
+    sequencer_.ForceStep();
+}
+
+void RunEngine::SetTickPosition(int position) {
+    SetTickInterval(tick_period::Milliseconds(position));
+    controls_.SetTickLabel(std::to_string(tickIntervalMs_) + " ms");
+}
+
+void RunEngine::SetTickInterval(int milliseconds) {
+    tickIntervalMs_ = milliseconds;
+    controls_.SetTickInterval(milliseconds);
+}
+
+void RunEngine::BytesArrived(int count) {
+    protocol_.BytesArrived(count);
+}
+void RunEngine::AssembleReply(std::string_view chunk) {
+    protocol_.AssembleReply(chunk);
+}
+void RunEngine::PortOpened() {
+    events_.PortOpened();
+}
+void RunEngine::PortClosed(bool deviceGone) {
+    events_.PortClosed(deviceGone);
+}
+
+void RunEngine::ResetLink() {
+    link_.PollMotor = 1;
+    link_.MotorStates.SetAll(MotorStatus::TimeOut);
+    link_.RxBuffer.clear();
+}
+
+void RunEngine::RecomputeParameters() {
+    tarkelo::RecomputeParameters(controls_, values_, format_);
+}
+
+std::vector<StatusField> RunEngine::StatusFields(bool portOpen) const {
+    const RunSnapshot snapshot{controls_.StartEnabled(),  state_.Paused,
+                               controls_.Selection(),     controls_.RunningCount(),
+                               state_.LoopCount,          portOpen,
+                               tickIntervalMs_};
+    return status_.Fields(snapshot, format_.decimalSeparator);
+}
+
+// ---- Broadcast ----
+
+void RunEngine::Broadcast::RunStarted(const LoopSpan& loop, std::int32_t cycles) {
+    for (RunEvents* l : listeners)
+        l->RunStarted(loop, cycles);
+}
+void RunEngine::Broadcast::LineAdvanced() {
+    for (RunEvents* l : listeners)
+        l->LineAdvanced();
+}
+void RunEngine::Broadcast::PassCompleted() {
+    for (RunEvents* l : listeners)
+        l->PassCompleted();
+}
+void RunEngine::Broadcast::RunFinished() {
+    for (RunEvents* l : listeners)
+        l->RunFinished();
+}
+void RunEngine::Broadcast::PausePressed(bool paused) {
+    for (RunEvents* l : listeners)
+        l->PausePressed(paused);
+}
+void RunEngine::Broadcast::RestartPressed() {
+    for (RunEvents* l : listeners)
+        l->RestartPressed();
+}
+void RunEngine::Broadcast::StopPressed() {
+    for (RunEvents* l : listeners)
+        l->StopPressed();
+}
+void RunEngine::Broadcast::DalPressed() {
+    for (RunEvents* l : listeners)
+        l->DalPressed();
+}
+void RunEngine::Broadcast::CommandWritten(std::string_view command) {
+    for (RunEvents* l : listeners)
+        l->CommandWritten(command);
+}
+void RunEngine::Broadcast::PortOpened() {
+    for (RunEvents* l : listeners)
+        l->PortOpened();
+}
+void RunEngine::Broadcast::PortClosed(bool deviceGone) {
+    for (RunEvents* l : listeners)
+        l->PortClosed(deviceGone);
+}
+void RunEngine::Broadcast::ReplyReceived() {
+    for (RunEvents* l : listeners)
+        l->ReplyReceived();
+}
+
+}  // namespace tarkelo

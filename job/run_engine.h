@@ -1,0 +1,102 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "job/number_format.h"
+#include "job/parameters.h"
+#include "job/run_events.h"
+#include "job/run_status.h"
+#include "job/sequencer.h"
+#include "job/sequencer_controls.h"
+#include "link/byte_channel.h"
+#include "link/link_state.h"
+#include "link/protocol.h"
+#include "link/traffic_log.h"
+
+namespace tarkelo {
+
+// One run of the machine, wired once: the link state, the sequencer's flags, the parameter values,
+// the controller protocol over `port`, the sequencer and the status line's model. The window and
+// tarkelo-dryrun each hold one, so the frames the dry run prints are the ones the window sends.
+// It takes the ticks, the operator's presses and the received bytes, and tells its listeners (the
+// status first) what happened as it happens.
+class RunEngine {
+  public:
+    RunEngine(SequencerControls& controls, ByteChannel& port, TrafficLog& log,
+              NumberFormat format, RunStatus::Clock clock);
+    RunEngine(const RunEngine&) = delete;
+    RunEngine& operator=(const RunEngine&) = delete;
+
+    // The periodic tick: the owner's timer fires it every TickInterval() ms.
+    void Tick();
+
+    // The operator's run buttons.
+    void Start();        // "Start"
+    void TogglePause();  // "Pauza"
+    void Restart();      // "Restart"
+    void Stop();         // "STOP"
+    void ForceStep();    // "Dal"
+
+    // The tick period. The engine keeps it; the owner's timer follows through
+    // SequencerControls::SetTickInterval. A track bar position also sets the caption beside it.
+    void SetTickPosition(int position);
+    void SetTickInterval(int milliseconds);
+    int TickInterval() const { return tickIntervalMs_; }
+
+    // The link. BytesArrived is the receive event (`count` bytes waiting on the port);
+    // AssembleReply takes bytes that were read elsewhere.
+    void BytesArrived(int count);
+    void AssembleReply(std::string_view chunk);
+    void PortOpened();
+    void PortClosed(bool deviceGone);
+    // Start-up: every motor TimeOut, the next poll for motor 1, no reply half assembled.
+    void ResetLink();
+
+    // Reads the parameter fields and rewrites the derived ones, as at start-up.
+    void RecomputeParameters();
+
+    // Someone else who hears of the run's events after the status; not owned, outlives the engine.
+    void AddListener(RunEvents& listener) { events_.listeners.push_back(&listener); }
+
+    // The status line's fields now; `portOpen` as the owner sees its port.
+    std::vector<StatusField> StatusFields(bool portOpen) const;
+
+    const LinkState& Link() const { return link_; }
+    const SequencerState& State() const { return state_; }
+    const ParameterValues& Values() const { return values_; }
+    RunStatus& Status() { return status_; }
+    const RunStatus& Status() const { return status_; }
+    const NumberFormat& Format() const { return format_; }
+
+  private:
+    // Hands each event to every listener in turn.
+    struct Broadcast final : RunEvents {
+        std::vector<RunEvents*> listeners;
+        void RunStarted(const LoopSpan& loop, std::int32_t cycles) override;
+        void LineAdvanced() override;
+        void PassCompleted() override;
+        void RunFinished() override;
+        void PausePressed(bool paused) override;
+        void RestartPressed() override;
+        void StopPressed() override;
+        void DalPressed() override;
+        void CommandWritten(std::string_view command) override;
+        void PortOpened() override;
+        void PortClosed(bool deviceGone) override;
+        void ReplyReceived() override;
+    };
+
+    SequencerControls& controls_;
+    NumberFormat format_;
+    LinkState link_;
+    SequencerState state_;
+    ParameterValues values_;
+    RunStatus status_;
+    Broadcast events_;
+    ControllerProtocol protocol_;
+    Sequencer sequencer_;
+    int tickIntervalMs_ = tick_period::kDefaultMs;
+};
+
+}  // namespace tarkelo
