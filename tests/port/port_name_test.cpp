@@ -1,11 +1,11 @@
+#include "port/port_name.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include "port/com_port.h"
 
 namespace tarkelo {
 namespace {
@@ -21,7 +21,7 @@ TEST(DevicePathForPortName, MapsNamesToDevices) {
         {"COM2", "/dev/ttyS1"},
         {"COM10", "/dev/ttyS9"},
         {"COM99999", "/dev/ttyS99998"},
-        {"com3", "/dev/ttyS2"},  // the prefix without regard to case, as on Windows
+        {"com3", "/dev/ttyS2"},  // the prefix without regard to case, as operators typed it
         {"COM/tmp/sim", "/tmp/sim"},
         {"COMttyUSB0", "/dev/ttyUSB0"},
         {"COMttyACM0", "/dev/ttyACM0"},
