@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "port/com_port.h"
+
 namespace tarkelo {
 namespace {
 
