@@ -2,13 +2,16 @@
 # entry loud: a folder holding a CMakeLists.txt that no add_subdirectory line adds, or a .cpp that
 # no target of its folder lists, fails the configure instead of silently dropping a program or
 # some of its tests. A source built only under an option names itself in the folder's
-# TARKELO_OPTIONAL_SOURCES property.
+# TARKELO_OPTIONAL_SOURCES property, and a subfolder added only under an option (tests/, bench/)
+# in its parent's TARKELO_OPTIONAL_FOLDERS property.
 function(tarkelo_check_listed directory)
     get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    get_property(optional_folders DIRECTORY ${directory} PROPERTY TARKELO_OPTIONAL_FOLDERS)
+    list(TRANSFORM optional_folders PREPEND ${directory}/)
     file(GLOB entries LIST_DIRECTORIES true ${directory}/*)
     foreach(entry IN LISTS entries)
         if(IS_DIRECTORY ${entry} AND EXISTS ${entry}/CMakeLists.txt
-           AND NOT entry IN_LIST subdirectories)
+           AND NOT entry IN_LIST subdirectories AND NOT entry IN_LIST optional_folders)
             message(FATAL_ERROR "${entry} has a CMakeLists.txt but no add_subdirectory line adds it")
         endif()
     endforeach()

@@ -1,15 +1,7 @@
 #include "port/com_port.h"
 
-#include <QDeadlineTimer>
-#include <QMetaObject>
-#include <QScopedValueRollback>
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <limits>
-
-#ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -17,14 +9,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
+#include <QMetaObject>
+#include <QScopedValueRollback>
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
-#endif
-#ifdef Q_OS_LINUX
-#include <linux/serial.h>
-#endif
-
-#include "core/ascii.h"
+#include <limits>
 
 namespace tarkelo {
 
@@ -59,14 +52,6 @@ int LastErrorNumber(int savedErrno, QSerialPort::SerialPortError error) {
     return savedErrno != 0 ? savedErrno : ErrorNumberFor(error);
 }
 
-constexpr std::string_view kComPrefix = "COM";
-
-// A port number: decimal digits without a leading zero, 1 to 999999999.
-bool IsPortNumber(std::string_view text) {
-    return !text.empty() && text.size() <= 9 && text.front() != '0' &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 constexpr qint64 kReadBufferBytes = 1 << 20;
 
 constexpr int kWriteTimeoutConstantMs = 1000;
@@ -82,25 +67,6 @@ int WriteTimeoutMs(std::size_t byteCount) {
 
 EComPort::EComPort(const std::string& text, int osError)
     : Error(WithErrorCode(text, osError)), osError_(osError) {}
-
-std::string DevicePathForPortName(const std::string& name) {
-#ifdef Q_OS_WIN
-    return name;
-#else
-    const std::string rest =
-        StartsWithIgnoringAsciiCase(name, kComPrefix) ? name.substr(kComPrefix.size()) : name;
-    if (rest.empty()) {
-        return {};
-    }
-    if (IsPortNumber(rest)) {
-        return "/dev/ttyS" + std::to_string(std::stol(rest) - 1);
-    }
-    if (rest.front() == '/') {
-        return rest;
-    }
-    return "/dev/" + rest;
-#endif
-}
 
 TComPort::TComPort(QObject* owner) : QObject(owner) {
     // Everything that arrives is kept until it is read; the reply parser bounds what it holds.
@@ -160,7 +126,6 @@ void TComPort::Open() {
 }
 
 void TComPort::OpenDevice(const std::string& path) {
-#ifdef Q_OS_UNIX
     if (path.empty()) {
         throw EComPort(std::string(kOpenFailedText), ENOENT);
     }
@@ -180,9 +145,6 @@ void TComPort::OpenDevice(const std::string& path) {
         throw EComPort(std::string(kOpenFailedText), ENOTTY);
     }
     serial_.setPortName(QString::fromLocal8Bit(resolved));
-#else
-    serial_.setPortName(QString::fromStdString(path));
-#endif
     serial_.clearError();
     errno = 0;
     if (!serial_.open(QIODevice::ReadWrite)) {
@@ -196,7 +158,6 @@ void TComPort::OpenDevice(const std::string& path) {
         }
         throw EComPort(std::string(kOpenFailedText), code);
     }
-#ifdef Q_OS_UNIX
     // The terminal's own exclusive mode does not stop a privileged program; an advisory lock on
     // the device does, for every opener that asks for one.
     if (::flock(static_cast<int>(serial_.handle()), LOCK_EX | LOCK_NB) != 0) {
@@ -205,7 +166,6 @@ void TComPort::OpenDevice(const std::string& path) {
         throw EComPort(std::string(kOpenFailedText),
                        savedErrno == EWOULDBLOCK ? EBUSY : savedErrno);
     }
-#endif
 }
 
 void TComPort::ApplyLineSettings() {
@@ -229,7 +189,6 @@ void TComPort::ApplyLineSettings() {
 }
 
 void TComPort::ApplyTimeouts() {
-#ifdef Q_OS_UNIX
     // A read returns at once with what has arrived and never waits for more.
     const int fd = static_cast<int>(serial_.handle());
     termios settings{};
@@ -241,11 +200,9 @@ void TComPort::ApplyTimeouts() {
     if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
         throw EComPort(std::string(kTimeoutsFailedText), errno);
     }
-#endif
 }
 
 void TComPort::RequestLowLatency() {
-#ifdef Q_OS_LINUX
     // USB serial adapters hold received bytes for up to 16 ms unless asked not to. Devices that do
     // not know the request (pseudo-terminals, some drivers) simply keep their timing.
     const int fd = static_cast<int>(serial_.handle());
@@ -254,7 +211,6 @@ void TComPort::RequestLowLatency() {
         info.flags |= ASYNC_LOW_LATENCY;
         (void)::ioctl(fd, TIOCSSERIAL, &info);
     }
-#endif
 }
 
 void TComPort::ReleaseDevice() {
@@ -378,18 +334,16 @@ std::string TComPort::Read(int count) {
 }
 
 void TComPort::SetDTR(bool on) {
-    errno = 0;
-    if (!connected_ || !serial_.setDataTerminalReady(on)) {
-        const int savedErrno = connected_ ? errno : EBADF;
-        serial_.clearError();
-        throw EComPort(std::string(kModemLineFailedText),
-                       LastErrorNumber(savedErrno, QSerialPort::UnsupportedOperationError));
-    }
+    SetModemLine(&QSerialPort::setDataTerminalReady, on);
 }
 
 void TComPort::SetRTS(bool on) {
+    SetModemLine(&QSerialPort::setRequestToSend, on);
+}
+
+void TComPort::SetModemLine(bool (QSerialPort::*set)(bool), bool on) {
     errno = 0;
-    if (!connected_ || !serial_.setRequestToSend(on)) {
+    if (!connected_ || !(serial_.*set)(on)) {
         const int savedErrno = connected_ ? errno : EBADF;
         serial_.clearError();
         throw EComPort(std::string(kModemLineFailedText),
@@ -448,15 +402,11 @@ void TComPort::DeliverRxChar() {
 }
 
 bool TComPort::DeviceGone() const {
-#ifdef Q_OS_UNIX
     if (!serial_.isOpen()) {
         return false;
     }
     pollfd watched{static_cast<int>(serial_.handle()), POLLIN, 0};
     return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-#else
-    return false;
-#endif
 }
 
 // A device that went away (an adapter pulled out, the other side of a pseudo-terminal closed)

@@ -9,6 +9,8 @@
 #include "core/error.h"
 #include "link/byte_channel.h"
 #include "link/port_settings.h"
+// Which device a port name opens comes with the port: whoever holds one asks it.
+#include "port/port_name.h"
 
 namespace tarkelo {
 
@@ -75,6 +77,8 @@ class TComPort : public QObject, public ByteChannel {
     // Returns at once the bytes that have already arrived, in order, at most `count`.
     std::string Read(int count) override;
 
+    // Raise or lower a modem line. Throws EComPort "EscapeCommFunction function failed" on a
+    // closed port or when the device refuses.
     void SetDTR(bool on);
     void SetRTS(bool on);
 
@@ -84,6 +88,8 @@ class TComPort : public QObject, public ByteChannel {
 
   private:
     void OpenDevice(const std::string& path);
+    // One modem line set through `set` (the library's setter for DTR or RTS).
+    void SetModemLine(bool (QSerialPort::*set)(bool), bool on);
     void ApplyLineSettings();
     void ApplyTimeouts();
     void RequestLowLatency();
@@ -108,14 +114,5 @@ class TComPort : public QObject, public ByteChannel {
     bool watching_ = false;         // receive events are delivered
     unsigned long generation_ = 0;  // counts openings, so a late queued call finds out it is stale
 };
-
-// The device that a port name opens. On Linux: "COM" and a number n from 1 up opens /dev/ttyS<n-1>
-// (COM1 is /dev/ttyS0); "COM" and an absolute path opens that path ("COM/tmp/sim" is /tmp/sim);
-// "COM" and any other text opens that name under /dev ("COMttyUSB0" is /dev/ttyUSB0,
-// "COMserial/by-id/usb-..." a stable name). The "COM" is matched without regard to case, as on
-// Windows. A name without the "COM" is taken the same way: an absolute path as it stands, anything
-// else under /dev. "COM" alone or an empty name gives an empty path, which no opening accepts. On
-// Windows the name is used as it stands.
-std::string DevicePathForPortName(const std::string& name);
 
 }  // namespace tarkelo

@@ -1,13 +1,11 @@
 #include "settings/settings_path.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "settings/executable_path.h"
+#include "settings/folder_access.h"
 
 namespace tarkelo {
 
@@ -29,10 +27,8 @@ bool IsSystemFolder(const std::string& folder) {
 
 SettingsLocation LocateSettings(const SettingsPlaces& places) {
     const std::string beside = places.programFolder + "/" + kFileName;
-    struct stat info {};
-    if (::stat(beside.c_str(), &info) == 0 ||
-        (!IsSystemFolder(places.programFolder) &&
-         ::faccessat(AT_FDCWD, places.programFolder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)) {
+    if (PathExists(beside) ||
+        (!IsSystemFolder(places.programFolder) && MayCreateFilesIn(places.programFolder))) {
         return {beside, false};
     }
     const std::string configHome = !places.configHome.empty() && places.configHome.front() == '/'
@@ -43,10 +39,7 @@ SettingsLocation LocateSettings(const SettingsPlaces& places) {
 
 SettingsPlaces ProgramSettingsPlaces() {
     SettingsPlaces places;
-    // The kernel's link names the executable with every symbolic link resolved.
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    places.programFolder = error ? "." : executable.parent_path().string();
+    places.programFolder = ExecutableFolder();
     places.configHome = Environment("XDG_CONFIG_HOME");
     places.home = Environment("HOME");
     return places;
@@ -65,7 +58,7 @@ bool CreateSettingsFolder(const std::string& path) {
         return true;
     if (!CreateSettingsFolder(folder.string()))
         return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+    return MakePrivateFolder(folder.string());
 }
 
 }  // namespace tarkelo

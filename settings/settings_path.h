@@ -24,7 +24,7 @@ struct SettingsLocation {
 // variable is unset or not an absolute path.
 SettingsLocation LocateSettings(const SettingsPlaces& places);
 
-// The places of this process: /proc/self/exe and the environment.
+// The places of this process: the executable's folder (ExecutableFolder) and the environment.
 SettingsPlaces ProgramSettingsPlaces();
 
 // The settings file of this process: LocateSettings(ProgramSettingsPlaces()).path. Worked out

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/version.h"
 #include "shell/event_dispatcher.h"
 #include "shell/main_window.h"
 #include "shell/shutdown_requests.h"
@@ -20,7 +21,7 @@ namespace {
 std::string SettingsFileArgument(int argc, char* argv[]) {
     QCoreApplication commandLine(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarkelo"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TARKELO_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(tarkelo::kVersion));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Sends a job program line by line to the motor controller of a wire cutting and "

@@ -32,6 +32,7 @@
 #include "log/communication_log.h"
 #include "log/log_view.h"
 #include "port/com_port.h"
+#include "quantile.h"
 #include "shell/event_dispatcher.h"
 #include "shell/form_layout.h"
 #include "shell/main_window.h"

@@ -148,13 +148,4 @@ void FloodController::Run() {
     }
 }
 
-double Quantile(std::vector<double> values, double q) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto at =
-        static_cast<std::size_t>(std::lround(q * static_cast<double>(values.size() - 1)));
-    return values[at];
-}
-
 }  // namespace tarkelo::bench

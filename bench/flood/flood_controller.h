@@ -64,7 +64,4 @@ class FloodController {
     std::size_t garbageWritten_ = 0;
 };
 
-// The q-quantile of `values` (0 when empty).
-double Quantile(std::vector<double> values, double q);
-
 }  // namespace tarkelo::bench

@@ -16,12 +16,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -29,10 +29,13 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "port/com_port.h"
+#include "quantile.h"
 #include "shell/event_dispatcher.h"
 #include "shell/main_window.h"
 #include "shell/shutdown_requests.h"
+#include "tools/sim/sim_launcher.h"
 
 namespace {
 
@@ -86,18 +89,10 @@ int RunWindow(int argc, char* argv[]) {
     return application.exec();
 }
 
-bool StartSimulator(QProcess& sim, const QString& link) {
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QStringLiteral(TARKELO_SIM_PATH), {QStringLiteral("--link"), link});
-    return sim.waitForReadyRead(5000);
-}
-
-void Stop(QProcess& process) {
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
+// SIGTERM, then SIGKILL after 3 s.
+void Stop(tarkelo::bench::ChildProcess& process) {
+    process.Terminate();
+    process.Wait(tarkelo::bench::Clock::now() + std::chrono::seconds(3));
 }
 
 }  // namespace
@@ -121,11 +116,13 @@ int main(int argc, char* argv[]) {
     QTemporaryDir folder;
     const QString windowLink = folder.filePath(QStringLiteral("window-link"));
     const QString baselineLink = folder.filePath(QStringLiteral("baseline-link"));
-    QProcess windowSim;
-    QProcess baselineSim;
-    if (!StartSimulator(windowSim, windowLink) || !StartSimulator(baselineSim, baselineLink)) {
-        std::fprintf(stderr, "tarkelo-sim did not start\n");
-        return 1;
+    tarkelo::SimulatorProcess windowSim(windowLink.toStdString());
+    tarkelo::SimulatorProcess baselineSim(baselineLink.toStdString());
+    for (tarkelo::SimulatorProcess* sim : {&windowSim, &baselineSim}) {
+        if (const std::string failure = sim->Start(); !failure.empty()) {
+            std::fprintf(stderr, "%s\n", failure.c_str());
+            return 1;
+        }
     }
     const std::string settings = folder.filePath(QStringLiteral("Setup.ini")).toStdString();
     // A loop long enough for the whole measurement, for --run.
@@ -136,16 +133,13 @@ int main(int argc, char* argv[]) {
         << "\r\nBaudRate=115200\r\n[Program]\r\nJmenoProgramu=" << job
         << "\r\n[Parametry]\r\nCyklu=1000000\r\n[Nastaveni]\r\nInterval=10\r\n";
 
-    QProcess window;
-    QProcess baseline;
-    window.setProcessChannelMode(QProcess::ForwardedChannels);
-    baseline.setProcessChannelMode(QProcess::ForwardedChannels);
-    QStringList windowArguments{QStringLiteral("window"), QString::fromStdString(settings)};
+    tarkelo::bench::ChildProcess window;
+    tarkelo::bench::ChildProcess baseline;
+    std::vector<std::string> windowArguments{tarkelo::bench::SelfPath(), "window", settings};
     if (running)
-        windowArguments << QStringLiteral("run");
-    window.start(QCoreApplication::applicationFilePath(), windowArguments);
-    baseline.start(QStringLiteral(POLL_BASELINE_PATH), {baselineLink});
-    if (!window.waitForStarted() || !baseline.waitForStarted()) {
+        windowArguments.push_back("run");
+    if (!window.Spawn(windowArguments, false) ||
+        !baseline.Spawn({POLL_BASELINE_PATH, baselineLink.toStdString()}, false)) {
         std::fprintf(stderr, "a child did not start\n");
         return 1;
     }
@@ -156,30 +150,29 @@ int main(int argc, char* argv[]) {
     double windowTotal = 0;
     double baselineTotal = 0;
     for (int round = 0; round < kRounds; ++round) {
-        const double windowBefore = ProcessCpuSeconds(window.processId());
-        const double baselineBefore = ProcessCpuSeconds(baseline.processId());
+        const double windowBefore = ProcessCpuSeconds(window.Pid());
+        const double baselineBefore = ProcessCpuSeconds(baseline.Pid());
         QTest::qWait(static_cast<int>(seconds * 1000 / kRounds));
-        const double windowCpu = ProcessCpuSeconds(window.processId()) - windowBefore;
-        const double baselineCpu = ProcessCpuSeconds(baseline.processId()) - baselineBefore;
+        const double windowCpu = ProcessCpuSeconds(window.Pid()) - windowBefore;
+        const double baselineCpu = ProcessCpuSeconds(baseline.Pid()) - baselineBefore;
         windowTotal += windowCpu;
         baselineTotal += baselineCpu;
         if (baselineCpu > 0)
             ratios.push_back(windowCpu / baselineCpu);
     }
-    if (window.state() != QProcess::Running || baseline.state() != QProcess::Running) {
+    if (!window.Running() || !baseline.Running()) {
         std::fprintf(stderr, "a child ended early\n");
         return 1;
     }
-    std::sort(ratios.begin(), ratios.end());
+    const tarkelo::bench::Summary rounds = tarkelo::bench::Summarise(ratios);
     const double perMinute = 60.0 / seconds;
     std::printf("CPU a minute, window:   %.2f s (user + system)\n", windowTotal * perMinute);
     std::printf("CPU a minute, baseline: %.2f s\n", baselineTotal * perMinute);
     std::printf("ratio window/baseline:  %.2f (rounds: min %.2f, median %.2f, max %.2f)\n",
-                windowTotal / baselineTotal, ratios.empty() ? 0 : ratios.front(),
-                ratios.empty() ? 0 : ratios[ratios.size() / 2], ratios.empty() ? 0 : ratios.back());
+                windowTotal / baselineTotal, rounds.min, rounds.median, rounds.max);
     Stop(window);
     Stop(baseline);
-    Stop(windowSim);
-    Stop(baselineSim);
+    windowSim.Stop();
+    baselineSim.Stop();
     return 0;
 }

@@ -26,6 +26,7 @@
 
 #include "log/communication_log.h"
 #include "log/log_view.h"
+#include "quantile.h"
 
 namespace {
 
@@ -92,12 +93,7 @@ struct TickRecord {
         for (double d : deviationsMs) sum += d;
         return deviationsMs.empty() ? 0 : sum / static_cast<double>(deviationsMs.size());
     }
-    double Quantile(double q) {
-        if (deviationsMs.empty())
-            return 0;
-        std::sort(deviationsMs.begin(), deviationsMs.end());
-        return deviationsMs[static_cast<std::size_t>(q * (deviationsMs.size() - 1))];
-    }
+    double Quantile(double q) const { return tarkelo::bench::Quantile(deviationsMs, q); }
     double CpuMicrosPerTick() const { return ticks == 0 ? 0 : cpuSeconds * 1e6 / ticks; }
 };
 

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -28,7 +27,9 @@
 #include "job/run_engine.h"
 #include "link/traffic_log.h"
 #include "port/com_port.h"
+#include "quantile.h"
 #include "tools/dryrun/dry_run_controls.h"
+#include "tools/sim/sim_launcher.h"
 
 namespace {
 
@@ -62,15 +63,6 @@ double ProcessCpuSeconds(qint64 pid) {
         }
     }
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    return values[at];
 }
 
 double Mean(const std::vector<double>& values) {
@@ -110,7 +102,7 @@ class FrameCounter : public tarkelo::TrafficLog {
 struct Options {
     int lines = 1000;
     int interval = 10;
-    std::string sim = TARKELO_SIM_PATH;
+    std::string sim;  // empty: the tarkelo-sim built with this tree
 };
 
 Options ParseArguments(int argc, char** argv) {
@@ -136,12 +128,9 @@ int main(int argc, char** argv) {
     const std::string link = dir.filePath("sim").toStdString();
     const std::string tracePath = dir.filePath("trace.txt").toStdString();
 
-    QProcess sim;
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QString::fromStdString(options.sim), {"--link", QString::fromStdString(link),
-                                                    "--trace", QString::fromStdString(tracePath)});
-    if (!sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "tarkelo-sim did not start\n");
+    tarkelo::SimulatorProcess sim(link, {}, tracePath, QString::fromStdString(options.sim));
+    if (const std::string failure = sim.Start(); !failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
         return 1;
     }
 
@@ -193,16 +182,15 @@ int main(int argc, char** argv) {
 
     engine.Start();
     const double cpuStart = CpuSeconds();
-    const double simCpuStart = ProcessCpuSeconds(sim.processId());
+    const double simCpuStart = ProcessCpuSeconds(sim.ProcessId());
     const auto wallStart = Clock::now();
     tick.start();
     app.exec();
     const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
     const double cpu = CpuSeconds() - cpuStart;
-    const double simCpu = ProcessCpuSeconds(sim.processId()) - simCpuStart;
+    const double simCpu = ProcessCpuSeconds(sim.ProcessId()) - simCpuStart;
     port.Close();
-    sim.terminate();
-    sim.waitForFinished(5000);
+    sim.Stop();
 
     std::vector<double> periods;
     std::vector<double> jitter;
@@ -224,12 +212,13 @@ int main(int argc, char** argv) {
     std::printf("mean tick period          %.4f ms (%.3f %% of the set period)\n", Mean(periods),
                 100.0 * Mean(periods) / options.interval);
     std::printf("tick jitter               p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                Percentile(jitter, 0.5), Percentile(jitter, 0.99), Percentile(jitter, 1.0));
+                tarkelo::bench::Quantile(jitter, 0.5), tarkelo::bench::Quantile(jitter, 0.99),
+                tarkelo::bench::Quantile(jitter, 1.0));
     // The simulator may answer the last poll after the run has ended.
     const std::size_t late = replies.size() - matched;
     std::printf("reply to state latency    p50 %.1f us, p99 %.1f us, max %.1f us (%zu replies",
-                Percentile(latency, 0.5), Percentile(latency, 0.99), Percentile(latency, 1.0),
-                matched);
+                tarkelo::bench::Quantile(latency, 0.5), tarkelo::bench::Quantile(latency, 0.99),
+                tarkelo::bench::Quantile(latency, 1.0), matched);
     std::printf(late > 0 ? ", %zu more after the run)\n" : ")\n", late);
     std::printf("CPU time per minute       program %.2f s, simulator %.2f s\n", cpu / wall * 60.0,
                 simCpu / wall * 60.0);

@@ -65,7 +65,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench_support.h"
+#include "bench_form.h"
+#include "child_process.h"
+#include "quantile.h"
 #include "raw_pty.h"
 #include "shell/event_dispatcher.h"
 #include "shell/job_editor.h"

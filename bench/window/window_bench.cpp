@@ -14,7 +14,6 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -29,12 +28,15 @@
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
+#include "bench_form.h"
+#include "child_process.h"
 #include "job/run_engine.h"
+#include "quantile.h"
 #include "shell/event_dispatcher.h"
 #include "shell/job_editor.h"
 #include "shell/main_window.h"
 #include "shell/status_bar.h"
+#include "tools/sim/sim_launcher.h"
 
 namespace {
 
@@ -225,21 +227,15 @@ struct Jitter {
         return std::accumulate(deviationsMs.begin(), deviationsMs.end(), 0.0) /
                static_cast<double>(std::max<std::size_t>(1, deviationsMs.size()));
     }
-    double Quantile(double q) const {
-        std::vector<double> sorted = deviationsMs;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.empty() ? 0 : sorted[static_cast<std::size_t>(q * (sorted.size() - 1))];
-    }
+    double Quantile(double q) const { return tarkelo::bench::Quantile(deviationsMs, q); }
 };
 
 void StatusLine(const std::string& settings, double seconds) {
     QTemporaryDir folder;
     const QString link = folder.filePath(QStringLiteral("link"));
-    QProcess sim;
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QStringLiteral(TARKELO_SIM_PATH), {QStringLiteral("--link"), link});
-    if (!sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "tarkelo-sim did not start\n");
+    tarkelo::SimulatorProcess sim(link.toStdString());
+    if (const std::string failure = sim.Start(); !failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
         return;
     }
     // A loop long enough to run through every round: each advance changes the status line.
@@ -319,8 +315,7 @@ void StatusLine(const std::string& settings, double seconds) {
         drawnPaints / std::max(drawnSeconds, 1e-9), most,
         static_cast<std::size_t>(form.Engine().Status().Pieces()));
     form.close();
-    sim.terminate();
-    sim.waitForFinished(3000);
+    sim.Stop();
 }
 
 }  // namespace

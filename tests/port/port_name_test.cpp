@@ -1,3 +1,5 @@
+#include "port/port_name.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -21,7 +23,7 @@ TEST(DevicePathForPortName, MapsNamesToDevices) {
         {"COM2", "/dev/ttyS1"},
         {"COM10", "/dev/ttyS9"},
         {"COM99999", "/dev/ttyS99998"},
-        {"com3", "/dev/ttyS2"},  // the prefix without regard to case, as on Windows
+        {"com3", "/dev/ttyS2"},  // the prefix without regard to case, as operators typed it
         {"COM/tmp/sim", "/tmp/sim"},
         {"COMttyUSB0", "/dev/ttyUSB0"},
         {"COMttyACM0", "/dev/ttyACM0"},

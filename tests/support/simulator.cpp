@@ -7,56 +7,18 @@
 namespace tarkelo::testing {
 
 Simulator::Simulator(std::string linkPath, QStringList options, std::string tracePath)
-    : linkPath_(std::move(linkPath)),
-      options_(std::move(options)),
-      tracePath_(std::move(tracePath)) {
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-}
-
-Simulator::~Simulator() {
-    Stop();
-}
+    : process_(std::move(linkPath), std::move(options), std::move(tracePath)) {}
 
 ::testing::AssertionResult Simulator::Start() {
-    QStringList arguments = options_;
-    arguments << "--link" << QString::fromStdString(linkPath_);
-    if (!tracePath_.empty()) {
-        arguments << "--trace" << QString::fromStdString(tracePath_);
-    }
-    process_.start(QStringLiteral(TARKELO_SIM_PATH), arguments);
-    if (!process_.waitForStarted(5000)) {
-        return ::testing::AssertionFailure()
-               << "tarkelo-sim did not start: " << process_.errorString().toStdString();
-    }
-    // The simulator prints the link's path once the pseudo-terminal is ready.
-    while (!process_.canReadLine()) {
-        if (!process_.waitForReadyRead(5000)) {
-            return ::testing::AssertionFailure() << "tarkelo-sim made no link " << linkPath_;
-        }
-    }
-    const std::string line = process_.readLine().trimmed().toStdString();
-    if (line != linkPath_) {
-        return ::testing::AssertionFailure()
-               << "tarkelo-sim printed \"" << line << "\" for the link " << linkPath_;
+    const std::string failure = process_.Start();
+    if (!failure.empty()) {
+        return ::testing::AssertionFailure() << failure;
     }
     return ::testing::AssertionSuccess();
 }
 
-bool Simulator::Stop() {
-    if (process_.state() == QProcess::NotRunning) {
-        return true;
-    }
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(5000);
-        return false;
-    }
-    return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
-}
-
 std::string Simulator::Trace() const {
-    std::ifstream file(tracePath_, std::ios::binary);
+    std::ifstream file(process_.TracePath(), std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();

@@ -2,32 +2,33 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QStringList>
 #include <cstddef>
 #include <string>
 
+#include "tools/sim/sim_launcher.h"
+
 namespace tarkelo::testing {
 
 // tarkelo-sim on a pseudo-terminal linked at `linkPath`, with its command-line `options` and a
-// trace file when `tracePath` is given. Start() runs it; it is stopped (SIGTERM) at the end.
+// trace file when `tracePath` is given. Start() runs it; it is stopped (SIGTERM) at the end. The
+// launcher is the benchmarks' one; this adds the test's assertion and reads the trace.
 class Simulator {
   public:
     explicit Simulator(std::string linkPath, QStringList options = {}, std::string tracePath = {});
-    ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
     // Starts the simulator and waits until it has printed its link; says why when it did not.
     ::testing::AssertionResult Start();
     // Ends it with SIGTERM and waits; true when it ended cleanly.
-    bool Stop();
-    bool Running() const { return process_.state() != QProcess::NotRunning; }
-    int ExitCode() const { return process_.exitCode(); }
+    bool Stop() { return process_.Stop(); }
+    bool Running() const { return process_.Running(); }
+    int ExitCode() const { return process_.ExitCode(); }
 
-    const std::string& LinkPath() const { return linkPath_; }
+    const std::string& LinkPath() const { return process_.LinkPath(); }
     // The name the settings file gives the port: "COM" and the link's path.
-    std::string PortName() const { return "COM" + linkPath_; }
+    std::string PortName() const { return process_.PortName(); }
     // The trace so far ("" without one).
     std::string Trace() const;
     // True once the trace holds a line of `direction` (RX or TX) whose bytes contain `text`.
@@ -36,10 +37,7 @@ class Simulator {
     std::size_t HeardBytes() const;
 
   private:
-    std::string linkPath_;
-    QStringList options_;
-    std::string tracePath_;
-    QProcess process_;
+    SimulatorProcess process_;
 };
 
 }  // namespace tarkelo::testing

@@ -1,32 +1,19 @@
-// What the window benchmarks share: times and their summaries, the window's options for a bench
-// window, and child processes of the bench (probes, the program itself) watched under a deadline.
+// Child processes of a benchmark (probes, the program itself, the poll baseline) watched under a
+// deadline.
 #pragma once
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "shell/main_window.h"
+#include "clock.h"
 
 namespace tarkelo::bench {
 
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d);
-
-struct Summary {
-    double median, min, max;
-};
-// `values` must not be empty.
-Summary Summarise(std::vector<double> values);
-
-// A window that keeps its settings in `settings` and writes real numbers with a decimal comma.
-FormOptions BenchFormOptions(const std::string& settings);
-
-// The running executable's path ("" when /proc cannot tell).
+// The running executable's path, for a benchmark that runs a part of itself as a child ("" when
+// /proc cannot tell).
 std::string SelfPath();
 
 // A child process started with posix_spawn, its standard output read through a pipe when asked
@@ -43,6 +30,8 @@ class ChildProcess {
     // The moment just before the spawn.
     Clock::time_point Started() const { return started_; }
     pid_t Pid() const { return pid_; }
+    // True while it has not ended (it is not reaped here, so Wait still gets its status).
+    bool Running() const;
     // The next line of its output without the line break; nothing when the output ends or the
     // deadline passes first.
     std::optional<std::string> ReadLine(Clock::time_point deadline);

@@ -1,4 +1,4 @@
-#include "bench_support.h"
+#include "child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,22 +14,6 @@
 extern char** environ;
 
 namespace tarkelo::bench {
-
-double Milliseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-Summary Summarise(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
-FormOptions BenchFormOptions(const std::string& settings) {
-    FormOptions options;
-    options.settingsPath = [settings] { return settings; };
-    options.numberFormat.decimalSeparator = ',';
-    return options;
-}
 
 std::string SelfPath() {
     char self[4096] = {};
@@ -96,6 +80,14 @@ std::optional<std::string> ChildProcess::ReadLine(Clock::time_point deadline) {
         buffered_.append(buffer, static_cast<std::size_t>(got));
     }
     return std::nullopt;
+}
+
+bool ChildProcess::Running() const {
+    if (pid_ <= 0)
+        return false;
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
 }
 
 void ChildProcess::Terminate() {

@@ -1,5 +1,3 @@
-#include "core/file_content.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+
+#include "core/file_content.h"
 
 namespace tarkelo {
 

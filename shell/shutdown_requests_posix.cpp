@@ -1,11 +1,11 @@
-#include "shell/shutdown_requests.h"
-
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <array>
+
+#include "shell/shutdown_requests.h"
 
 namespace tarkelo {
 
