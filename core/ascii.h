@@ -12,6 +12,9 @@ char AsciiLower(char c);
 // True when a and b are equal with ASCII letters taken without regard to case.
 bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b);
 
+// The value of a hexadecimal digit 0-9, a-f or A-F; -1 for any other byte (whatever the locale).
+int AsciiHexDigitValue(char c);
+
 // True when text begins with prefix, ASCII letters without regard to case.
 bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 

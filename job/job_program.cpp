@@ -1,7 +1,6 @@
 #include "job/job_program.h"
 
 #include "core/ascii.h"
-#include "job/job_text.h"
 
 namespace tarkelo {
 
@@ -11,12 +10,6 @@ bool IsLoopStart(std::string_view line) {
 
 bool IsLoopEnd(std::string_view line) {
     return SameNameIgnoringAsciiCase(line, "ENDL");
-}
-
-std::vector<std::string> SplitEditorLines(std::string_view text) {
-    JobText lines;
-    lines.Assign(std::string(text));
-    return lines.CopiedLines().ToVector();
 }
 
 LoopSpan FindLoop(const LineList& lines) {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "job/line_list.h"
 
@@ -11,11 +9,6 @@ namespace tarkelo {
 // The whole line, ASCII letters upper-cased, equals "LOOP" / "ENDL".
 bool IsLoopStart(std::string_view line);
 bool IsLoopEnd(std::string_view line);
-
-// The lines that "Start" copies from an editor text whose lines are separated by CR LF (a lone CR
-// or LF counts as a break too): a final empty line after a last line break is not copied, other
-// empty lines are. Word wrap is the editor's business and is not applied here.
-std::vector<std::string> SplitEditorLines(std::string_view text);
 
 // The first LOOP line of a running list and the first ENDL after it; -1, -1 without that pair.
 struct LoopSpan {

@@ -1,6 +1,7 @@
 #include "job/job_text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarkelo {
 
@@ -34,8 +35,7 @@ void JobText::Assign(std::string text) {
         starts->push_back(at + 1);
     text_ = std::make_shared<std::string>(std::move(text));
     starts_ = std::move(starts);
-    history_.clear();
-    done_ = 0;
+    history_.Clear();
 }
 
 std::string WithCrLf(std::string_view text) {
@@ -108,34 +108,26 @@ std::size_t JobText::Replace(std::size_t from, std::size_t to, std::string_view 
     BreakLinesWithLf(bytes);
     if (from == to && bytes.empty())
         return from;
-    Step step{from, text_->substr(from, to - from), bytes, typing};
+    EditStep step{from, text_->substr(from, to - from), bytes, typing};
     Apply(from, to, bytes);
-    history_.resize(done_);
-    Step* previous = history_.empty() ? nullptr : &history_.back();
-    if (typing && previous != nullptr && previous->typing && step.removed.empty() &&
-        previous->removed.empty() && previous->at + previous->inserted.size() == from) {
-        previous->inserted += bytes;
-    } else {
-        history_.push_back(std::move(step));
-        ++done_;
-    }
+    history_.Record(std::move(step));
     return from + bytes.size();
 }
 
 long JobText::Undo() {
-    if (done_ == 0)
+    const EditStep* step = history_.TakeBack();
+    if (step == nullptr)
         return -1;
-    const Step& step = history_[--done_];
-    Apply(step.at, step.at + step.inserted.size(), step.removed);
-    return long(step.at + step.removed.size());
+    Apply(step->at, step->at + step->inserted.size(), step->removed);
+    return long(step->at + step->removed.size());
 }
 
 long JobText::Redo() {
-    if (done_ == history_.size())
+    const EditStep* step = history_.DoAgain();
+    if (step == nullptr)
         return -1;
-    const Step& step = history_[done_++];
-    Apply(step.at, step.at + step.removed.size(), step.inserted);
-    return long(step.at + step.inserted.size());
+    Apply(step->at, step->at + step->removed.size(), step->inserted);
+    return long(step->at + step->inserted.size());
 }
 
 }  // namespace tarkelo

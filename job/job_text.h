@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "job/edit_history.h"
 #include "job/line_list.h"
 
 namespace tarkelo {
@@ -47,26 +48,19 @@ class JobText {
     std::size_t Replace(std::size_t from, std::size_t to, std::string_view inserted,
                         bool typing = false);
 
-    bool CanUndo() const { return done_ > 0; }
-    bool CanRedo() const { return done_ < history_.size(); }
+    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanRedo() const { return history_.CanRedo(); }
     // Takes back the last step, or does the last step taken back again; returns the offset where
     // the cursor belongs afterwards, or -1 when there is nothing to do.
     long Undo();
     long Redo();
 
   private:
-    struct Step {
-        std::size_t at;
-        std::string removed;
-        std::string inserted;
-        bool typing;
-    };
     void Apply(std::size_t from, std::size_t to, std::string_view inserted);
 
     std::shared_ptr<std::string> text_;
     std::shared_ptr<std::vector<std::size_t>> starts_;
-    std::vector<Step> history_;
-    std::size_t done_ = 0;  // steps of history_ in effect; those after it can be done again
+    EditHistory history_;
 };
 
 // Turns CR LF, a lone CR and a lone LF into '\n', in place.

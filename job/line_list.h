@@ -32,7 +32,6 @@ class LineList {
     // Adds the row of the text that begins at `begin` and ends before the separator after it,
     // or, when `joined`, where the next row begins.
     void AddRow(std::size_t begin, bool joined);
-    void DropLast() { count_ = count_ > 0 ? count_ - 1 : 0; }
 
     std::size_t Size() const { return count_; }
     bool Empty() const { return count_ == 0; }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "core/ascii.h"
 #include "core/error.h"
 
 namespace tarkelo {
@@ -14,16 +15,6 @@ namespace {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int HexDigitValue(char c) {
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
@@ -38,7 +29,7 @@ std::optional<std::int32_t> ReadHexDigits(std::string_view digits, bool negative
         return std::nullopt;
     std::uint32_t pattern = 0;
     for (char c : digits) {
-        int value = HexDigitValue(c);
+        int value = AsciiHexDigitValue(c);
         if (value < 0)
             return std::nullopt;
         pattern = (pattern << 4) | static_cast<std::uint32_t>(value);

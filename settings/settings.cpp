@@ -54,7 +54,7 @@ void LoadWindowSettings(WindowSettingsTarget& window, const std::string& path) {
     const ProfileText file = ReadProfileFile(path);
     window.SetJobFileName(file.ReadString(kProgram, kJobFileKey, ""));
     for (const FieldInfo& parameter : kFields) {
-        if (parameter.settingsKey.empty())
+        if (parameter.derived)
             continue;
         const std::string shown = window.FieldText(parameter.field);
         window.SetFieldText(parameter.field,
@@ -70,7 +70,7 @@ void SaveWindowSettings(const WindowSettingsTarget& window, const std::string& p
     ProfileFileUpdate update(path);
     update.Text().WriteString(kProgram, kJobFileKey, window.JobFileName());
     for (const FieldInfo& parameter : kFields) {
-        if (!parameter.settingsKey.empty())
+        if (!parameter.derived)
             update.Text().WriteString(kParameters, parameter.settingsKey,
                                       window.FieldText(parameter.field));
     }

@@ -80,10 +80,23 @@ QLineEdit* Edit(Placer& placer, QWidget* box, const char* name, const char* text
     return edit;
 }
 
-// A parameter field: its name and first text come from the table of the parameter fields.
+// A field that shows a derived value: read-only, on the button-face background.
+void MakeDerived(QLineEdit& edit) {
+    edit.setEnabled(false);
+    QPalette palette = edit.palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Button));
+    }
+    edit.setPalette(palette);
+}
+
+// A parameter field: its name, first text and whether it is derived come from the table of the
+// parameter fields.
 QLineEdit* ParameterEdit(Placer& placer, QWidget* box, Field field, int left, int top, int width) {
     const FieldInfo& info = InfoOf(field);
     auto* edit = Edit(placer, box, info.name.data(), info.initialText.data(), left, top, width);
+    if (info.derived)
+        MakeDerived(*edit);
     return edit;
 }
 
@@ -93,16 +106,6 @@ QPushButton* Button(Placer& placer, QWidget* box, const char* name, const char* 
     button->setText(QString::fromLatin1(caption));
     button->setAutoDefault(false);
     return button;
-}
-
-// A field that shows a derived value: read-only, on the button-face background.
-void MakeDerived(QLineEdit& edit) {
-    edit.setEnabled(false);
-    QPalette palette = edit.palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Button));
-    }
-    edit.setPalette(palette);
 }
 
 QFileDialog* JobFileDialog(QWidget& form, const char* name, QFileDialog::AcceptMode mode) {
@@ -208,10 +211,8 @@ FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch) {
     c.Edit6 = ParameterEdit(p, c.GroupBox2, Field::Edit6, 112, 175, 64);
     c.Label14 = Label(p, c.GroupBox2, "Label14", "c = delka * K1", 24, 210, 68);
     c.Editc = ParameterEdit(p, c.GroupBox2, Field::Editc, 72, 229, 73);
-    MakeDerived(*c.Editc);
     c.Label2 = Label(p, c.GroupBox2, "Label2", "d = a + (n - 1) * b", 24, 256, 88);
     c.Editd = ParameterEdit(p, c.GroupBox2, Field::Editd, 72, 275, 73);
-    MakeDerived(*c.Editd);
     c.Label16 = Label(p, c.GroupBox2, "Label16", "e = pocet kroku pro strih", 24, 303, 119);
     c.Edite = ParameterEdit(p, c.GroupBox2, Field::Edite, 72, 322, 73);
     c.Label17 = Label(p, c.GroupBox2, "Label17", "f = pocet kroku pro odizolovani", 24, 349, 149);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace tarkelo {
 namespace {
 
@@ -31,6 +33,19 @@ TEST(AsciiNames, PrefixIgnoresCase) {
     EXPECT_TRUE(StartsWithIgnoringAsciiCase("COM", "COM"));
     EXPECT_FALSE(StartsWithIgnoringAsciiCase("CO", "COM"));
     EXPECT_FALSE(StartsWithIgnoringAsciiCase("/dev/ttyS0", "COM"));
+}
+
+TEST(AsciiHexDigits, EveryDigitInEitherCaseAndNothingNextToThem) {
+    for (const std::string_view digits : {"0123456789abcdef", "0123456789ABCDEF"}) {
+        for (int value = 0; value < 16; ++value) {
+            const char digit = digits[static_cast<std::size_t>(value)];
+            EXPECT_EQ(AsciiHexDigitValue(digit), value) << digit;
+        }
+    }
+    // The bytes either side of each range, a blank and a byte above 127.
+    for (const char c : {'/', ':', '@', 'G', '`', 'g', ' ', '\xC1'}) {
+        EXPECT_EQ(AsciiHexDigitValue(c), -1) << c;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs tarkelo-dryrun on every case folder and compares its whole output.
 # A case folder holds job.txt, optional args (one argument a line), optional scenario,
-# expected (stdout), optional stderr (a text stderr must contain) and optional status (exit code).
+# expected (stdout, @VERSION@ standing for the program's version) or mentions (texts stdout must
+# contain, one a line), optional stderr (a text stderr must contain) and optional status (exit
+# code).
 set -u
 dryrun=$(realpath "$1")
 cases=$(realpath "$2")
+version=$3
 failed=0
 passed=0
 work=$(mktemp -d)
@@ -26,8 +29,19 @@ for dir in "$cases"/*/; do
     if [ "$status" != "$want_status" ]; then
         echo "FAIL $name: exit status $status, expected $want_status"; cat "$work/err"; ok=0
     fi
-    if ! diff -u "$dir/expected" "$work/out" >"$work/diff"; then
-        echo "FAIL $name: output differs"; head -40 "$work/diff"; ok=0
+    if [ -f "$dir/expected" ]; then
+        sed "s/@VERSION@/$version/g" "$dir/expected" >"$work/expected"
+        if ! diff -u "$work/expected" "$work/out" >"$work/diff"; then
+            echo "FAIL $name: output differs"; head -40 "$work/diff"; ok=0
+        fi
+    elif [ -f "$dir/mentions" ]; then
+        while IFS= read -r text || [ -n "$text" ]; do
+            if ! grep -qF -- "$text" "$work/out"; then
+                echo "FAIL $name: output lacks \"$text\""; ok=0
+            fi
+        done < "$dir/mentions"
+    else
+        echo "FAIL $name: neither expected nor mentions"; ok=0
     fi
     if [ -f "$dir/stderr" ] && ! grep -qF -- "$(cat "$dir/stderr")" "$work/err"; then
         echo "FAIL $name: stderr lacks \"$(cat "$dir/stderr")\""; cat "$work/err"; ok=0

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "job/job_program.h"
+#include "job/job_text.h"
 #include "temp_dir.h"
 
 namespace tarkelo {
@@ -137,7 +137,9 @@ TEST_F(JobFileTest, TenMegabyteSingleLineSurvivesLoadAndSave) {
 
     const std::string text = LoadJobFile(source);
     EXPECT_TRUE(text == line);
-    EXPECT_EQ(SplitEditorLines(text).size(), 1u);
+    JobText editor;
+    editor.Assign(text);
+    EXPECT_EQ(editor.CopiedLines().Size(), 1u);
     const std::string copy = PathOf("long-copy.txt");
     SaveJobFile(copy, text);
     EXPECT_TRUE(ReadRaw(copy) == line);

@@ -113,6 +113,42 @@ TEST(JobText, TypingIsOneStepUntilSomethingElseHappens) {
     EXPECT_FALSE(text.CanUndo());
 }
 
+// The lines "Start" copies from a text as a job file holds it (breaks of any kind), when no line
+// wraps.
+std::vector<std::string> CopiedLinesOf(const std::string& text) {
+    JobText editor;
+    editor.Assign(text);
+    return editor.CopiedLines().ToVector();
+}
+
+TEST(JobTextCopiedLines, FinalEmptyLineAfterTheLastBreakIsNotCopied) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        std::string text;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"A", {"A"}},
+        {"A\r\n", {"A"}},
+        {"A\r\n\r\n", {"A", ""}},
+        {"A\r\nB", {"A", "B"}},
+        {"\r\n", {""}},
+        {"\r\n\r\nA", {"", "", "A"}},
+        {"A\nB\rC\r\nD", {"A", "B", "C", "D"}},
+        {"A\n\rB", {"A", "", "B"}},
+        {"A\r\r\nB", {"A", "", "B"}},
+        {"A\n", {"A"}},
+        {"A\r", {"A"}},
+        {"LOOP \r\nM1=a*\r\n", {"LOOP ", "M1=a*"}},
+        {std::string("M1\0*\r\n\xFF", 7), {std::string("M1\0*", 4), "\xFF"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("text \"" + c.text + "\"");
+        EXPECT_EQ(CopiedLinesOf(c.text), c.expected);
+    }
+}
+
 TEST(LineList, ReplacedLinesAndAppendedLinesReadBack) {
     LineList lines{"LOOP", "M1=a*", "", "ENDL"};
     lines.Replace(0, "LOOP 10");

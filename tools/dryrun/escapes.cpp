@@ -1,19 +1,8 @@
 #include "tools/dryrun/escapes.h"
 
+#include "core/ascii.h"
+
 namespace tarkelo::dryrun {
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::string Escape(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -71,8 +60,8 @@ std::optional<std::string> Unescape(std::string_view text) {
                 out += '\\';
                 break;
             case 'x': {
-                const int high = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
-                const int low = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+                const int high = i + 1 < text.size() ? AsciiHexDigitValue(text[i + 1]) : -1;
+                const int low = i + 2 < text.size() ? AsciiHexDigitValue(text[i + 2]) : -1;
                 if (high < 0 || low < 0)
                     return std::nullopt;
                 out += static_cast<char>(high * 16 + low);

@@ -15,10 +15,15 @@ int main(int argc, char** argv) {
     std::vector<ScenarioAction> actions;
     try {
         options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        // As the window program answers them: the version first, then the help, nothing run.
+        if (options.version || options.help) {
+            std::cout << (options.version ? VersionText() : HelpText());
+            return 0;
+        }
         if (!options.scenarioPath.empty())
             actions = LoadScenario(options.scenarioPath);
     } catch (const std::exception& e) {
-        std::cerr << "tarkelo-dryrun: " << e.what() << "\n" << kUsage;
+        std::cerr << "tarkelo-dryrun: " << e.what() << "\n" << UsageText();
         return 2;
     }
     static char buffer[1 << 16];

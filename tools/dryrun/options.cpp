@@ -3,14 +3,10 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "core/version.h"
 #include "tools/dryrun/field_names.h"
 
 namespace tarkelo::dryrun {
-
-const char* const kUsage =
-    "usage: tarkelo-dryrun [--set FIELD=TEXT]... [--separator C] [--ticks N]\n"
-    "                      [--controller ok|none] [--scenario FILE] [--no-start]\n"
-    "                      [--settings FILE] [--port NAME [--interval MS]] JOBFILE\n";
 
 namespace {
 
@@ -25,7 +21,48 @@ long long PositiveNumber(const std::string& option, const std::string& text) {
     return value;
 }
 
+// The synopsis, its lines lined up after "usage: " or "Usage: ".
+constexpr const char* kSynopsis =
+    "tarkelo-dryrun [--set FIELD=TEXT]... [--separator C] [--ticks N]\n"
+    "                      [--controller ok|none] [--scenario FILE] [--no-start]\n"
+    "                      [--settings FILE] [--port NAME [--interval MS]] JOBFILE\n";
+
 }  // namespace
+
+std::string UsageText() {
+    return std::string("usage: ") + kSynopsis;
+}
+
+std::string HelpText() {
+    return std::string("Usage: ") + kSynopsis +
+           "\n"
+           "Runs the job program JOBFILE through the same parameter, protocol and sequencer\n"
+           "code as tarkelo, in virtual time against a simulated motor controller, and prints\n"
+           "every frame written: the tick, a tab and the frame. The set-up is the window's at\n"
+           "start-up, then \"Start\" is pressed. Exit status: 0 finished, 3 stopped by the tick\n"
+           "limit, 2 bad usage or an unreadable JOBFILE.\n"
+           "\n"
+           "Options:\n"
+           "  --set FIELD=TEXT      set a field to TEXT (taken literally) first; may be repeated\n"
+           "  --separator C         the decimal separator (default: the user's locale)\n"
+           "  --ticks N             stop after N ticks (default 100000)\n"
+           "  --controller ok|none  answer each poll at the next tick (ok, the default) or never\n"
+           "  --scenario FILE       actions at given ticks, one a line: TICK ACTION [ARG]\n"
+           "  --no-start            leave \"Start\" unpressed after the set-up\n"
+           "  --settings FILE       read the fields and the tick interval from a Setup.ini\n"
+           "  --port NAME           run in real time against the serial port NAME\n"
+           "  --interval MS         the tick period with --port "
+           "(default 300, or the settings file's)\n"
+           "  -h, --help            show this text\n"
+           "  -v, --version         show the version\n"
+           "\n"
+           "FIELD is one of " +
+           SettableFieldNames() + ".\n";
+}
+
+std::string VersionText() {
+    return std::string("tarkelo-dryrun ") + kVersion + "\n";
+}
 
 Options ParseOptions(const std::vector<std::string>& args) {
     Options options;
@@ -42,9 +79,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             const std::size_t equals = assignment.find('=');
             const auto field = SettableField(assignment.substr(0, equals));
             if (equals == std::string::npos || !field) {
-                throw std::invalid_argument(
-                    "--set takes FIELD=TEXT with FIELD one of Edit2 Edita "
-                    "Editb Edit4 Edit6 Edite Editf");
+                throw std::invalid_argument("--set takes FIELD=TEXT with FIELD one of " +
+                                            SettableFieldNames());
             }
             options.sets.emplace_back(*field, assignment.substr(equals + 1));
         } else if (arg == "--separator") {
@@ -62,6 +98,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.controllerAnswers = mode == "ok";
         } else if (arg == "--scenario") {
             options.scenarioPath = value();
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version" || arg == "-v") {
+            options.version = true;
         } else if (arg == "--no-start") {
             options.noStart = true;
         } else if (arg == "--settings") {
@@ -82,7 +122,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             throw std::invalid_argument("only one JOBFILE may be given");
         }
     }
-    if (!haveJob)
+    if (!haveJob && !options.help && !options.version)
         throw std::invalid_argument("JOBFILE is missing");
     return options;
 }

@@ -20,11 +20,19 @@ struct Options {
     std::string portName;                             // --port NAME: run in real time on that port
     std::optional<int> intervalMs;                    // --interval MS: the tick period
     std::string jobFile;
+    bool help = false;     // -h, --help: print HelpText() and do nothing else
+    bool version = false;  // -v, --version: print VersionText() and do nothing else
 };
 
-// Parses the command line. Throws std::invalid_argument with a message for bad usage.
+// Parses the command line. Throws std::invalid_argument with a message for bad usage. With help
+// or version asked for, JOBFILE may be left out.
 Options ParseOptions(const std::vector<std::string>& args);
 
-extern const char* const kUsage;
+// The command's form, after a message about bad usage.
+std::string UsageText();
+// The command's form, what it does and every option with a line describing it (--help).
+std::string HelpText();
+// "tarkelo-dryrun" and the program's version (--version).
+std::string VersionText();
 
 }  // namespace tarkelo::dryrun
