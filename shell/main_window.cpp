@@ -30,12 +30,12 @@
 #include "shell/error_box.h"
 #include "shell/file_worker.h"
 #include "shell/form_fonts.h"
-#include "shell/job_editor.h"
-#include "shell/lamp_shape.h"
-#include "shell/latin1_text.h"
-#include "shell/port_field.h"
-#include "shell/running_list.h"
-#include "shell/state_label.h"
+#include "widgets/job_editor.h"
+#include "widgets/lamp_shape.h"
+#include "widgets/latin1_text.h"
+#include "widgets/port_field.h"
+#include "widgets/running_list.h"
+#include "widgets/state_label.h"
 
 namespace tarkelo {
 

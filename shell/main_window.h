@@ -19,7 +19,7 @@
 #include "port/port_link.h"
 #include "settings/settings.h"
 #include "shell/form_layout.h"
-#include "shell/status_bar.h"
+#include "widgets/status_bar.h"
 
 class QLabel;
 class QLineEdit;

@@ -31,8 +31,8 @@
 
 #include "bench_support.h"
 #include "shell/event_dispatcher.h"
-#include "shell/job_editor.h"
 #include "shell/main_window.h"
+#include "widgets/job_editor.h"
 
 namespace {
 

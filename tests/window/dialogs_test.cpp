@@ -13,8 +13,8 @@
 #include <QTimer>
 
 #include "shell/error_box.h"
-#include "shell/job_editor.h"
-#include "shell/latin1_text.h"
+#include "widgets/job_editor.h"
+#include "widgets/latin1_text.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {

@@ -1,6 +1,6 @@
 // The job editor as the operator meets it: typing, keys, the mouse and the wheel, and "Start"
 // copying the lines as the editor shows them, word wrap included.
-#include "shell/job_editor.h"
+#include "widgets/job_editor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QWheelEvent>
 
-#include "shell/running_list.h"
+#include "widgets/running_list.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {

@@ -26,8 +26,8 @@
 #include "port/com_port.h"
 #include "port/port_choices.h"
 #include "shell/error_box.h"
-#include "shell/job_editor.h"
-#include "shell/port_field.h"
+#include "widgets/job_editor.h"
+#include "widgets/port_field.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {

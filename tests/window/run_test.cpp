@@ -8,7 +8,7 @@
 
 #include "log/communication_log.h"
 #include "port/com_port.h"
-#include "shell/running_list.h"
+#include "widgets/running_list.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {

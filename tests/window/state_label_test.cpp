@@ -2,7 +2,7 @@
 // other labels (a QLabel from the top left, plain text, as wide as its text) for every state, in
 // the live and the greyed colours, after any sequence of changes and after a change of font. A
 // narrower text is drawn at once and narrows the label a moment later.
-#include "shell/state_label.h"
+#include "widgets/state_label.h"
 
 #include <QAccessible>
 #include <QImage>
