@@ -30,6 +30,7 @@
 #include "shell/error_box.h"
 #include "shell/file_worker.h"
 #include "shell/form_fonts.h"
+#include "widgets/frame_limiter.h"
 #include "widgets/job_editor.h"
 #include "widgets/lamp_shape.h"
 #include "widgets/latin1_text.h"
@@ -97,13 +98,7 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     statusBar_->setGeometry(0, formHeight, formWidth, barHeight);
     statusBar_->OnResetPieces = [this] { ResetPieces(); };
     files_ = new FileWorker(this);
-    frameClock_.start();
-    frameTimer_ = new QTimer(this);
-    frameTimer_->setSingleShot(true);
-    frameTimer_->setTimerType(Qt::PreciseTimer);
-    connect(frameTimer_, &QTimer::timeout, this, [this] {
-        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-    });
+    installEventFilter(new FrameLimiter(this));
     // The status is drawn from its own timer, never from the tick: at most four repaints a second.
     // The timer is re-armed after each drawing and precise (a coarse one may fire 5 % early, and a
     // repeating one catches up after a late shot), so two drawings are never under 250 ms apart.
@@ -199,30 +194,6 @@ void TForm1::FormClose() {
     files_->Finish();  // a job file still being written is written first, and its name kept
     portLink_->ClosePort();
     SaveWindowSettings(*this, SavingSettingsFile());
-}
-
-namespace {
-// At the fastest tick the motor labels and the running list change every 10 ms, and each change
-// was drawn: about 100 frames a second of 0.4-0.6 ms each, the largest part of the window's
-// processor time. At most twelve and a half frames a second (about 0.5 ms each) still show every
-// state long enough to be read, and a change after a quiet spell, such as a key typed into the
-// editor or a click on a button, is drawn at once.
-constexpr qint64 kFrameMs = 80;
-}  // namespace
-
-bool TForm1::event(QEvent* event) {
-    // Qt asks for one redraw of everything that changed; one that comes sooner than a frame
-    // after the last waits for the frame's end, gathering what changes meanwhile.
-    if (event->type() == QEvent::UpdateRequest) {
-        const qint64 now = frameClock_.elapsed();
-        if (lastFrame_ >= 0 && now - lastFrame_ < kFrameMs) {
-            if (!frameTimer_->isActive())
-                frameTimer_->start(int(kFrameMs - (now - lastFrame_)));
-            return true;
-        }
-        lastFrame_ = now;
-    }
-    return QWidget::event(event);
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -136,7 +135,6 @@ class TForm1 : public QWidget,
     void SetPieceCount(std::int64_t pieces) override { status_->SetPieces(pieces); }
 
   protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -189,10 +187,6 @@ class TForm1 : public QWidget,
     RunStatusBar* statusBar_ = nullptr;
     QTimer* statusTimer_ = nullptr;
     FileWorker* files_ = nullptr;  // job file reads and writes
-    // The window is redrawn at most every kFrameMs: see event().
-    QElapsedTimer frameClock_;
-    qint64 lastFrame_ = -1;
-    QTimer* frameTimer_ = nullptr;
     std::uint64_t repliesSeen_ = 0;
 
     bool shown_ = false;
