@@ -4,6 +4,8 @@
 // narrower text is drawn at once and narrows the label a moment later.
 #include "widgets/state_label.h"
 
+#include <gtest/gtest.h>
+
 #include <QAccessible>
 #include <QImage>
 #include <QLabel>
@@ -12,7 +14,7 @@
 
 #include "shell/form_fonts.h"
 #include "shell/form_layout.h"
-#include "window_fixture.h"
+#include "wait_for.h"
 
 namespace tarkelo::testing {
 namespace {
