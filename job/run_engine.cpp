@@ -70,9 +70,8 @@ void RunEngine::RecomputeParameters() {
 }
 
 std::vector<StatusField> RunEngine::StatusFields(bool portOpen) const {
-    const RunSnapshot snapshot{controls_.StartEnabled(),  state_.Paused,
-                               controls_.Selection(),     controls_.RunningCount(),
-                               state_.LoopCount,          portOpen,
+    const RunSnapshot snapshot{controls_.StartEnabled(), state_.Paused,    controls_.Selection(),
+                               controls_.RunningCount(), state_.LoopCount, portOpen,
                                tickIntervalMs_};
     return status_.Fields(snapshot, format_.decimalSeparator);
 }
@@ -80,52 +79,40 @@ std::vector<StatusField> RunEngine::StatusFields(bool portOpen) const {
 // ---- Broadcast ----
 
 void RunEngine::Broadcast::RunStarted(const LoopSpan& loop, std::int32_t cycles) {
-    for (RunEvents* l : listeners)
-        l->RunStarted(loop, cycles);
+    for (RunEvents* l : listeners) l->RunStarted(loop, cycles);
 }
 void RunEngine::Broadcast::LineAdvanced() {
-    for (RunEvents* l : listeners)
-        l->LineAdvanced();
+    for (RunEvents* l : listeners) l->LineAdvanced();
 }
 void RunEngine::Broadcast::PassCompleted() {
-    for (RunEvents* l : listeners)
-        l->PassCompleted();
+    for (RunEvents* l : listeners) l->PassCompleted();
 }
 void RunEngine::Broadcast::RunFinished() {
-    for (RunEvents* l : listeners)
-        l->RunFinished();
+    for (RunEvents* l : listeners) l->RunFinished();
 }
 void RunEngine::Broadcast::PausePressed(bool paused) {
-    for (RunEvents* l : listeners)
-        l->PausePressed(paused);
+    for (RunEvents* l : listeners) l->PausePressed(paused);
 }
 void RunEngine::Broadcast::RestartPressed() {
-    for (RunEvents* l : listeners)
-        l->RestartPressed();
+    for (RunEvents* l : listeners) l->RestartPressed();
 }
 void RunEngine::Broadcast::StopPressed() {
-    for (RunEvents* l : listeners)
-        l->StopPressed();
+    for (RunEvents* l : listeners) l->StopPressed();
 }
 void RunEngine::Broadcast::DalPressed() {
-    for (RunEvents* l : listeners)
-        l->DalPressed();
+    for (RunEvents* l : listeners) l->DalPressed();
 }
 void RunEngine::Broadcast::CommandWritten(std::string_view command) {
-    for (RunEvents* l : listeners)
-        l->CommandWritten(command);
+    for (RunEvents* l : listeners) l->CommandWritten(command);
 }
 void RunEngine::Broadcast::PortOpened() {
-    for (RunEvents* l : listeners)
-        l->PortOpened();
+    for (RunEvents* l : listeners) l->PortOpened();
 }
 void RunEngine::Broadcast::PortClosed(bool deviceGone) {
-    for (RunEvents* l : listeners)
-        l->PortClosed(deviceGone);
+    for (RunEvents* l : listeners) l->PortClosed(deviceGone);
 }
 void RunEngine::Broadcast::ReplyReceived() {
-    for (RunEvents* l : listeners)
-        l->ReplyReceived();
+    for (RunEvents* l : listeners) l->ReplyReceived();
 }
 
 }  // namespace tarkelo

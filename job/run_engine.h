@@ -23,8 +23,8 @@ namespace tarkelo {
 // status first) what happened as it happens.
 class RunEngine {
   public:
-    RunEngine(SequencerControls& controls, ByteChannel& port, TrafficLog& log,
-              NumberFormat format, RunStatus::Clock clock);
+    RunEngine(SequencerControls& controls, ByteChannel& port, TrafficLog& log, NumberFormat format,
+              RunStatus::Clock clock);
     RunEngine(const RunEngine&) = delete;
     RunEngine& operator=(const RunEngine&) = delete;
 

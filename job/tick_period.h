@@ -22,8 +22,9 @@ constexpr int Position(int milliseconds) {
     return milliseconds / kStepMs;
 }
 constexpr int ClampPosition(int position) {
-    return position < kMinPosition ? kMinPosition
-                                   : position > kMaxPosition ? kMaxPosition : position;
+    return position < kMinPosition   ? kMinPosition
+           : position > kMaxPosition ? kMaxPosition
+                                     : position;
 }
 
 }  // namespace tick_period

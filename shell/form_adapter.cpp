@@ -10,12 +10,12 @@
 
 #include "job/run_engine.h"
 #include "job/tick_period.h"
-#include "shell/job_editor.h"
-#include "shell/lamp_shape.h"
-#include "shell/latin1_text.h"
-#include "shell/running_list.h"
-#include "shell/state_label.h"
 #include "shell/error_box.h"
+#include "widgets/job_editor.h"
+#include "widgets/lamp_shape.h"
+#include "widgets/latin1_text.h"
+#include "widgets/running_list.h"
+#include "widgets/state_label.h"
 
 namespace tarkelo {
 

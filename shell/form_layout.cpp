@@ -18,10 +18,10 @@
 #include "job/tick_period.h"
 #include "log/log_view.h"
 #include "shell/form_fonts.h"
-#include "shell/job_editor.h"
-#include "shell/lamp_shape.h"
-#include "shell/running_list.h"
-#include "shell/state_label.h"
+#include "widgets/job_editor.h"
+#include "widgets/lamp_shape.h"
+#include "widgets/running_list.h"
+#include "widgets/state_label.h"
 
 namespace tarkelo {
 

@@ -28,10 +28,11 @@
 #include "settings/regional_format.h"
 #include "shell/file_worker.h"
 #include "shell/form_fonts.h"
-#include "shell/job_editor.h"
-#include "shell/port_field.h"
-#include "shell/running_list.h"
-#include "shell/status_bar.h"
+#include "widgets/frame_limiter.h"
+#include "widgets/job_editor.h"
+#include "widgets/port_field.h"
+#include "widgets/running_list.h"
+#include "widgets/status_bar.h"
 
 namespace tarkelo {
 
@@ -94,6 +95,7 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     statusBar_->setGeometry(0, formHeight, formWidth, barHeight);
     statusBar_->OnResetPieces = [this] { ResetPieces(); };
     files_ = new FileWorker(this);
+    installEventFilter(new FrameLimiter(this));
     // The status is drawn from its own timer, never from the tick: at most four repaints a second.
     // The timer is re-armed after each drawing and precise (a coarse one may fire 5 % early, and a
     // repeating one catches up after a late shot), so two drawings are never under 250 ms apart.

@@ -70,8 +70,8 @@
 #include "quantile.h"
 #include "raw_pty.h"
 #include "shell/event_dispatcher.h"
-#include "shell/job_editor.h"
 #include "shell/main_window.h"
+#include "widgets/job_editor.h"
 
 namespace {
 

@@ -33,10 +33,10 @@
 #include "job/run_engine.h"
 #include "quantile.h"
 #include "shell/event_dispatcher.h"
-#include "shell/job_editor.h"
 #include "shell/main_window.h"
-#include "shell/status_bar.h"
 #include "tools/sim/sim_launcher.h"
+#include "widgets/job_editor.h"
+#include "widgets/status_bar.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "log/log_view.h"
 #include "port/com_port.h"
 #include "pty_line.h"
-#include "shell/job_editor.h"
 #include "shell/main_window.h"
 #include "temp_dir.h"
 #include "wait_for.h"
+#include "widgets/job_editor.h"
 
 namespace tarkelo {
 namespace {

@@ -5,7 +5,7 @@
 #include <QSlider>
 
 #include "port/com_port.h"
-#include "shell/lamp_shape.h"
+#include "widgets/lamp_shape.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {

@@ -1,5 +1,9 @@
 // "Nacist" and "Ulozit" driven through their dialogs: a name typed into the dialog and Enter, or
-// Escape to cancel.
+// Escape to cancel; job files that are no regular files; the name field after Enter.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QContextMenuEvent>
@@ -11,10 +15,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "shell/error_box.h"
-#include "shell/job_editor.h"
-#include "shell/latin1_text.h"
+#include "widgets/job_editor.h"
+#include "widgets/latin1_text.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {
@@ -202,5 +209,141 @@ TEST_F(JobDialogs, FailuresShowTheErrorBoxAndKeepTheEditor) {
     EXPECT_EQ(form->Adapter().JobFileName(), folder.File("job.txt"));
 }
 
+// A click through the window at the control's place, where a popup left open would take it.
+void ClickThroughWindow(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(window, widget->rect().center()));
+}
+
+// ---- Job files that are no regular files ----
+
+// Answers the next file dialog as the operator does: types the path into the name field and
+// presses Enter (twice if the name completion took the first one).
+void AnswerDialogWith(const TickWatch& ticks, const QString& path) {
+    OnNextModalBetweenTicks<QFileDialog>(ticks, [path](QFileDialog& dialog) {
+        EXPECT_TRUE(Activate(dialog));
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_TRUE(WaitFor([&] { return name->hasFocus(); }));
+        TypeText(path);
+        PressKey(Qt::Key_Return);
+        if (dialog.isVisible())
+            PressKey(Qt::Key_Return);
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "the dialog did not take " << path.toStdString()
+                          << ", its field holds " << name->text().toStdString();
+            dialog.reject();
+        }
+    });
+}
+
+// Records the next message box, lets `whileUp` run while it is on screen, and closes it.
+std::shared_ptr<BoxSeen> OnNextBox(
+    const TickWatch& ticks, std::function<void()> whileUp = [] {}) {
+    auto seen = std::make_shared<BoxSeen>();
+    OnNextModalBetweenTicks<QMessageBox>(ticks, [seen, whileUp](QMessageBox& box) {
+        seen->seen = true;
+        seen->text = box.text();
+        whileUp();
+        QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    return seen;
+}
+
+TEST(JobFileDialogs, NacistAndUlozitOnAFifoOrADeviceShowTheUsualBox) {
+    SimulatedMachine machine;
+    ASSERT_TRUE(machine.Open("M1=1*"));
+    TForm1& form = *machine.form;
+    const QString fifo = machine.folder.Path(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0644), 0);
+    // A job file name that leads to a device ("/dev/zero" typed would get ".txt" added).
+    const QString device = machine.folder.Path(QStringLiteral("zero.txt"));
+    std::filesystem::create_symlink("/dev/zero", device.toStdString());
+    const QStringList entries = QDir(machine.folder.Path({})).entryList(QDir::System | QDir::Files);
+
+    for (const QString& path : {fifo, device}) {
+        SCOPED_TRACE(path.toStdString());
+        bool ticksWentOn = false;
+        auto box = OnNextBox(*machine.ticks, [&] { ticksWentOn = machine.TicksGoOn(); });
+        AnswerDialogWith(*machine.ticks, path);
+        Click(machine.Button("Button2"));
+        ASSERT_TRUE(WaitFor([&] { return !form.JobFileBusy(); }));
+        ASSERT_TRUE(box->seen);
+        EXPECT_EQ(Str(box->text), "Cannot open file \"" + Str(path) + "\". Not a regular file.");
+        EXPECT_TRUE(ticksWentOn);
+        EXPECT_EQ(Str(Control<JobEditor>(form, "Memo1")->PlainText()), "M1=1*");
+        EXPECT_EQ(form.Adapter().JobFileName(), machine.folder.File("job.txt"));
+    }
+
+    // Whatever a save wrote into the FIFO would wait here for its reader.
+    const int reader = ::open(fifo.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto box = OnNextBox(*machine.ticks);
+    AnswerDialogWith(*machine.ticks, fifo);
+    Click(machine.Button("Button3"));
+    ASSERT_TRUE(WaitFor([&] { return !form.JobFileBusy(); }));
+    ASSERT_TRUE(box->seen);
+    EXPECT_TRUE(box->text.startsWith(QStringLiteral("Cannot create file \"") + fifo +
+                                     QStringLiteral("\".")))
+        << box->text.toStdString();
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the save wrote into the FIFO";
+    ::close(reader);
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.toLocal8Bit().constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced";
+    EXPECT_EQ(Str(QDir(machine.folder.Path({})).entryList(QDir::System | QDir::Files)),
+              Str(entries));
+    EXPECT_EQ(form.Adapter().JobFileName(), machine.folder.File("job.txt"));
+    EXPECT_TRUE(machine.TicksGoOn());
+}
+
+// ---- The job file dialog's name field ----
+
+TEST(JobFileDialogs, EnterInNacistsNameFieldLeavesNoPopupAndTheFieldOpensSelected) {
+    TempDir folder;
+    folder.Write(QStringLiteral("Setup.ini"),
+                 "[Serial]\nCom=COM" + folder.Path(QStringLiteral("no-port")).toUtf8() + "\n");
+    QDir(folder.Path({})).mkpath(QStringLiteral("jobs/long"));
+    const QString first = folder.Path(QStringLiteral("jobs/long/first.txt"));
+    const QString second = folder.Path(QStringLiteral("jobs/second.txt"));
+    folder.Write(QStringLiteral("jobs/long/first.txt"), "M1=1*");
+    folder.Write(QStringLiteral("jobs/second.txt"), "M2=2*");
+    auto form = MakeForm(folder);
+    TickWatch ticks(*form);
+    form->show();
+    ASSERT_TRUE(Activate(*form));
+    auto* dialog = Control<QFileDialog>(*form, "OpenDialog1");
+    auto* memo = Control<JobEditor>(*form, "Memo1");
+    auto box = ExpectBox();  // a path typed after the old one would fail to load
+
+    AnswerDialogWith(ticks, first);
+    Click(Control<QPushButton>(*form, "Button2"));
+    ASSERT_TRUE(WaitFor([&] { return !form->JobFileBusy(); }));
+    ASSERT_EQ(form->Adapter().JobFileName(), first.toStdString());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+        EXPECT_FALSE(completer->popup()->isVisible());
+    // The next click takes at once.
+    auto* start = Control<QPushButton>(*form, "Button4");
+    ClickThroughWindow(start);
+    EXPECT_FALSE(start->isEnabled());
+
+    bool allSelected = false;
+    OnNextModalBetweenTicks<QFileDialog>(ticks, [&](QFileDialog& modal) {
+        auto* name = modal.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        allSelected = WaitFor(
+            [&] { return !name->text().isEmpty() && name->selectedText() == name->text(); });
+        // Typing replaces the last path.
+        AnswerDialogWith(ticks, second);
+    });
+    Click(Control<QPushButton>(*form, "Button2"));
+    ASSERT_TRUE(WaitFor([&] { return !form->JobFileBusy(); }));
+    EXPECT_TRUE(allSelected);
+    EXPECT_EQ(form->Adapter().JobFileName(), second.toStdString());
+    EXPECT_EQ(Str(memo->PlainText()), "M2=2*");
+    EXPECT_FALSE(box->seen) << box->text.toStdString();
+}
 }  // namespace
 }  // namespace tarkelo::testing

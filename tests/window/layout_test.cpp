@@ -13,11 +13,11 @@
 
 #include "log/log_view.h"
 #include "shell/form_fonts.h"
-#include "shell/job_editor.h"
-#include "shell/lamp_shape.h"
-#include "shell/running_list.h"
-#include "shell/state_label.h"
-#include "shell/status_bar.h"
+#include "widgets/job_editor.h"
+#include "widgets/lamp_shape.h"
+#include "widgets/running_list.h"
+#include "widgets/state_label.h"
+#include "widgets/status_bar.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {

@@ -1,14 +1,20 @@
 // Whole job runs against tarkelo-sim on a pseudo-terminal, driven with the run controls; the
-// communication log (commands only) shows what went out on the line.
+// communication log (commands only) shows what went out on the line. The keys after a run button
+// went off, and "Start" copying the job as the editor shows it, word wrap included.
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTimer>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "log/communication_log.h"
 #include "port/com_port.h"
-#include "shell/running_list.h"
+#include "widgets/job_editor.h"
+#include "widgets/running_list.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {
@@ -164,12 +170,6 @@ TEST_F(JobRun, DoubleClickEmptiesTheLog) {
     EXPECT_EQ(form->Log().LineCount(), 0u);
 }
 
-}  // namespace
-}  // namespace tarkelo::testing
-
-namespace tarkelo::testing {
-namespace {
-
 TEST(Tick, ATickDueWhileAnotherLetsEventsRunIsMergedIntoIt) {
     TempDir folder;
     Simulator simulator(folder.File("link"));
@@ -195,6 +195,135 @@ TEST(Tick, ATickDueWhileAnotherLetsEventsRunIsMergedIntoIt) {
     QTimer::singleShot(0, form.get(), [&] { form->Timer2Timer(); });
     form->Timer2Timer();
     EXPECT_EQ(polls(), before + 1);
+}
+
+// Keyboard focus after a run button is disabled.
+
+struct RunState {
+    QStringList sent;
+    bool startEnabled;
+    bool pauseEnabled;
+    bool paused;
+    int selection;
+    bool operator==(const RunState&) const = default;
+};
+void PrintTo(const RunState& s, std::ostream* os) {
+    *os << "sent [" << s.sent.join(u' ').toStdString() << "], Start "
+        << (s.startEnabled ? "on" : "off") << ", Pauza " << (s.pauseEnabled ? "on" : "off")
+        << (s.paused ? ", paused" : "") << ", line " << s.selection;
+}
+
+TEST(RunKeys, SpaceAndEnterAfterARunButtonWentOffPressNothingElse) {
+    struct Case {
+        const char* what;
+        QStringList simulatorOptions;
+        std::vector<const char*> clicks;
+        bool runToEnd;
+        QStringList sentBySpace;  // what pressing the focused button again sends
+    };
+    const Case cases[] = {
+        // Start goes off under the mouse; next in the tab order is "Restart".
+        {"Start", {"--silent"}, {"Button4"}, false, {}},
+        // Start again while paused; next in the tab order is "Pauza", which would resume.
+        {"Start while paused", {"--silent"}, {"Button4", "Button5", "Button4"}, false, {}},
+        // Pauza clicked twice keeps the focus until the run ends and turns it off.
+        {"the end of a run", {}, {"Button4", "Button5", "Button5"}, true, {}},
+        // STOP turns Pauza off, but STOP has the focus and stays on: Space presses it again.
+        {"STOP", {"--silent"}, {"Button4", "Button5", "Button7"}, false, {"M123=STOP*"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedMachine machine;
+        ASSERT_TRUE(machine.Open(kThreeLines, c.simulatorOptions));
+        TForm1& form = *machine.form;
+        auto state = [&] {
+            return RunState{machine.Commands(), form.Adapter().StartEnabled(),
+                            form.Adapter().PauseEnabled(), form.Engine().State().Paused,
+                            form.Adapter().Selection()};
+        };
+        for (const char* name : c.clicks) Click(machine.Button(name));
+        if (c.runToEnd) {
+            ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 20000));
+        }
+        ASSERT_TRUE(WaitFor([&] { return form.Engine().Link().PendingCommand.empty(); }));
+        ASSERT_TRUE(machine.TicksGoOn());
+        RunState expected = state();
+        expected.sent += c.sentBySpace;
+
+        PressKey(Qt::Key_Space);
+        PressKey(Qt::Key_Return);
+        PressKey(Qt::Key_Enter);
+        ASSERT_TRUE(machine.TicksGoOn(6));
+        EXPECT_EQ(state(), expected);
+    }
+}
+
+// "Start" copies the job as the editor shows it.
+
+std::vector<std::string> RunningList(TForm1& form) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < form.Adapter().RunningCount(); ++i) {
+        lines.push_back(form.Adapter().RunningLine(i));
+    }
+    return lines;
+}
+
+class StartFromTheEditor : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form = MakeForm(folder);
+        form->show();
+        memo = Control<JobEditor>(*form, "Memo1");
+        ASSERT_TRUE(WaitFor([&] { return memo->isVisible(); }));
+        QTest::mouseClick(memo, Qt::LeftButton);
+    }
+    TempDir folder;
+    std::unique_ptr<TForm1> form;
+    JobEditor* memo = nullptr;
+};
+
+TEST_F(StartFromTheEditor, WrappedLinesBecomeSeveralLinesAsShown) {
+    const std::string first = "M1=100* M2=200* M3=300* M1=-100* M2=-200* M3=-300* M123=STOP*";
+    QTest::keyClicks(memo, QString::fromLatin1(first));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, "M1=a*");
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QString(80, u'X'));  // one word wider than the editor
+
+    std::vector<std::string> shown;
+    for (std::size_t line = 0; line < memo->Content().LineCount(); ++line) {
+        for (const std::string& row : memo->RowsOfLine(line)) shown.push_back(row);
+    }
+    Click(Control<QPushButton>(*form, "Button4"));
+    const std::vector<std::string> copied = RunningList(*form);
+    EXPECT_EQ(copied, shown);
+    ASSERT_GE(copied.size(), 5u);
+    EXPECT_EQ(copied.front().substr(0, 8), "M1=100* ");
+    // Every row, less the blanks it ends with, fits between the editor's margins.
+    QFont drawn = memo->font();
+    drawn.setKerning(false);
+    const QFontMetricsF metrics(drawn);
+    const qreal room = memo->contentsRect().width() - 8;
+    std::string joined;
+    for (const std::string& row : copied) {
+        const std::string ink = row.substr(0, row.find_last_not_of(' ') + 1);
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromLatin1(ink)), room) << row;
+        joined += row;
+    }
+    // The rows together are the lines as typed.
+    EXPECT_EQ(joined, first + "M1=a*" + std::string(80, 'X'));
+    EXPECT_EQ(form->Adapter().Selection(), 0);
+    EXPECT_EQ(form->Engine().Link().PendingCommand, copied.front());
+}
+
+TEST_F(StartFromTheEditor, EveryByteReachesTheRunningList) {
+    const std::string line = "M1=\xE9\xA0\xFF*";
+    memo->SetText(line + "\r\n\x01\x7F");
+    EXPECT_EQ(memo->Text(), line + "\r\n\x01\x7F");
+    Click(Control<QPushButton>(*form, "Button4"));
+    ASSERT_EQ(form->Adapter().RunningCount(), 2);
+    EXPECT_EQ(form->Adapter().RunningLine(0), line);
+    EXPECT_EQ(form->Adapter().RunningLine(1), "\x01\x7F");
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include "port/com_port.h"
-#include "shell/job_editor.h"
-#include "shell/running_list.h"
+#include "widgets/job_editor.h"
+#include "widgets/running_list.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {

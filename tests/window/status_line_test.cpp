@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "port/com_port.h"
-#include "shell/state_label.h"
+#include "widgets/state_label.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {

@@ -3,8 +3,15 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
+#include <utility>
+
+#include "log/communication_log.h"
+#include "port/com_port.h"
 
 namespace tarkelo::testing {
 
@@ -75,6 +82,86 @@ void Click(QWidget* widget) {
 
 bool PermissionsApply() {
     return geteuid() != 0;
+}
+
+void PressKey(Qt::Key key) {
+    QTest::keyClick(static_cast<QWidget*>(nullptr), key);
+}
+void TypeText(const QString& text) {
+    QTest::keyClicks(static_cast<QWidget*>(nullptr), text);
+}
+
+std::string Str(const QString& text) {
+    return text.toStdString();
+}
+std::string Str(const QStringList& texts) {
+    return texts.join(u'|').toStdString();
+}
+
+::testing::AssertionResult Activate(QWidget& window) {
+    QApplication::setActiveWindow(&window);
+    if (!WaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }))
+        return ::testing::AssertionFailure() << window.objectName().toStdString() << " not active";
+    return ::testing::AssertionSuccess();
+}
+
+TickWatch::TickWatch(TForm1& form) {
+    auto* timer = Control<QTimer>(form, "Timer2");
+    timer->installEventFilter(this);
+    // Connected after the window's own handler: runs once the tick has returned.
+    connect(timer, &QTimer::timeout, this, [this] { inTick_ = false; });
+}
+
+bool TickWatch::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::Timer)
+        inTick_ = true;
+    return false;
+}
+
+::testing::AssertionResult SimulatedMachine::Open(const QByteArray& job,
+                                                  QStringList simulatorOptions) {
+    simulator = std::make_unique<Simulator>(folder.File("link"), std::move(simulatorOptions),
+                                            folder.File("trace.txt"));
+    if (auto started = simulator->Start(); !started)
+        return started;
+    folder.Write(QStringLiteral("job.txt"), job);
+    folder.Write(
+        QStringLiteral("Setup.ini"),
+        "[Serial]\nCom=" + QByteArray(simulator->PortName().c_str()) +
+            "\n[Program]\nJmenoProgramu=" + folder.Path(QStringLiteral("job.txt")).toUtf8() +
+            "\n[Nastaveni]\nInterval=20\n");
+    form = MakeForm(folder);
+    ticks = std::make_unique<TickWatch>(*form);
+    form->show();
+    if (auto active = Activate(*form); !active)
+        return active;
+    Click(Control<QCheckBox>(*form, "CheckBox1"));  // "Ukaz komunikaci"
+    Click(Control<QCheckBox>(*form, "CheckBox2"));  // polls and replies too
+    if (!WaitFor([&] { return form->ComPort().Connected(); }, 10000))
+        return ::testing::AssertionFailure() << "the port did not open";
+    return ::testing::AssertionSuccess();
+}
+
+QPushButton* SimulatedMachine::Button(const char* name) {
+    return Control<QPushButton>(*form, name);
+}
+
+bool SimulatedMachine::TicksGoOn(int count) {
+    const qsizetype before = Polls();
+    return WaitFor([&] { return Polls() >= before + count; }, 20000);
+}
+
+QStringList SimulatedMachine::Lines(Kind kind) const {
+    QStringList lines;
+    for (std::size_t i = 0; i < form->Log().LineCount(); ++i) {
+        const QString line = QString::fromLatin1(form->Log().Line(i));
+        const Kind is = line.startsWith(QStringLiteral(">  ")) ? Kind::Reply
+                        : line.endsWith(QStringLiteral("?*"))  ? Kind::Poll
+                                                               : Kind::Command;
+        if (is == kind)
+            lines << line.mid(2);
+    }
+    return lines;
 }
 
 }  // namespace tarkelo::testing

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QByteArray>
 #include <QDir>
 #include <QMessageBox>
+#include <QStringList>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -12,10 +14,12 @@
 
 #include "job/run_engine.h"
 #include "shell/main_window.h"
-#include "shell/status_bar.h"
 #include "simulator.h"
 #include "temp_dir.h"
 #include "wait_for.h"
+#include "widgets/status_bar.h"
+
+class QPushButton;
 
 namespace tarkelo::testing {
 
@@ -58,5 +62,74 @@ void Click(QWidget* widget);
 
 // Whether this process may not write a read-only file (false when running as root).
 bool PermissionsApply();
+
+// Keys go where the operator's go: to an open popup first, else to the focused control of the
+// active window, else to the window itself.
+void PressKey(Qt::Key key);
+void TypeText(const QString& text);
+
+// Texts compared as std::string, so that a failure prints them readably.
+std::string Str(const QString& text);
+std::string Str(const QStringList& texts);
+
+// Makes the window the one that takes the keys. (A dialog counts as active while its parent
+// still has the focus, and keys sent to that parent are dropped: it is blocked by the dialog.)
+::testing::AssertionResult Activate(QWidget& window);
+
+// Whether the window's tick is under way. The tick lets waiting events run, the test's own timers
+// among them: a modal handler of the test that waited inside it would hold the ticks.
+class TickWatch : public QObject {
+  public:
+    explicit TickWatch(TForm1& form);
+    bool InTick() const { return inTick_; }
+    bool eventFilter(QObject*, QEvent* event) override;
+
+  private:
+    bool inTick_ = false;
+};
+
+// OnNextModal, with `action` run between ticks; after `patience` tries (some seconds) it runs
+// inside one, so that a modal widget that only ever shows inside a tick cannot hold the test.
+template <class W>
+void OnNextModalBetweenTicks(const TickWatch& ticks, std::function<void(W&)> action,
+                             int patience = 500) {
+    OnNextModal<W>([&ticks, action, patience](W& modal) {
+        if (ticks.InTick() && patience > 0)
+            OnNextModalBetweenTicks<W>(ticks, action, patience - 1);
+        else
+            action(modal);
+    });
+}
+
+// A window on tarkelo-sim, ticking every 20 ms and logging everything on the line.
+class SimulatedMachine {
+  public:
+    ::testing::AssertionResult Open(const QByteArray& job = {}, QStringList simulatorOptions = {});
+
+    QPushButton* Button(const char* name);
+
+    // The log's lines: commands and polls after "> ", replies after ">" and more blanks.
+    QStringList Commands() const { return Lines(Kind::Command); }
+    qsizetype Polls() const { return Lines(Kind::Poll).size(); }
+    qsizetype Replies() const { return Lines(Kind::Reply).size(); }
+
+    // Whether `count` more polls go out: the ticks go on.
+    bool TicksGoOn(int count = 3);
+    bool Finished() const {
+        return form->Adapter().StartEnabled() && form->Adapter().Selection() == -1;
+    }
+
+    TempDir folder;
+    std::unique_ptr<Simulator> simulator;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TickWatch> ticks;
+
+  private:
+    enum class Kind { Command, Poll, Reply };
+    QStringList Lines(Kind kind) const;
+};
+
+// A job of three commands.
+inline const QByteArray kThreeLines = "M1=1*\r\nM1=2*\r\nM1=3*\r\n";
 
 }  // namespace tarkelo::testing

@@ -1,4 +1,4 @@
-#include "shell/job_editor.h"
+#include "widgets/job_editor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,7 +15,7 @@
 #include <cmath>
 #include <limits>
 
-#include "shell/latin1_text.h"
+#include "widgets/latin1_text.h"
 
 namespace tarkelo {
 

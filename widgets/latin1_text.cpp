@@ -1,4 +1,4 @@
-#include "shell/latin1_text.h"
+#include "widgets/latin1_text.h"
 
 namespace tarkelo {
 

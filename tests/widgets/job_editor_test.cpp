@@ -1,75 +1,37 @@
-// The job editor as the operator meets it: typing, keys, the mouse and the wheel, and "Start"
-// copying the lines as the editor shows them, word wrap included.
-#include "shell/job_editor.h"
+// The job editor as the operator meets it, on its own in the window's font and at Memo1's size:
+// typing, keys, the mouse and the wheel.
+#include "widgets/job_editor.h"
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
-#include <QPushButton>
+#include <QTest>
 #include <QWheelEvent>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "shell/running_list.h"
-#include "window_fixture.h"
+#include "shell/form_fonts.h"
 
 namespace tarkelo::testing {
 namespace {
 
-std::vector<std::string> RunningList(TForm1& form) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < form.Adapter().RunningCount(); ++i) {
-        lines.push_back(form.Adapter().RunningLine(i));
-    }
-    return lines;
-}
-
 class Editor : public ::testing::Test {
   protected:
     void SetUp() override {
-        form = MakeForm(folder);
-        form->show();
-        memo = Control<JobEditor>(*form, "Memo1");
-        ASSERT_TRUE(WaitFor([&] { return memo->isVisible(); }));
+        // Memo1's size and font in the window at 96 dots per inch.
+        editor->setFont(WindowFont(96));
+        editor->resize(201, 404);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
         QTest::mouseClick(memo, Qt::LeftButton);
     }
     std::string Bytes() const { return std::string(memo->Content().Bytes()); }
-    TempDir folder;
-    std::unique_ptr<TForm1> form;
-    JobEditor* memo = nullptr;
+    std::unique_ptr<JobEditor> editor = std::make_unique<JobEditor>();
+    JobEditor* memo = editor.get();
 };
-
-TEST_F(Editor, WrappedLinesBecomeSeveralLinesAsShown) {
-    const std::string first = "M1=100* M2=200* M3=300* M1=-100* M2=-200* M3=-300* M123=STOP*";
-    QTest::keyClicks(memo, QString::fromLatin1(first));
-    QTest::keyClick(memo, Qt::Key_Return);
-    QTest::keyClicks(memo, "M1=a*");
-    QTest::keyClick(memo, Qt::Key_Return);
-    QTest::keyClicks(memo, QString(80, u'X'));  // one word wider than the editor
-
-    std::vector<std::string> shown;
-    for (std::size_t line = 0; line < memo->Content().LineCount(); ++line) {
-        for (const std::string& row : memo->RowsOfLine(line)) shown.push_back(row);
-    }
-    Click(Control<QPushButton>(*form, "Button4"));
-    const std::vector<std::string> copied = RunningList(*form);
-    EXPECT_EQ(copied, shown);
-    ASSERT_GE(copied.size(), 5u);
-    EXPECT_EQ(copied.front().substr(0, 8), "M1=100* ");
-    // Every row, less the blanks it ends with, fits between the editor's margins.
-    QFont drawn = memo->font();
-    drawn.setKerning(false);
-    const QFontMetricsF metrics(drawn);
-    const qreal room = memo->contentsRect().width() - 8;
-    std::string joined;
-    for (const std::string& row : copied) {
-        const std::string ink = row.substr(0, row.find_last_not_of(' ') + 1);
-        EXPECT_LE(metrics.horizontalAdvance(QString::fromLatin1(ink)), room) << row;
-        joined += row;
-    }
-    // The rows together are the lines as typed.
-    EXPECT_EQ(joined, first + "M1=a*" + std::string(80, 'X'));
-    EXPECT_EQ(form->Adapter().Selection(), 0);
-    EXPECT_EQ(form->Engine().Link().PendingCommand, copied.front());
-}
 
 TEST_F(Editor, OnlyTheEmptyLineAfterTheLastBreakIsDropped) {
     struct Case {
@@ -92,17 +54,6 @@ TEST_F(Editor, OnlyTheEmptyLineAfterTheLastBreakIsDropped) {
     }
 }
 
-TEST_F(Editor, EveryByteReachesTheRunningList) {
-    const std::string line = "M1=\xE9\xA0\xFF*";
-    memo->SetText(line + "\r\n\x01\x7F");
-    EXPECT_EQ(memo->Text(), line + "\r\n\x01\x7F");
-    Click(Control<QPushButton>(*form, "Button4"));
-    ASSERT_EQ(form->Adapter().RunningCount(), 2);
-    EXPECT_EQ(form->Adapter().RunningLine(0), line);
-    EXPECT_EQ(form->Adapter().RunningLine(1), "\x01\x7F");
-}
-
-// A key as the operator presses it; text keys type their text.
 struct Key {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;

@@ -2,7 +2,9 @@
 // other labels (a QLabel from the top left, plain text, as wide as its text) for every state, in
 // the live and the greyed colours, after any sequence of changes and after a change of font. A
 // narrower text is drawn at once and narrows the label a moment later.
-#include "shell/state_label.h"
+#include "widgets/state_label.h"
+
+#include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QImage>
@@ -12,7 +14,7 @@
 
 #include "shell/form_fonts.h"
 #include "shell/form_layout.h"
-#include "window_fixture.h"
+#include "wait_for.h"
 
 namespace tarkelo::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/port_field.h"
+#include "widgets/port_field.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

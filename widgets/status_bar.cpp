@@ -1,4 +1,4 @@
-#include "shell/status_bar.h"
+#include "widgets/status_bar.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "shell/state_label.h"
+#include "widgets/state_label.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

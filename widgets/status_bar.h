@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "job/run_status.h"
-#include "shell/laid_text.h"
+#include "widgets/laid_text.h"
 
 class QLabel;
 

@@ -1,4 +1,4 @@
-#include "shell/laid_text.h"
+#include "widgets/laid_text.h"
 
 #include <QFontMetricsF>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "shell/running_list.h"
+#include "widgets/running_list.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "shell/laid_text.h"
+#include "widgets/laid_text.h"
 
 namespace tarkelo {
 

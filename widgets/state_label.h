@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "shell/laid_text.h"
+#include "widgets/laid_text.h"
 
 namespace tarkelo {
 

@@ -1,4 +1,4 @@
-#include "shell/lamp_shape.h"
+#include "widgets/lamp_shape.h"
 
 #include <QPainter>
 #include <algorithm>
