@@ -102,8 +102,8 @@ class TComPort : public QObject, public ByteChannel {
     bool DeviceGone() const;
 
     QSerialPort serial_;
-    std::string port_ = "COM1";
-    BaudRate baudRate_ = BaudRate::br4800;
+    std::string port_ = PortSettings{}.name;
+    BaudRate baudRate_ = PortSettings{}.rate;
     bool connected_ = false;
     bool closing_ = false;
     bool closedWithDeviceGone_ = false;

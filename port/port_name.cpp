@@ -4,12 +4,11 @@
 #include <string_view>
 
 #include "core/ascii.h"
+#include "link/port_settings.h"
 
 namespace tarkelo {
 
 namespace {
-
-constexpr std::string_view kComPrefix = "COM";
 
 // A port number: decimal digits without a leading zero, 1 to 999999999.
 bool IsPortNumber(std::string_view text) {
@@ -20,8 +19,9 @@ bool IsPortNumber(std::string_view text) {
 }  // namespace
 
 std::string DevicePathForPortName(const std::string& name) {
-    const std::string rest =
-        StartsWithIgnoringAsciiCase(name, kComPrefix) ? name.substr(kComPrefix.size()) : name;
+    const std::string rest = StartsWithIgnoringAsciiCase(name, kPortNamePrefix)
+                                 ? name.substr(kPortNamePrefix.size())
+                                 : name;
     if (rest.empty()) {
         return {};
     }

@@ -12,6 +12,7 @@
 #include "job/tick_period.h"
 #include "shell/error_box.h"
 #include "widgets/job_editor.h"
+#include "widgets/label_caption.h"
 #include "widgets/lamp_shape.h"
 #include "widgets/latin1_text.h"
 #include "widgets/running_list.h"

@@ -17,8 +17,9 @@
 #include "job/fields.h"
 #include "job/tick_period.h"
 #include "log/log_view.h"
-#include "shell/form_fonts.h"
+#include "widgets/form_fonts.h"
 #include "widgets/job_editor.h"
+#include "widgets/label_caption.h"
 #include "widgets/lamp_shape.h"
 #include "widgets/running_list.h"
 #include "widgets/state_label.h"
@@ -140,12 +141,6 @@ int ExecJobFileDialog(QFileDialog& dialog) {
             completer->popup()->hide();
     }
     return result;
-}
-
-void SetLabelCaption(QLabel& label, const QString& caption) {
-    label.setText(caption);
-    const int width = int(std::ceil(QFontMetricsF(label.font()).horizontalAdvance(caption)));
-    label.resize(width, label.height());
 }
 
 FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch) {

@@ -90,9 +90,6 @@ struct FormControls {
 // places multiplied by scale. Binds no handler and starts no timer.
 FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch);
 
-// Sets a label's caption; a label sizes itself to its text.
-void SetLabelCaption(QLabel& label, const QString& caption);
-
 // Runs a job file dialog ("Nacist", "Ulozit") modally: its name field opens selected, and no
 // popup of it is left over the window afterwards. Returns the dialog's result.
 int ExecJobFileDialog(QFileDialog& dialog);

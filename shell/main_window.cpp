@@ -27,7 +27,7 @@
 #include "port/port_link.h"
 #include "settings/regional_format.h"
 #include "shell/file_worker.h"
-#include "shell/form_fonts.h"
+#include "widgets/form_fonts.h"
 #include "widgets/frame_limiter.h"
 #include "widgets/job_editor.h"
 #include "widgets/port_field.h"

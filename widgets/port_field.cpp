@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QStandardItemModel>
 
+#include "link/port_settings.h"
 #include "port/com_port.h"
 
 namespace tarkelo {
@@ -73,7 +74,7 @@ void PortField::Refresh() {
 }
 
 void PortField::UpdateToolTip() {
-    const std::string stored = "COM" + edit_.text().toStdString();
+    const std::string stored = std::string(kPortNamePrefix) + edit_.text().toStdString();
     const std::string device = DevicePathForPortName(stored);
     edit_.setToolTip(QString::fromStdString(
         stored + "\n" + (device.empty() ? std::string("(opens nothing)") : device)));

@@ -1,4 +1,5 @@
-// Throughput of the reply assembler on received streams, fed in chunks of a given size.
+// Throughput of the reply assembler on received streams, fed in chunks of a given size to the run
+// engine the window runs (each reply also reaches the status line's model).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -6,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "link/protocol.h"
+#include "job/run_engine.h"
 #include "link/traffic_log.h"
+#include "tools/dryrun/dry_run_controls.h"
 
 namespace {
 
-using tarkelo::ControllerProtocol;
-using tarkelo::LinkState;
+using tarkelo::RunEngine;
 
 class NullChannel final : public tarkelo::ByteChannel {
   public:
@@ -52,16 +53,16 @@ std::string StreamWithoutFrameEnd() {
 
 void Assemble(benchmark::State& bench, const std::string& stream) {
     const auto chunk = static_cast<std::size_t>(bench.range(0));
-    LinkState state;
+    tarkelo::dryrun::DryRunControls controls;
     NullChannel port;
     tarkelo::NoTrafficLog log;
-    ControllerProtocol protocol(state, port, log);
+    RunEngine engine(controls, port, log, {}, [] { return std::int64_t{0}; });
     const std::string_view all = stream;
     for (auto _ : bench) {
         for (std::size_t at = 0; at < all.size(); at += chunk) {
-            protocol.AssembleReply(all.substr(at, chunk));
+            engine.AssembleReply(all.substr(at, chunk));
         }
-        benchmark::DoNotOptimize(state.MotorStates);
+        benchmark::DoNotOptimize(engine.Link().MotorStates);
     }
     bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) *
                             static_cast<std::int64_t>(all.size()));

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/form_fonts.h"
+#include "widgets/form_fonts.h"
 
 namespace tarkelo::testing {
 namespace {

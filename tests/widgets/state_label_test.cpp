@@ -12,9 +12,9 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "shell/form_fonts.h"
-#include "shell/form_layout.h"
 #include "wait_for.h"
+#include "widgets/form_fonts.h"
+#include "widgets/label_caption.h"
 
 namespace tarkelo::testing {
 namespace {

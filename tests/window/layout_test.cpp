@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "log/log_view.h"
-#include "shell/form_fonts.h"
+#include "widgets/form_fonts.h"
 #include "widgets/job_editor.h"
 #include "widgets/lamp_shape.h"
 #include "widgets/running_list.h"

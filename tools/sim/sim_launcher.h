@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <string>
 
+#include "link/port_settings.h"
+
 namespace tarkelo {
 
 // tarkelo-sim on a pseudo-terminal linked at `linkPath`, with its command-line `options` and a
@@ -32,7 +34,7 @@ class SimulatorProcess {
 
     const std::string& LinkPath() const { return linkPath_; }
     // The name the settings file gives the port: "COM" and the link's path.
-    std::string PortName() const { return "COM" + linkPath_; }
+    std::string PortName() const { return std::string(kPortNamePrefix) + linkPath_; }
     const std::string& TracePath() const { return tracePath_; }
 
   private:

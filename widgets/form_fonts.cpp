@@ -1,4 +1,4 @@
-#include "shell/form_fonts.h"
+#include "widgets/form_fonts.h"
 
 #include <QFile>
 #include <QFontDatabase>
