@@ -3,8 +3,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,7 +24,7 @@
 #include "port/com_port.h"
 #include "port/port_link.h"
 #include "settings/regional_format.h"
-#include "shell/file_worker.h"
+#include "shell/job_file_dialogs.h"
 #include "widgets/form_fonts.h"
 #include "widgets/frame_limiter.h"
 #include "widgets/job_editor.h"
@@ -46,12 +44,6 @@ qreal ScreenDotsPerInch() {
 bool IsRegularFile(const std::string& path) {
     std::error_code error;
     return !path.empty() && std::filesystem::is_regular_file(path, error);
-}
-
-// The path the operator chose in a dialog, as the file system spells it.
-std::string ChosenPath(const QFileDialog& dialog) {
-    const QByteArray path = QFile::encodeName(dialog.selectedFiles().value(0));
-    return {path.constData(), std::size_t(path.size())};
 }
 
 std::int64_t MonotonicMilliseconds() {
@@ -94,7 +86,9 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     statusBar_ = new RunStatusBar(this);
     statusBar_->setGeometry(0, formHeight, formWidth, barHeight);
     statusBar_->OnResetPieces = [this] { ResetPieces(); };
-    files_ = new FileWorker(this);
+    jobFiles_ = std::make_unique<JobFileDialogs>(
+        *c_.Memo1, *c_.OpenDialog1, *c_.SaveDialog1, guard_,
+        [this](std::string path) { adapter_.SetJobFileName(std::move(path)); });
     installEventFilter(new FrameLimiter(this));
     // The status is drawn from its own timer, never from the tick: at most four repaints a second.
     // The timer is re-armed after each drawing and precise (a coarse one may fire 5 % early, and a
@@ -181,11 +175,11 @@ void TForm1::FormShow() {
 }
 
 bool TForm1::JobFileBusy() const {
-    return files_->Busy();
+    return jobFiles_->Busy();
 }
 
 void TForm1::FormClose() {
-    files_->Finish();  // a job file still being written is written first, and its name kept
+    jobFiles_->Finish();  // a job file still being written is written first, and its name kept
     portLink_->ClosePort();
     SaveWindowSettings(adapter_, SavingSettingsFile());
 }
@@ -263,39 +257,12 @@ void TForm1::Button1Click() {
 void TForm1::Button2Click() {
     if (guard_.DeferPastTheTick([this] { Button2Click(); }))
         return;
-    guard_.Handle([this] {
-        if (ExecJobFileDialog(*c_.OpenDialog1) != QDialog::Accepted) {
-            return;
-        }
-        // The file is read and indexed on the file thread; the editor takes it in one move.
-        files_->Run([this, path = ChosenPath(*c_.OpenDialog1)]() -> std::function<void()> {
-            auto text = std::make_shared<JobText>();
-            if (auto failure = HandlerGuard::Attempt([&] { text->Assign(ReadJobFile(path)); }))
-                return [this, failure] { guard_.Report(failure); };
-            return [this, path, text] {
-                c_.Memo1->TakeText(std::move(*text));
-                adapter_.SetJobFileName(path);
-            };
-        });
-    });
+    guard_.Handle([this] { jobFiles_->Load(); });
 }
-
 void TForm1::Button3Click() {
     if (guard_.DeferPastTheTick([this] { Button3Click(); }))
         return;
-    guard_.Handle([this] {
-        if (ExecJobFileDialog(*c_.SaveDialog1) != QDialog::Accepted) {
-            return;
-        }
-        // The text as it is now is written on the file thread; an edit meanwhile makes the
-        // editor a copy of its own, so the file gets the text of the moment of the click.
-        files_->Run([this, path = ChosenPath(*c_.SaveDialog1),
-                     text = c_.Memo1->Content().SharedBytes()]() -> std::function<void()> {
-            if (auto failure = HandlerGuard::Attempt([&] { SaveJobFile(path, WithCrLf(*text)); }))
-                return [this, failure] { guard_.Report(failure); };
-            return [this, path] { adapter_.SetJobFileName(path); };
-        });
-    });
+    guard_.Handle([this] { jobFiles_->Save(); });
 }
 
 void TForm1::Button4Click() {

@@ -16,7 +16,7 @@ class QTimer;
 namespace tarkelo {
 
 class CommunicationLog;
-class FileWorker;
+class JobFileDialogs;
 class PortField;
 class PortLink;
 class RunEngine;
@@ -107,7 +107,7 @@ class TForm1 : public QWidget {
     PortField* portField_ = nullptr;  // owned by Edit1
     RunStatusBar* statusBar_ = nullptr;
     QTimer* statusTimer_ = nullptr;
-    FileWorker* files_ = nullptr;  // job file reads and writes
+    std::unique_ptr<JobFileDialogs> jobFiles_;  // "Nacist" and "Ulozit"
     bool shown_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/version.h"
+#include "job/tick_period.h"
 #include "tools/dryrun/field_names.h"
 
 namespace tarkelo::dryrun {
@@ -52,7 +53,9 @@ std::string HelpText() {
            "  --settings FILE       read the fields and the tick interval from a Setup.ini\n"
            "  --port NAME           run in real time against the serial port NAME\n"
            "  --interval MS         the tick period with --port "
-           "(default 300, or the settings file's)\n"
+           "(default " +
+           std::to_string(tick_period::kDefaultMs) +
+           ", or the settings file's)\n"
            "  -h, --help            show this text\n"
            "  -v, --version         show the version\n"
            "\n"
