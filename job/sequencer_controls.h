@@ -38,7 +38,7 @@ class SequencerControls : public virtual ParameterFields {
     virtual void SetStatusLabel(int motor, std::string_view text) = 0;
     // Step 3 of the tick: let the events that are waiting run (replies, presses, edits).
     virtual void ProcessWaitingEvents() = 0;
-    // Timer2's interval and Label18's caption.
+    // The tick timer follows the run engine's period; Label18 shows it.
     virtual void SetTickInterval(int milliseconds) = 0;
     virtual void SetTickLabel(std::string_view text) = 0;
 };

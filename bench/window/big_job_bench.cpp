@@ -311,7 +311,7 @@ bool WaitForEditorShown(QWidget& form, Clock::duration limit) {
 }
 
 // Answers the next job file dialog as the operator does, with the steps of the window tests
-// (tests/window/dialogs_test.cpp): in the file's folder, types its name into the name field,
+// (tests/shell/dialogs_test.cpp): in the file's folder, types its name into the name field,
 // dismisses the name completion's list if it popped up and clicks Open or Save. Its steps are
 // events of their own, so the ticks go on between them as they would for the operator.
 struct DialogAnswer {

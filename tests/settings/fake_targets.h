@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "job/tick_period.h"
 #include "settings/settings.h"
 
 namespace tarkelo::testing {
@@ -21,11 +22,11 @@ class FakeWindow : public WindowSettingsTarget {
     int TrackBarPosition() const override { return position; }
     void SetTrackBarPosition(int requested) override {
         requestedPositions.push_back(requested);
-        const int clamped = std::clamp(requested, 1, 100);
+        const int clamped = tick_period::ClampPosition(requested);
         if (clamped == position)
             return;
         position = clamped;
-        tickInterval = clamped * 10;  // TrackBar1Change
+        tickInterval = tick_period::Milliseconds(clamped);  // the window's period follows
     }
     int TickInterval() const override { return tickInterval; }
 
@@ -35,8 +36,8 @@ class FakeWindow : public WindowSettingsTarget {
         {Field::Editd, "0"},   {Field::Edite, "100"},  {Field::Editf, "100"},
     };
     std::string jobFileName;
-    int position = 30;
-    int tickInterval = 300;
+    int position = tick_period::kDefaultPosition;
+    int tickInterval = tick_period::kDefaultMs;
     std::vector<int> requestedPositions;
 };
 
