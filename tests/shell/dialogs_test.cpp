@@ -269,7 +269,9 @@ TEST(JobFileDialogs, NacistAndUlozitOnAFifoOrADeviceShowTheUsualBox) {
         AnswerDialogWith(*machine.ticks, path);
         Click(machine.Button("Button2"));
         ASSERT_TRUE(WaitFor([&] { return !form.JobFileBusy(); }));
-        ASSERT_TRUE(box->seen);
+        // A failure handed back while a tick lets events run opens its box once the tick has
+        // returned, a moment after the file work is done.
+        ASSERT_TRUE(WaitFor([&] { return box->seen; }));
         EXPECT_EQ(Str(box->text), "Cannot open file \"" + Str(path) + "\". Not a regular file.");
         EXPECT_TRUE(ticksWentOn);
         EXPECT_EQ(Str(Control<JobEditor>(form, "Memo1")->PlainText()), "M1=1*");
@@ -283,7 +285,7 @@ TEST(JobFileDialogs, NacistAndUlozitOnAFifoOrADeviceShowTheUsualBox) {
     AnswerDialogWith(*machine.ticks, fifo);
     Click(machine.Button("Button3"));
     ASSERT_TRUE(WaitFor([&] { return !form.JobFileBusy(); }));
-    ASSERT_TRUE(box->seen);
+    ASSERT_TRUE(WaitFor([&] { return box->seen; }));
     EXPECT_TRUE(box->text.startsWith(QStringLiteral("Cannot create file \"") + fifo +
                                      QStringLiteral("\".")))
         << box->text.toStdString();
