@@ -57,6 +57,7 @@ void RunEngine::PortOpened() {
 }
 void RunEngine::PortClosed(bool deviceGone) {
     events_.PortClosed(deviceGone);
+    sequencer_.PortLost();
 }
 
 void RunEngine::ResetLink() {
@@ -72,7 +73,7 @@ void RunEngine::RecomputeParameters() {
 std::vector<StatusField> RunEngine::StatusFields(bool portOpen) const {
     const RunSnapshot snapshot{controls_.StartEnabled(), state_.Paused,    controls_.Selection(),
                                controls_.RunningCount(), state_.LoopCount, portOpen,
-                               tickIntervalMs_};
+                               tickIntervalMs_,          state_.Held};
     return status_.Fields(snapshot, format_.decimalSeparator);
 }
 
@@ -101,6 +102,9 @@ void RunEngine::Broadcast::StopPressed() {
 }
 void RunEngine::Broadcast::DalPressed() {
     for (RunEvents* l : listeners) l->DalPressed();
+}
+void RunEngine::Broadcast::RunHeld(HoldReason reason) {
+    for (RunEvents* l : listeners) l->RunHeld(reason);
 }
 void RunEngine::Broadcast::CommandWritten(std::string_view command) {
     for (RunEvents* l : listeners) l->CommandWritten(command);

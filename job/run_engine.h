@@ -81,6 +81,7 @@ class RunEngine {
         void RestartPressed() override;
         void StopPressed() override;
         void DalPressed() override;
+        void RunHeld(HoldReason reason) override;
         void CommandWritten(std::string_view command) override;
         void PortOpened() override;
         void PortClosed(bool deviceGone) override;

@@ -7,6 +7,16 @@
 
 namespace tarkelo {
 
+// Why a run is held: it stands at its pending line, and nothing but status polls goes out, until
+// the operator goes on with "Pauza" (or stops it). After an interruption of the link the machine
+// never starts again by itself.
+enum class HoldReason {
+    None,
+    LinkLost,      // the port went away while the run was going
+    PortClosed,    // "Start" or "Pauza" pressed to go on while the port was closed
+    Continuation,  // a run interrupted by a crash or a power cut, restored at start-up
+};
+
 // What the run engine tells whoever watches a run: the sequencer's steps, the operator's presses
 // and the link. Notifications only: none changes the run.
 class RunEvents {
@@ -26,6 +36,9 @@ class RunEvents {
     virtual void RestartPressed() = 0;
     virtual void StopPressed() = 0;
     virtual void DalPressed() = 0;
+    // The run was held (see HoldReason); "Pauza" releases it, "Start", "Restart" and "STOP" end
+    // the hold as they act.
+    virtual void RunHeld(HoldReason reason) = 0;
     // The tick handed `command` to the port and the write returned.
     virtual void CommandWritten(std::string_view command) = 0;
 

@@ -75,6 +75,14 @@ void RunStatus::DalPressed() {
     ButtonPressed();
 }
 
+void RunStatus::RunHeld(HoldReason) {
+    // Held time counts as paused time; the warnings stay until the operator acts.
+    if (!paused_) {
+        paused_ = true;
+        pauseBeganMs_ = Now();
+    }
+}
+
 void RunStatus::CommandWritten(std::string_view command) {
     lastCommand_.assign(command);
     lastCommandMs_ = Now();
@@ -102,6 +110,8 @@ void RunStatus::ReplyReceived() {
 RunPhase RunStatus::Phase(const RunSnapshot& snapshot) const {
     if (snapshot.selection == -1 && snapshot.startEnabled)
         return finished_ ? RunPhase::Hotovo : RunPhase::Stoji;
+    if (snapshot.held != HoldReason::None)
+        return RunPhase::Drzeno;
     // A pause holds the run wherever it is; "Start" is enabled during it.
     if (snapshot.paused && snapshot.selection != -1)
         return RunPhase::Pauza;
@@ -150,8 +160,8 @@ std::vector<StatusField> RunStatus::Fields(const RunSnapshot& snapshot, char dec
     if (started_) {
         const std::int64_t now = Now();
         std::string text = FormatRunTime((endMs_ >= 0 ? endMs_ : now) - startMs_);
-        const bool moving =
-            phase == RunPhase::Bezi || phase == RunPhase::Pauza || phase == RunPhase::Restart;
+        const bool moving = phase == RunPhase::Bezi || phase == RunPhase::Pauza ||
+                            phase == RunPhase::Restart || phase == RunPhase::Drzeno;
         const std::int64_t left = AdvancesLeft(snapshot);
         if (moving && advances_ >= kAdvancesBeforeEstimate && left >= 0) {
             // The mean time per advance in this run, pauses left out.
@@ -180,11 +190,27 @@ std::vector<StatusField> RunStatus::Fields(const RunSnapshot& snapshot, char dec
 
     if (!suspectCommand_.empty())
         fields.push_back({"Prikaz " + suspectCommand_ + " mozna nedosel", true});
+    if (snapshot.held != HoldReason::None)
+        fields.push_back({HoldText(snapshot.held), true});
     return fields;
 }
 
 std::int64_t ReplyOverdueMs(int tickIntervalMs) {
     return 3 * static_cast<std::int64_t>(tickIntervalMs) + 1000;
+}
+
+const char* HoldText(HoldReason reason) {
+    switch (reason) {
+        case HoldReason::None:
+            return "";
+        case HoldReason::LinkLost:
+            return "Spojeni bylo preruseno, dal tlacitkem Pauza";
+        case HoldReason::PortClosed:
+            return "Port byl zavreny, dal tlacitkem Pauza";
+        case HoldReason::Continuation:
+            return "Pokracovani preruseneho behu, dal tlacitkem Pauza";
+    }
+    return "";
 }
 
 const char* RunPhaseName(RunPhase phase) {
@@ -199,6 +225,8 @@ const char* RunPhaseName(RunPhase phase) {
             return "Hotovo";
         case RunPhase::Restart:
             return "Restart";
+        case RunPhase::Drzeno:
+            return "Drzeno";
     }
     return "";
 }

@@ -20,9 +20,10 @@ struct RunSnapshot {
     std::int32_t loopCount = 0;
     bool portOpen = false;
     int tickIntervalMs = tick_period::kDefaultMs;
+    HoldReason held = HoldReason::None;
 };
 
-enum class RunPhase { Stoji, Bezi, Pauza, Hotovo, Restart };
+enum class RunPhase { Stoji, Bezi, Pauza, Hotovo, Restart, Drzeno };
 
 // One field of the status line; `alarm` fields are drawn in red.
 struct StatusField {
@@ -48,6 +49,7 @@ class RunStatus final : public RunEvents {
     void RestartPressed() override;
     void StopPressed() override;
     void DalPressed() override;
+    void RunHeld(HoldReason reason) override;
     void CommandWritten(std::string_view command) override;
     void PortOpened() override;
     void PortClosed(bool deviceGone) override;
@@ -113,6 +115,8 @@ inline constexpr std::int64_t kLostCommandWindowMs = 100;
 std::int64_t ReplyOverdueMs(int tickIntervalMs);
 
 const char* RunPhaseName(RunPhase phase);
+// Why the run is held and what goes on with it, for the status line; empty for HoldReason::None.
+const char* HoldText(HoldReason reason);
 // h:mm:ss of whole seconds, rounded down.
 std::string FormatRunTime(std::int64_t milliseconds);
 // What stands between two fields of the status line.

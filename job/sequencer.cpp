@@ -34,8 +34,8 @@ void Sequencer::Tick() {
     // Replies, presses and edits that are waiting take effect before the decision below.
     controls_.ProcessWaitingEvents();
 
-    if (state_.MotorsReady && !state_.Paused && controls_.Selection() != -1 &&
-        link_.PendingCommand.empty()) {
+    if (state_.MotorsReady && !state_.Paused && state_.Held == HoldReason::None &&
+        controls_.Selection() != -1 && link_.PendingCommand.empty()) {
         AdvanceLine();
     }
 
@@ -46,7 +46,7 @@ void Sequencer::Tick() {
     if (!port_.Connected()) {
         return;
     }
-    if (!link_.PendingCommand.empty()) {
+    if (!link_.PendingCommand.empty() && state_.Held == HoldReason::None) {
         const std::string command = link_.PendingCommand;  // SendCommand empties it
         protocol_.SendCommand();
         events_.CommandWritten(command);
@@ -115,23 +115,38 @@ void Sequencer::Start() {
     if (hasLines) {
         link_.PendingCommand = controls_.RunningLine(0);
     }
+    state_.Held = HoldReason::None;
     events_.RunStarted(loop, state_.LoopCount);
+    HoldWhileClosed();
 }
 
 void Sequencer::TogglePause() {
+    if (state_.Held != HoldReason::None) {
+        // "Pauza" goes on from a hold, paused or not. It needs the port: until the port is open
+        // again the run stays held, and the warnings that made it stop stay on the status line.
+        if (!port_.Connected())
+            return;
+        state_.Held = HoldReason::None;
+        state_.Paused = true;  // toggled to going on below
+    }
     state_.Paused = !state_.Paused;
     controls_.SetStartEnabled(state_.Paused);
     events_.PausePressed(state_.Paused);
+    HoldWhileClosed();
 }
 
 void Sequencer::Restart() {
     link_.PendingCommand = "M123=0*";
     controls_.SetSelection(controls_.RunningCount() > 0 ? 0 : -1);
     controls_.SetStartEnabled(true);
+    state_.Held = HoldReason::None;
     events_.RestartPressed();
+    HoldWhileClosed();
 }
 
 void Sequencer::Stop() {
+    // "STOP" ends a hold: its command goes out as soon as the port is open.
+    state_.Held = HoldReason::None;
     link_.PendingCommand = "M123=STOP*";
     controls_.SetStartEnabled(true);
     controls_.SetPauseEnabled(false);
@@ -142,6 +157,27 @@ void Sequencer::Stop() {
 void Sequencer::ForceStep() {
     state_.MotorsReady = true;
     events_.DalPressed();
+}
+
+void Sequencer::PortLost() {
+    if (RunGoing())
+        Hold(HoldReason::LinkLost);
+}
+
+bool Sequencer::RunGoing() const {
+    return controls_.PauseEnabled() && controls_.Selection() != -1;
+}
+
+void Sequencer::HoldWhileClosed() {
+    if (!port_.Connected() && RunGoing())
+        Hold(HoldReason::PortClosed);
+}
+
+void Sequencer::Hold(HoldReason reason) {
+    // The run stands where it is, its pending line kept: no advance and no command until the
+    // operator goes on. The buttons and the running list stay as they are.
+    state_.Held = reason;
+    events_.RunHeld(reason);
 }
 
 }  // namespace tarkelo

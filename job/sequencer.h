@@ -18,6 +18,8 @@ struct SequencerState {
     bool Paused = false;
     std::int32_t LoopStart = 0;
     std::int32_t LoopCount = 0;
+    // A held run keeps its pending line; the tick polls instead of sending it.
+    HoldReason Held = HoldReason::None;
 };
 
 // Steps through the running job program on the periodic tick and carries out the run controls.
@@ -45,8 +47,17 @@ class Sequencer {
     void Restart();      // "Restart"
     void Stop();         // "STOP"
     void ForceStep();    // "Dal"
+    // The port went away: a run that was going is held.
+    void PortLost();
 
   private:
+    // A run is going from "Start" until it finishes or is stopped ("Pauza" is enabled then), while
+    // a line is selected: paused, after "Restart" or advancing.
+    bool RunGoing() const;
+    void Hold(HoldReason reason);
+    // After an operator's press: a run that would go on while the port is closed is held.
+    void HoldWhileClosed();
+
     SequencerControls& controls_;
     SequencerState& state_;
     ParameterValues& values_;

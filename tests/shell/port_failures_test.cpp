@@ -12,6 +12,7 @@
 
 #include "log/communication_log.h"
 #include "port/com_port.h"
+#include "shell/error_box.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {
@@ -33,7 +34,7 @@ class InNextTick : public QObject {
     std::function<void()> action_;
 };
 
-TEST(PortFailures, AFailedWriteOpensItsBoxAfterTheTickAndTheRunGoesOnUnderIt) {
+TEST(PortFailures, AFailedWriteOpensItsBoxAfterTheTickAndTheRunIsHeldUntilPauza) {
     SimulatedMachine machine;
     ASSERT_TRUE(machine.Open(kThreeLines));
     TForm1& form = *machine.form;
@@ -67,20 +68,23 @@ TEST(PortFailures, AFailedWriteOpensItsBoxAfterTheTickAndTheRunGoesOnUnderIt) {
     int motor = 0;  // PollMotor and the polls logged when the second failing tick began
     qsizetype polls = 0;
     QString text;
-    bool commandWentOut = false;
-    bool runFinished = false;
+    bool polledWhileHeld = false;
+    bool commandWhileHeld = true;
+    std::string heldStatus;
     bool secondWriteFailed = false;
     std::unique_ptr<Simulator> back;
     OnNextModalBetweenTicks<QMessageBox>(*machine.ticks, [&](QMessageBox& box) {
         boxAfterTick = failingTick == Tick::Returned;
         text = box.text();
-        // The controller comes back while the box waits: the port opens again, the command
-        // that failed goes out and the run goes on to its end.
+        // The controller comes back while the box waits: the port opens again and the polls go
+        // on, but the command that failed waits for the operator.
         back = std::make_unique<Simulator>(machine.folder.File("link"), QStringList{},
                                            machine.folder.File("trace-back.txt"));
         EXPECT_TRUE(back->Start());
-        commandWentOut = WaitFor([&] { return back->TraceHas("RX", "M1=1*"); }, 20000);
-        runFinished = WaitFor([&] { return machine.Finished(); }, 20000);
+        const qsizetype pollsBefore = machine.Polls();
+        polledWhileHeld = WaitFor([&] { return machine.Polls() >= pollsBefore + 6; }, 20000);
+        commandWhileHeld = back->TraceHas("RX", "M1=1*");
+        heldStatus = form.Engine().StatusFields(true).front().text;
         // It goes away again: that tick's poll fails too (its motor moves on, nothing reaches
         // the log), and its box is not stacked on this one.
         inNextTick.Arm([&] {
@@ -106,10 +110,22 @@ TEST(PortFailures, AFailedWriteOpensItsBoxAfterTheTickAndTheRunGoesOnUnderIt) {
     EXPECT_TRUE(boxAfterTick) << "the box opened inside the tick";
     EXPECT_EQ(text.toStdString(),
               std::string(kWriteFailedText) + " (win error code: " + std::to_string(EIO) + ")");
-    EXPECT_TRUE(commandWentOut) << "the pending command did not go out while the box was up";
-    EXPECT_TRUE(runFinished) << "the run stood still while the box was up";
+    EXPECT_TRUE(polledWhileHeld) << "the polls did not go on while the box was up";
+    EXPECT_FALSE(commandWhileHeld) << "the held command went out with no press";
+    EXPECT_EQ(heldStatus, "Drzeno");
     EXPECT_TRUE(secondWriteFailed);
     EXPECT_EQ(mostBoxes, 1);
+
+    // The controller comes back once more; "Pauza" goes on from the command that failed.
+    ASSERT_TRUE(WaitFor([&] { return !ErrorBoxShown(); }));
+    Simulator third(machine.folder.File("link"), QStringList{},
+                    machine.folder.File("trace-third.txt"));
+    ASSERT_TRUE(third.Start());
+    ASSERT_TRUE(WaitFor([&] { return form.ComPort().Connected(); }, 20000));
+    ASSERT_TRUE(machine.TicksGoOn());
+    EXPECT_FALSE(third.TraceHas("RX", "M1=1*"));
+    Click(machine.Button("Button5"));
+    EXPECT_TRUE(WaitFor([&] { return machine.Finished(); }, 20000));
     EXPECT_EQ(Str(machine.Commands()), "M1=1*|M1=2*|M1=3*");
 }
 
@@ -153,5 +169,27 @@ TEST(PortFailures, AFailureInAReceiveEventShowsNoBoxAndEndsReceivingUntilThePort
     EXPECT_EQ(failures, 1);
     EXPECT_FALSE(box->seen);
 }
+TEST(PortFailures, StartOnAClosedPortIsHeldUntilPauzaOnceThePortOpens) {
+    SimulatedMachine machine;
+    ASSERT_TRUE(machine.OpenBeforeController(kThreeLines));
+    TForm1& form = *machine.form;
+    Click(machine.Button("Button4"));
+    EXPECT_EQ(form.Engine().StatusFields(false).front().text, "Drzeno");
+
+    // The controller appears: the port opens and the motors are polled, and the first line waits.
+    ASSERT_TRUE(machine.simulator->Start());
+    ASSERT_TRUE(WaitFor([&] { return form.ComPort().Connected(); }, 10000));
+    ASSERT_TRUE(machine.TicksGoOn(6));
+    EXPECT_FALSE(machine.simulator->TraceHas("RX", "M1=1*"));
+    EXPECT_TRUE(machine.Commands().isEmpty()) << Str(machine.Commands());
+    const std::vector<StatusField> held = form.Engine().StatusFields(true);
+    EXPECT_EQ(held.front().text, "Drzeno");
+    EXPECT_EQ(held.back(), (StatusField{"Port byl zavreny, dal tlacitkem Pauza", true}));
+
+    Click(machine.Button("Button5"));  // "Pauza" goes on
+    ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 20000));
+    EXPECT_EQ(Str(machine.Commands()), "M1=1*|M1=2*|M1=3*");
+}
+
 }  // namespace
 }  // namespace tarkelo::testing

@@ -124,6 +124,20 @@ bool TickWatch::eventFilter(QObject*, QEvent* event) {
                                             folder.File("trace.txt"));
     if (auto started = simulator->Start(); !started)
         return started;
+    if (auto shown = ShowWindow(job); !shown)
+        return shown;
+    if (!WaitFor([&] { return form->ComPort().Connected(); }, 10000))
+        return ::testing::AssertionFailure() << "the port did not open";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SimulatedMachine::OpenBeforeController(const QByteArray& job) {
+    simulator =
+        std::make_unique<Simulator>(folder.File("link"), QStringList{}, folder.File("trace.txt"));
+    return ShowWindow(job);
+}
+
+::testing::AssertionResult SimulatedMachine::ShowWindow(const QByteArray& job) {
     folder.Write(QStringLiteral("job.txt"), job);
     folder.Write(
         QStringLiteral("Setup.ini"),
@@ -137,8 +151,6 @@ bool TickWatch::eventFilter(QObject*, QEvent* event) {
         return active;
     Click(Control<QCheckBox>(*form, "CheckBox1"));  // "Ukaz komunikaci"
     Click(Control<QCheckBox>(*form, "CheckBox2"));  // polls and replies too
-    if (!WaitFor([&] { return form->ComPort().Connected(); }, 10000))
-        return ::testing::AssertionFailure() << "the port did not open";
     return ::testing::AssertionSuccess();
 }
 

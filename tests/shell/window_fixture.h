@@ -105,6 +105,8 @@ void OnNextModalBetweenTicks(const TickWatch& ticks, std::function<void(W&)> act
 class SimulatedMachine {
   public:
     ::testing::AssertionResult Open(const QByteArray& job = {}, QStringList simulatorOptions = {});
+    // The window first, on the simulator's link before it exists: `simulator` is made, not started.
+    ::testing::AssertionResult OpenBeforeController(const QByteArray& job);
 
     QPushButton* Button(const char* name);
 
@@ -126,6 +128,7 @@ class SimulatedMachine {
 
   private:
     enum class Kind { Command, Poll, Reply };
+    ::testing::AssertionResult ShowWindow(const QByteArray& job);
     QStringList Lines(Kind kind) const;
 };
 
