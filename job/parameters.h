@@ -14,6 +14,7 @@ struct ParameterValues {
     std::int32_t ValueA = 0;
     std::int32_t ValueB = 0;
     std::int32_t ValueD = 0;
+    bool operator==(const ParameterValues&) const = default;
 };
 
 // Reads the parameter fields, sets a, b and d, and rewrites Edit4, Edit6, Editc and Editd, in

@@ -36,6 +36,13 @@ void RunEngine::ForceStep() {
     sequencer_.ForceStep();
 }
 
+std::optional<std::string> RunEngine::Continue(const RunPosition& position) {
+    auto refused = sequencer_.Continue(position);
+    if (!refused)
+        status_.SetPassesThisRun(position.passesDone);
+    return refused;
+}
+
 void RunEngine::SetTickPosition(int position) {
     SetTickInterval(tick_period::Milliseconds(position));
     controls_.SetTickLabel(std::to_string(tickIntervalMs_) + " ms");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +54,11 @@ class RunEngine {
     void PortClosed(bool deviceGone);
     // Start-up: every motor TimeOut, the next poll for motor 1, no reply half assembled.
     void ResetLink();
+
+    // Where the run stands, and a run put back where an earlier one was interrupted (held until
+    // "Pauza"); see Sequencer::Continue.
+    RunPosition Position() const { return sequencer_.Position(); }
+    std::optional<std::string> Continue(const RunPosition& position);
 
     // Reads the parameter fields and rewrites the derived ones, as at start-up.
     void RecomputeParameters();

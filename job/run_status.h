@@ -59,6 +59,8 @@ class RunStatus final : public RunEvents {
     // when it runs to its end.
     std::int64_t Pieces() const { return pieces_; }
     void SetPieces(std::int64_t pieces) { pieces_ = pieces; }
+    // A run continued after an interruption has completed this many passes already.
+    void SetPassesThisRun(std::int64_t passes) { passesThisRun_ = passes; }
 
     // The fields of the status line now, for the window in `snapshot`.
     std::vector<StatusField> Fields(const RunSnapshot& snapshot, char decimalMark) const;

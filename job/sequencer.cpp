@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/fnv_hash.h"
 #include "job/job_program.h"
 #include "job/numbers.h"
 
@@ -18,6 +19,15 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
 
 std::string LoopCaption(std::int32_t count) {
     return "LOOP " + std::to_string(count);
+}
+
+std::string Fingerprint(const LineList& lines) {
+    FnvHash hash;
+    for (std::size_t i = 0; i < lines.Size(); ++i) {
+        hash.Add(lines.At(i));
+        hash.Add("\n");
+    }
+    return hash.Hex();
 }
 
 }  // namespace
@@ -75,7 +85,7 @@ void Sequencer::AdvanceLine() {
 
     if (IsLoopStart(link_.PendingCommand)) {
         state_.LoopStart = next;
-        controls_.SetRunningLine(next, LoopCaption(state_.LoopCount));
+        RewriteLine(next, LoopCaption(state_.LoopCount));
         link_.PendingCommand.clear();
     }
 
@@ -87,9 +97,10 @@ void Sequencer::AdvanceLine() {
         if (state_.LoopCount != 0) {
             // The next advance takes the first line after the loop start, not the start itself.
             controls_.SetSelection(state_.LoopStart);
-            controls_.SetRunningLine(state_.LoopStart, LoopCaption(state_.LoopCount));
+            RewriteLine(state_.LoopStart, LoopCaption(state_.LoopCount));
         }
         link_.PendingCommand.clear();
+        ++state_.PassesDone;
         events_.PassCompleted();
     }
 
@@ -102,6 +113,11 @@ void Sequencer::Start() {
 
     LineList lines = controls_.EditorLines();
     const LoopSpan loop = FindLoop(lines);
+    state_.JobFingerprint = Fingerprint(lines);
+    state_.JobLines = static_cast<std::int64_t>(lines.Size());
+    state_.RewrittenLines.clear();
+    state_.Cycles = state_.LoopCount;
+    state_.PassesDone = 0;
     controls_.FillRunningList(std::move(lines));
     const bool hasLines = controls_.RunningCount() > 0;
     controls_.SetSelection(hasLines ? 0 : -1);
@@ -157,6 +173,69 @@ void Sequencer::Stop() {
 void Sequencer::ForceStep() {
     state_.MotorsReady = true;
     events_.DalPressed();
+}
+
+void Sequencer::RewriteLine(int index, const std::string& text) {
+    controls_.SetRunningLine(index, text);
+    state_.RewrittenLines[index] = text;
+}
+
+RunPosition Sequencer::Position() const {
+    RunPosition position;
+    position.jobFingerprint = state_.JobFingerprint;
+    position.jobLines = state_.JobLines;
+    position.rewrittenLines = state_.RewrittenLines;
+    position.selection = controls_.Selection();
+    position.pending = link_.PendingCommand;
+    position.loopStart = state_.LoopStart;
+    position.loopCount = state_.LoopCount;
+    position.values = values_;
+    for (const FieldInfo& info : kFields)
+        position.fieldTexts[static_cast<std::size_t>(info.field)] = controls_.FieldText(info.field);
+    position.cycles = state_.Cycles;
+    position.passesDone = state_.PassesDone;
+    return position;
+}
+
+std::optional<std::string> Sequencer::Continue(const RunPosition& position) {
+    LineList lines = controls_.EditorLines();
+    if (static_cast<std::int64_t>(lines.Size()) != position.jobLines ||
+        Fingerprint(lines) != position.jobFingerprint) {
+        return std::string("text ulohy se od preruseni zmenil");
+    }
+    const int count = static_cast<int>(lines.Size());
+    if (position.selection < -1 || position.selection >= count)
+        return std::string("zaznam o behu neodpovida uloze");
+    for (const auto& [index, text] : position.rewrittenLines) {
+        if (index < 0 || index >= count)
+            return std::string("zaznam o behu neodpovida uloze");
+    }
+
+    const LoopSpan loop = FindLoop(lines);
+    controls_.FillRunningList(std::move(lines));
+    for (const auto& [index, text] : position.rewrittenLines) controls_.SetRunningLine(index, text);
+    controls_.SetSelection(position.selection);
+    for (const FieldInfo& info : kFields)
+        controls_.SetFieldText(info.field,
+                               position.fieldTexts[static_cast<std::size_t>(info.field)]);
+
+    state_.JobFingerprint = position.jobFingerprint;
+    state_.JobLines = position.jobLines;
+    state_.RewrittenLines = position.rewrittenLines;
+    state_.Cycles = position.cycles;
+    state_.PassesDone = position.passesDone;
+    state_.LoopStart = position.loopStart;
+    state_.LoopCount = position.loopCount;
+    state_.MotorsReady = false;
+    state_.Paused = false;
+    values_ = position.values;
+    link_.PendingCommand = position.pending;
+
+    controls_.SetStartEnabled(false);
+    controls_.SetPauseEnabled(true);
+    events_.RunStarted(loop, position.cycles);
+    Hold(HoldReason::Continuation);
+    return std::nullopt;
 }
 
 void Sequencer::PortLost() {

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "job/number_format.h"
 #include "job/parameters.h"
 #include "job/run_events.h"
+#include "job/run_position.h"
 #include "job/sequencer_controls.h"
 #include "link/byte_channel.h"
 #include "link/link_state.h"
@@ -20,6 +24,13 @@ struct SequencerState {
     std::int32_t LoopCount = 0;
     // A held run keeps its pending line; the tick polls instead of sending it.
     HoldReason Held = HoldReason::None;
+
+    // What a continuation needs besides the above, from the last "Start" on.
+    std::string JobFingerprint;
+    std::int64_t JobLines = 0;
+    std::map<int, std::string> RewrittenLines;
+    std::int32_t Cycles = 0;
+    std::int64_t PassesDone = 0;
 };
 
 // Steps through the running job program on the periodic tick and carries out the run controls.
@@ -50,10 +61,17 @@ class Sequencer {
     // The port went away: a run that was going is held.
     void PortLost();
 
+    // Where the run stands now (see RunPosition), for the run journal.
+    RunPosition Position() const;
+    // Puts back a run interrupted at `position`, held until "Pauza". The editor must hold the job
+    // the position was taken from; when it does not, nothing changes and the reason is returned.
+    std::optional<std::string> Continue(const RunPosition& position);
+
   private:
     // A run is going from "Start" until it finishes or is stopped ("Pauza" is enabled then), while
     // a line is selected: paused, after "Restart" or advancing.
     bool RunGoing() const;
+    void RewriteLine(int index, const std::string& text);
     void Hold(HoldReason reason);
     // After an operator's press: a run that would go on while the port is closed is held.
     void HoldWhileClosed();

@@ -1,9 +1,14 @@
 #include "tools/dryrun/dry_run.h"
 
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "core/error.h"
+#include "core/file_content.h"
 #include "job/job_file.h"
+#include "job/run_journal.h"
 #include "settings/regional_format.h"
 #include "settings/settings.h"
 #include "tools/dryrun/escapes.h"
@@ -24,6 +29,11 @@ DryRun::DryRun(const Options& options, std::vector<ScenarioAction> actions, Byte
               // controller's answers arrive.
               [this] { return (tick_ + (bytesBetweenTicks_ ? 1 : 0)) * engine_.TickInterval(); }) {
     controls_.onTrackBarChange = [this](int position) { engine_.SetTickPosition(position); };
+    if (!options.journalPath.empty()) {
+        journal_ = std::make_unique<RunJournal>(options.journalPath, engine_);
+        journal_->SetJobFile(options.jobFile);
+        engine_.AddListener(*journal_);
+    }
 }
 
 bool DryRun::SetUp() {
@@ -44,8 +54,33 @@ bool DryRun::SetUp() {
     }
     Guarded([&] { engine_.RecomputeParameters(); });
     ObserveLink();
+    if (!options_.resumePath.empty())
+        return Resume();
     if (!options_.noStart) {
         Press("Start");
+    }
+    return true;
+}
+
+bool DryRun::Resume() {
+    FileError error;
+    const std::optional<std::string> text = ReadRegularFile(options_.resumePath, error);
+    if (!text) {
+        std::cerr << options_.resumePath << ": " << error.text << "\n";
+        return false;
+    }
+    std::string why;
+    const std::optional<JournalRecord> record = ParseJournal(*text, why);
+    if (record && !record->position)
+        why = "no run to continue (it ended: " + std::string(RunEndName(record->end)) + ")";
+    if (!record || !record->position) {
+        std::cerr << options_.resumePath << ": " << why << "\n";
+        return false;
+    }
+    engine_.Status().SetPieces(record->pieces);
+    if (const std::optional<std::string> refused = engine_.Continue(*record->position)) {
+        std::cerr << options_.resumePath << ": " << *refused << "\n";
+        return false;
     }
     return true;
 }

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "job/run_engine.h"
+#include "job/run_journal.h"
 #include "link/traffic_log.h"
 #include "tools/dryrun/dry_run_controls.h"
 #include "tools/dryrun/frame_printer.h"
@@ -44,6 +46,8 @@ class DryRun {
     std::function<void(const std::string& bytes)> onReceive;
 
   private:
+    // --resume: the journal's run put back instead of "Start"; false with a message on stderr.
+    bool Resume();
     void RunAction(const ScenarioAction& action);
     void Press(const std::string& button);
     // Runs one handler; an error that escapes it is printed and the run goes on.
@@ -64,6 +68,7 @@ class DryRun {
     NoTrafficLog log_;
     PrintingChannel channel_;
     RunEngine engine_;
+    std::unique_ptr<RunJournal> journal_;  // --journal
     bool portSeenOpen_ = false;
 };
 

@@ -26,6 +26,7 @@ long long PositiveNumber(const std::string& option, const std::string& text) {
 constexpr const char* kSynopsis =
     "tarkelo-dryrun [--set FIELD=TEXT]... [--separator C] [--ticks N]\n"
     "                      [--controller ok|none] [--scenario FILE] [--no-start]\n"
+    "                      [--journal FILE] [--resume FILE]\n"
     "                      [--settings FILE] [--port NAME [--interval MS]] JOBFILE\n";
 
 }  // namespace
@@ -50,6 +51,11 @@ std::string HelpText() {
            "  --controller ok|none  answer each poll at the next tick (ok, the default) or never\n"
            "  --scenario FILE       actions at given ticks, one a line: TICK ACTION [ARG]\n"
            "  --no-start            leave \"Start\" unpressed after the set-up\n"
+           "  --journal FILE        keep the run journal in FILE, as the window keeps\n"
+           "                        Setup.ini.beh beside its settings\n"
+           "  --resume FILE         continue the interrupted run that the run journal FILE\n"
+           "                        holds (Setup.ini.beh), held until \"Pauza\", instead of\n"
+           "                        pressing \"Start\"\n"
            "  --settings FILE       read the fields and the tick interval from a Setup.ini\n"
            "  --port NAME           run in real time against the serial port NAME\n"
            "  --interval MS         the tick period with --port "
@@ -107,6 +113,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.version = true;
         } else if (arg == "--no-start") {
             options.noStart = true;
+        } else if (arg == "--journal") {
+            options.journalPath = value();
+        } else if (arg == "--resume") {
+            options.resumePath = value();
         } else if (arg == "--settings") {
             options.settingsPath = value();
         } else if (arg == "--port") {

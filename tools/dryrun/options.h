@@ -16,6 +16,8 @@ struct Options {
     bool controllerAnswers = true;                    // --controller ok|none
     std::string scenarioPath;                         // --scenario FILE
     bool noStart = false;                             // --no-start
+    std::string resumePath;                           // --resume FILE: a run journal
+    std::string journalPath;                          // --journal FILE: keep one there
     std::string settingsPath;                         // --settings FILE
     std::string portName;                             // --port NAME: run in real time on that port
     std::optional<int> intervalMs;                    // --interval MS: the tick period

@@ -1,0 +1,276 @@
+#include "job/run_journal.h"
+
+#include <charconv>
+#include <type_traits>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "core/file_content.h"
+#include "core/fnv_hash.h"
+#include "job/run_engine.h"
+
+namespace tarkelo {
+namespace {
+
+constexpr std::string_view kFirstLine = "tarkelo-beh 1";
+constexpr std::string_view kCheckKey = "Kontrola";
+constexpr std::string_view kRewrittenPrefix = "Radek.";
+constexpr std::string_view kFieldPrefix = "Pole.";
+
+constexpr std::pair<RunEnd, std::string_view> kEndNames[] = {
+    {RunEnd::Going, "bezi"},
+    {RunEnd::Finished, "hotovo"},
+    {RunEnd::Stopped, "stop"},
+    {RunEnd::Closed, "zavreno"},
+};
+
+std::string Escape(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f || byte == '%') {
+            text += '%';
+            text += kDigits[byte >> 4];
+            text += kDigits[byte & 15];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> Unescape(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            bytes += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return std::nullopt;
+        const int high = HexDigit(text[i + 1]);
+        const int low = HexDigit(text[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return bytes;
+}
+
+template <class Integer>
+std::optional<Integer> ParseInteger(std::string_view text) {
+    Integer value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+void Put(std::string& text, std::string_view key, std::string_view value) {
+    text.append(key).append("=").append(Escape(value)).append("\n");
+}
+
+}  // namespace
+
+const char* RunEndName(RunEnd end) {
+    for (const auto& [kind, name] : kEndNames) {
+        if (kind == end)
+            return name.data();
+    }
+    return "";
+}
+
+std::string FormatJournal(const JournalRecord& record) {
+    std::string text(kFirstLine);
+    text += '\n';
+    for (const auto& [end, name] : kEndNames) {
+        if (end == record.end)
+            Put(text, "Konec", name);
+    }
+    Put(text, "Kusu", std::to_string(record.pieces));
+    Put(text, "Soubor", record.jobFile);
+    if (const RunPosition* p = record.position ? &*record.position : nullptr) {
+        Put(text, "Uloha", p->jobFingerprint);
+        Put(text, "Radku", std::to_string(p->jobLines));
+        Put(text, "Cyklu", std::to_string(p->cycles));
+        Put(text, "Hotovych", std::to_string(p->passesDone));
+        Put(text, "Radek", std::to_string(p->selection));
+        Put(text, "Prikaz", p->pending);
+        Put(text, "LoopStart", std::to_string(p->loopStart));
+        Put(text, "LoopCount", std::to_string(p->loopCount));
+        Put(text, "a", std::to_string(p->values.ValueA));
+        Put(text, "b", std::to_string(p->values.ValueB));
+        Put(text, "d", std::to_string(p->values.ValueD));
+        for (const FieldInfo& info : kFields)
+            Put(text, std::string(kFieldPrefix) + std::string(info.name),
+                p->fieldTexts[static_cast<std::size_t>(info.field)]);
+        for (const auto& [index, line] : p->rewrittenLines)
+            Put(text, std::string(kRewrittenPrefix) + std::to_string(index), line);
+    }
+    FnvHash check;
+    check.Add(text);
+    Put(text, kCheckKey, check.Hex());
+    return text;
+}
+
+std::optional<JournalRecord> ParseJournal(std::string_view text, std::string& error) {
+    const auto fail = [&error](std::string why) -> std::optional<JournalRecord> {
+        error = std::move(why);
+        return std::nullopt;
+    };
+    if (!text.starts_with(kFirstLine) || text.size() <= kFirstLine.size() ||
+        text[kFirstLine.size()] != '\n')
+        return fail("neni to zaznam o behu teto verze");
+    const std::size_t checkAt = text.rfind(std::string("\n") + std::string(kCheckKey) + "=");
+    if (checkAt == std::string_view::npos || !text.ends_with("\n"))
+        return fail("zaznam je neuplny");
+    FnvHash check;
+    check.Add(text.substr(0, checkAt + 1));
+    const std::string_view stored =
+        text.substr(checkAt + 2 + kCheckKey.size(),
+                    text.size() - 1 - (checkAt + 2 + kCheckKey.size()));
+    if (stored != check.Hex())
+        return fail("zaznam je poskozeny");
+
+    std::map<std::string, std::string, std::less<>> values;
+    std::size_t at = kFirstLine.size() + 1;
+    while (at <= checkAt) {
+        const std::size_t end = text.find('\n', at);
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            return fail("zaznam je poskozeny");
+        auto value = Unescape(line.substr(eq + 1));
+        if (!value || !values.emplace(std::string(line.substr(0, eq)), std::move(*value)).second)
+            return fail("zaznam je poskozeny");
+    }
+
+    JournalRecord record;
+    const auto take = [&values](std::string_view key) -> const std::string* {
+        const auto it = values.find(key);
+        return it == values.end() ? nullptr : &it->second;
+    };
+    const std::string* end = take("Konec");
+    bool known = false;
+    for (const auto& [kind, name] : kEndNames) {
+        if (end && *end == name) {
+            record.end = kind;
+            known = true;
+        }
+    }
+    const std::string* pieces = take("Kusu");
+    const auto pieceCount = pieces ? ParseInteger<std::int64_t>(*pieces) : std::nullopt;
+    if (!known || !pieceCount)
+        return fail("zaznam je poskozeny");
+    record.pieces = *pieceCount;
+    if (const std::string* file = take("Soubor"))
+        record.jobFile = *file;
+
+    if (const std::string* fingerprint = take("Uloha")) {
+        RunPosition p;
+        p.jobFingerprint = *fingerprint;
+        const auto number = [&take](std::string_view key, auto& into) {
+            const std::string* v = take(key);
+            auto parsed = v ? ParseInteger<std::remove_reference_t<decltype(into)>>(*v)
+                            : std::nullopt;
+            if (parsed)
+                into = *parsed;
+            return parsed.has_value();
+        };
+        const std::string* pending = take("Prikaz");
+        if (!pending || !number("Radku", p.jobLines) || !number("Cyklu", p.cycles) ||
+            !number("Hotovych", p.passesDone) || !number("Radek", p.selection) ||
+            !number("LoopStart", p.loopStart) || !number("LoopCount", p.loopCount) ||
+            !number("a", p.values.ValueA) || !number("b", p.values.ValueB) ||
+            !number("d", p.values.ValueD))
+            return fail("zaznam je poskozeny");
+        p.pending = *pending;
+        for (const FieldInfo& info : kFields) {
+            const std::string* field = take(std::string(kFieldPrefix) + std::string(info.name));
+            if (!field)
+                return fail("zaznam je poskozeny");
+            p.fieldTexts[static_cast<std::size_t>(info.field)] = *field;
+        }
+        for (const auto& [key, line] : values) {
+            if (!key.starts_with(kRewrittenPrefix))
+                continue;
+            const auto index = ParseInteger<int>(std::string_view(key).substr(kRewrittenPrefix.size()));
+            if (!index)
+                return fail("zaznam je poskozeny");
+            p.rewrittenLines[*index] = line;
+        }
+        record.position = std::move(p);
+    }
+    return record;
+}
+
+std::string JournalPathFor(const std::string& settingsPath) {
+    return settingsPath + ".beh";
+}
+
+void RunJournal::Record(RunEnd end) {
+    record_.end = end;
+    if (end != RunEnd::Going)
+        record_.position.reset();
+    Write();
+}
+
+std::string RunJournal::TakeError() {
+    if (error_.empty() || errorShown_)
+        return {};
+    errorShown_ = true;
+    return error_;
+}
+
+void RunJournal::RunStarted(const LoopSpan&, std::int32_t) {
+    record_.jobFile = jobFile_;
+    TakePosition();
+}
+
+void RunJournal::PassCompleted() {
+    TakePosition();
+}
+
+void RunJournal::RunFinished() {
+    Record(RunEnd::Finished);
+}
+
+void RunJournal::RestartPressed() {
+    TakePosition();
+}
+
+void RunJournal::StopPressed() {
+    Record(RunEnd::Stopped);
+}
+
+void RunJournal::TakePosition() {
+    record_.end = RunEnd::Going;
+    record_.position = engine_.Position();
+    Write();
+}
+
+void RunJournal::Write() {
+    record_.pieces = engine_.Status().Pieces();
+    if (const std::optional<FileError> failed = ReplaceFileContent(path_, FormatJournal(record_))) {
+        error_ = "Nelze zapsat zaznam o behu " + path_ + ": " + failed->text;
+    } else {
+        error_.clear();
+        errorShown_ = false;
+    }
+}
+
+}  // namespace tarkelo

@@ -1,0 +1,75 @@
+// The run journal's text: a record comes back as it was written, whatever bytes its lines hold,
+// and a file that is cut short, altered or of another kind is refused rather than misread.
+#include "job/run_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarkelo {
+namespace {
+
+JournalRecord RecordInAPass() {
+    RunPosition p;
+    p.jobFingerprint = "7bdafeb4dfba051b";
+    p.jobLines = 6;
+    // Job lines carry any bytes: a CR, a NUL, a '%', high bytes and '=' must all come back.
+    p.rewrittenLines = {{1, "LOOP 3"}, {4, std::string("a=b%\r\0\xff", 7)}};
+    p.selection = 1;
+    p.pending = "M1=100*";
+    p.loopStart = 1;
+    p.loopCount = -2147483647 - 1;
+    p.values = {2147483647, -5, 7};
+    for (const FieldInfo& info : kFields)
+        p.fieldTexts[static_cast<std::size_t>(info.field)] = std::string(info.name) + " 1,33";
+    p.cycles = 500;
+    p.passesDone = 347;
+    return {RunEnd::Going, 1234736, "/home/op/dráty.txt", p};
+}
+
+TEST(RunJournal, ARecordComesBackAsItWasWritten) {
+    const JournalRecord cases[] = {
+        RecordInAPass(),
+        {RunEnd::Finished, 0, "", std::nullopt},
+        {RunEnd::Stopped, 105, "job.txt", std::nullopt},
+        {RunEnd::Closed, -1, "", std::nullopt},
+    };
+    for (const JournalRecord& record : cases) {
+        std::string error;
+        const std::string text = FormatJournal(record);
+        const auto back = ParseJournal(text, error);
+        ASSERT_TRUE(back) << error << "\n" << text;
+        EXPECT_EQ(*back, record) << text;
+    }
+}
+
+TEST(RunJournal, ADamagedOrForeignFileIsRefused) {
+    const std::string whole = FormatJournal(RecordInAPass());
+    std::string error;
+    // Every file cut short, as a torn write would leave it.
+    for (std::size_t size = 0; size < whole.size(); ++size)
+        EXPECT_FALSE(ParseJournal(whole.substr(0, size), error)) << size;
+
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string altered = whole;
+    altered[altered.find("Hotovych=347") + 9] = '8';
+    std::string otherVersion = whole;
+    otherVersion.replace(0, 13, "tarkelo-beh 2");
+    const Case cases[] = {
+        {"a digit changed", altered},
+        {"another version", otherVersion},
+        {"a settings file", "[Statistika]\nKusu=5\n"},
+        {"two records", whole + whole},
+    };
+    for (const Case& c : cases) {
+        error.clear();
+        EXPECT_FALSE(ParseJournal(c.text, error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tarkelo
