@@ -1,8 +1,8 @@
 #include "job/run_journal.h"
 
 #include <charconv>
-#include <type_traits>
 #include <map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -139,9 +139,8 @@ std::optional<JournalRecord> ParseJournal(std::string_view text, std::string& er
         return fail("zaznam je neuplny");
     FnvHash check;
     check.Add(text.substr(0, checkAt + 1));
-    const std::string_view stored =
-        text.substr(checkAt + 2 + kCheckKey.size(),
-                    text.size() - 1 - (checkAt + 2 + kCheckKey.size()));
+    const std::string_view stored = text.substr(checkAt + 2 + kCheckKey.size(),
+                                                text.size() - 1 - (checkAt + 2 + kCheckKey.size()));
     if (stored != check.Hex())
         return fail("zaznam je poskozeny");
 
@@ -185,8 +184,8 @@ std::optional<JournalRecord> ParseJournal(std::string_view text, std::string& er
         p.jobFingerprint = *fingerprint;
         const auto number = [&take](std::string_view key, auto& into) {
             const std::string* v = take(key);
-            auto parsed = v ? ParseInteger<std::remove_reference_t<decltype(into)>>(*v)
-                            : std::nullopt;
+            auto parsed =
+                v ? ParseInteger<std::remove_reference_t<decltype(into)>>(*v) : std::nullopt;
             if (parsed)
                 into = *parsed;
             return parsed.has_value();
@@ -208,7 +207,8 @@ std::optional<JournalRecord> ParseJournal(std::string_view text, std::string& er
         for (const auto& [key, line] : values) {
             if (!key.starts_with(kRewrittenPrefix))
                 continue;
-            const auto index = ParseInteger<int>(std::string_view(key).substr(kRewrittenPrefix.size()));
+            const auto index =
+                ParseInteger<int>(std::string_view(key).substr(kRewrittenPrefix.size()));
             if (!index)
                 return fail("zaznam je poskozeny");
             p.rewrittenLines[*index] = line;

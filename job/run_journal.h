@@ -56,6 +56,8 @@ class RunJournal final : public RunEvents {
     // The window closes (`end` Closed), the operator declined a continuation (Stopped) or reset
     // the counter: written now.
     void Record(RunEnd end);
+    // Writes the record as it stands (the counter changed).
+    void Update() { Write(); }
     // The last write's failure, once; empty when there was none since the last call.
     std::string TakeError();
     const std::string& Path() const { return path_; }

@@ -19,8 +19,8 @@ struct RunPosition {
     std::int64_t jobLines = 0;
     std::map<int, std::string> rewrittenLines;
 
-    int selection = -1;       // CurrentLine
-    std::string pending;      // PendingCommand
+    int selection = -1;   // CurrentLine
+    std::string pending;  // PendingCommand
     std::int32_t loopStart = 0;
     std::int32_t loopCount = 0;
     ParameterValues values;

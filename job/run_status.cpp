@@ -9,6 +9,7 @@ namespace tarkelo {
 
 void RunStatus::RunStarted(const LoopSpan& loop, std::int32_t cycles) {
     ButtonPressed();
+    note_.clear();
     started_ = true;
     finished_ = false;
     startMs_ = Now();
@@ -192,6 +193,8 @@ std::vector<StatusField> RunStatus::Fields(const RunSnapshot& snapshot, char dec
         fields.push_back({"Prikaz " + suspectCommand_ + " mozna nedosel", true});
     if (snapshot.held != HoldReason::None)
         fields.push_back({HoldText(snapshot.held), true});
+    if (!note_.empty())
+        fields.push_back({note_, true});
     return fields;
 }
 

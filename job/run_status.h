@@ -59,6 +59,9 @@ class RunStatus final : public RunEvents {
     // when it runs to its end.
     std::int64_t Pieces() const { return pieces_; }
     void SetPieces(std::int64_t pieces) { pieces_ = pieces; }
+    // A warning the status line shows in red at its end until the next "Start" (a run journal that
+    // cannot be written, an interrupted run that cannot be continued); empty for none.
+    void SetNote(std::string note) { note_ = std::move(note); }
     // A run continued after an interruption has completed this many passes already.
     void SetPassesThisRun(std::int64_t passes) { passesThisRun_ = passes; }
 
@@ -100,6 +103,7 @@ class RunStatus final : public RunEvents {
     std::string lastCommand_;
     std::int64_t lastCommandMs_ = 0;
     std::string suspectCommand_;
+    std::string note_;
 };
 
 // The number of advances before the time left is estimated: the first ones include the

@@ -197,19 +197,25 @@ RunPosition Sequencer::Position() const {
     return position;
 }
 
-std::optional<std::string> Sequencer::Continue(const RunPosition& position) {
-    LineList lines = controls_.EditorLines();
+std::optional<std::string> Sequencer::ContinuationRefused(const RunPosition& position,
+                                                          const LineList& lines) {
     if (static_cast<std::int64_t>(lines.Size()) != position.jobLines ||
         Fingerprint(lines) != position.jobFingerprint) {
         return std::string("text ulohy se od preruseni zmenil");
     }
-    const int count = static_cast<int>(lines.Size());
-    if (position.selection < -1 || position.selection >= count)
+    const auto count = static_cast<int>(lines.Size());
+    bool fits = position.selection >= -1 && position.selection < count;
+    for (const auto& entry : position.rewrittenLines)
+        fits = fits && entry.first >= 0 && entry.first < count;
+    if (!fits)
         return std::string("zaznam o behu neodpovida uloze");
-    for (const auto& [index, text] : position.rewrittenLines) {
-        if (index < 0 || index >= count)
-            return std::string("zaznam o behu neodpovida uloze");
-    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Sequencer::Continue(const RunPosition& position) {
+    LineList lines = controls_.EditorLines();
+    if (auto refused = ContinuationRefused(position, lines))
+        return refused;
 
     const LoopSpan loop = FindLoop(lines);
     controls_.FillRunningList(std::move(lines));

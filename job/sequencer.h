@@ -66,6 +66,9 @@ class Sequencer {
     // Puts back a run interrupted at `position`, held until "Pauza". The editor must hold the job
     // the position was taken from; when it does not, nothing changes and the reason is returned.
     std::optional<std::string> Continue(const RunPosition& position);
+    // Why `position` cannot be continued on `lines` (the editor's), or nothing when it can.
+    static std::optional<std::string> ContinuationRefused(const RunPosition& position,
+                                                          const LineList& lines);
 
   private:
     // A run is going from "Start" until it finishes or is stopped ("Pauza" is enabled then), while

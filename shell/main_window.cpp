@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/version.h"
 #include "job/job_file.h"
@@ -24,6 +25,7 @@
 #include "port/com_port.h"
 #include "port/port_link.h"
 #include "settings/regional_format.h"
+#include "shell/interrupted_run.h"
 #include "shell/job_file_dialogs.h"
 #include "widgets/form_fonts.h"
 #include "widgets/frame_limiter.h"
@@ -107,6 +109,7 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     engine_ = std::make_unique<RunEngine>(adapter_, *comPort_, *log_, options_.numberFormat,
                                           MonotonicMilliseconds);
     adapter_.Attach(*engine_);
+    interrupted_ = std::make_unique<InterruptedRun>(*engine_, adapter_);
 
     BindEvents();
     c_.Timer1->start();
@@ -172,6 +175,7 @@ void TForm1::FormShow() {
     }
     engine_->RecomputeParameters();
     portLink_->ShowPortNumber();
+    continueQuestion_ = interrupted_->TakeOver(JournalPathFor(SettingsFile()));
 }
 
 bool TForm1::JobFileBusy() const {
@@ -182,6 +186,8 @@ void TForm1::FormClose() {
     jobFiles_->Finish();  // a job file still being written is written first, and its name kept
     portLink_->ClosePort();
     SaveWindowSettings(adapter_, SavingSettingsFile());
+    // After Setup.ini: a crash between the two leaves a journal whose counter is taken.
+    interrupted_->Closed();
 }
 
 std::string TForm1::SavingSettingsFile() const {
@@ -201,6 +207,12 @@ void TForm1::showEvent(QShowEvent* event) {
     if (auto failure = HandlerGuard::Attempt([this] { FormShow(); })) {
         // The window is shown all the same; the box follows once it is on screen.
         QTimer::singleShot(0, this, [this, failure] { guard_.Report(failure); });
+    }
+    if (!continueQuestion_.empty()) {
+        QTimer::singleShot(0, this, [this] {
+            guard_.Handle(
+                [this] { interrupted_->Ask(*this, std::exchange(continueQuestion_, {})); });
+        });
     }
 }
 
@@ -266,7 +278,10 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button4Click() {
-    guard_.Handle([this] { engine_->Start(); });
+    guard_.Handle([this] {
+        interrupted_->SetJobFile(adapter_.JobFileName());
+        engine_->Start();
+    });
 }
 void TForm1::Button5Click() {
     guard_.Handle([this] { engine_->TogglePause(); });
@@ -300,11 +315,14 @@ void TForm1::ComPortRxChar(int count) {
 }
 
 void TForm1::UpdateStatus() {
+    if (const std::string failed = interrupted_->TakeError(); !failed.empty())
+        engine_->Status().SetNote(failed);
     statusBar_->Show(engine_->StatusFields(comPort_->Connected()), engine_->Status().Pieces());
 }
 
 void TForm1::ResetPieces() {
     engine_->Status().SetPieces(0);  // shown by the next drawing
+    interrupted_->CounterReset();
 }
 
 void TForm1::PortOpenChanged(bool open, bool deviceGone) {

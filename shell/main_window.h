@@ -16,6 +16,7 @@ class QTimer;
 namespace tarkelo {
 
 class CommunicationLog;
+class InterruptedRun;
 class JobFileDialogs;
 class PortField;
 class PortLink;
@@ -107,7 +108,9 @@ class TForm1 : public QWidget {
     PortField* portField_ = nullptr;  // owned by Edit1
     RunStatusBar* statusBar_ = nullptr;
     QTimer* statusTimer_ = nullptr;
-    std::unique_ptr<JobFileDialogs> jobFiles_;  // "Nacist" and "Ulozit"
+    std::unique_ptr<JobFileDialogs> jobFiles_;     // "Nacist" and "Ulozit"
+    std::unique_ptr<InterruptedRun> interrupted_;  // the run journal
+    std::string continueQuestion_;
     bool shown_ = false;
 };
 

@@ -144,9 +144,18 @@ bool TickWatch::eventFilter(QObject*, QEvent* event) {
         "[Serial]\nCom=" + QByteArray(simulator->PortName().c_str()) +
             "\n[Program]\nJmenoProgramu=" + folder.Path(QStringLiteral("job.txt")).toUtf8() +
             "\n[Nastaveni]\nInterval=20\n");
+    return ShowAgain();
+}
+
+::testing::AssertionResult SimulatedMachine::ShowAgain() {
+    ticks.reset();
+    form.reset();
     form = MakeForm(folder);
     ticks = std::make_unique<TickWatch>(*form);
     form->show();
+    // A box the window opens once it is shown (a run to continue) opens here, and the test's
+    // handler answers it.
+    QCoreApplication::processEvents();
     if (auto active = Activate(*form); !active)
         return active;
     Click(Control<QCheckBox>(*form, "CheckBox1"));  // "Ukaz komunikaci"

@@ -107,6 +107,9 @@ class SimulatedMachine {
     ::testing::AssertionResult Open(const QByteArray& job = {}, QStringList simulatorOptions = {});
     // The window first, on the simulator's link before it exists: `simulator` is made, not started.
     ::testing::AssertionResult OpenBeforeController(const QByteArray& job);
+    // A new window on the same folder. The one before is destroyed without closing, as a crash
+    // leaves things: its Setup.ini is not written.
+    ::testing::AssertionResult ShowAgain();
 
     QPushButton* Button(const char* name);
 

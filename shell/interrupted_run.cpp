@@ -1,0 +1,100 @@
+#include "shell/interrupted_run.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "core/file_content.h"
+#include "job/job_program.h"
+#include "job/run_engine.h"
+#include "job/sequencer.h"
+#include "shell/error_box.h"
+
+namespace tarkelo {
+
+std::string InterruptedRun::TakeOver(const std::string& path) {
+    journal_ = std::make_unique<RunJournal>(path, engine_);
+    engine_.AddListener(*journal_);
+
+    FileError readError;
+    const std::optional<std::string> text = ReadRegularFile(path, readError);
+    if (!text)
+        return {};  // no journal yet: nothing was interrupted
+    std::string why;
+    const std::optional<JournalRecord> record = ParseJournal(*text, why);
+    if (!record) {
+        engine_.Status().SetNote("Zaznam o behu " + path + " nelze precist: " + why);
+        return {};
+    }
+    // Setup.ini's counter was written with the journal's when the window closed; after any other
+    // end the journal's is the later one.
+    if (record->end != RunEnd::Closed)
+        engine_.Status().SetPieces(record->pieces);
+    journal_->SetJobFile(record->jobFile);
+    if (record->end != RunEnd::Going || !record->position)
+        return {};
+
+    const RunPosition& position = *record->position;
+    const LineList lines = controls_.EditorLines();
+    if (const auto refused = Sequencer::ContinuationRefused(position, lines)) {
+        engine_.Status().SetNote("Preruseny beh nelze navazat: " + *refused);
+        return {};
+    }
+    std::string where;
+    if (FindLoop(lines).end >= 0) {
+        where = "u kusu " + std::to_string(position.passesDone + 1);
+        if (position.cycles > 0)
+            where += " z " + std::to_string(position.cycles);
+    } else {
+        where = "na radku " + std::to_string(position.selection + 1) + " z " +
+                std::to_string(position.jobLines);
+    }
+    offered_ = position;
+    return "Beh ulohy " + record->jobFile + " byl prerusen " + where +
+           ".\nPokracovat v nem od zacatku tohoto kusu? Beh stoji, dokud nestisknete Pauza.";
+}
+
+void InterruptedRun::Ask(QWidget& parent, const std::string& question) {
+    QMessageBox box(&parent);
+    box.setObjectName(QStringLiteral("ContinueBox"));
+    box.setWindowTitle(QStringLiteral("Preruseny beh"));
+    box.setIcon(QMessageBox::Question);
+    box.setText(MessageToQString(question));
+    QPushButton* go = box.addButton(QStringLiteral("Pokracovat"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Zahodit"), QMessageBox::RejectRole);
+    box.setDefaultButton(go);
+    box.exec();
+    Answer(box.clickedButton() == go);
+}
+
+void InterruptedRun::Answer(bool continueRun) {
+    if (!offered_)
+        return;
+    const RunPosition position = *std::exchange(offered_, std::nullopt);
+    if (!continueRun) {
+        journal_->Record(RunEnd::Stopped);
+        return;
+    }
+    if (const std::optional<std::string> refused = engine_.Continue(position))
+        engine_.Status().SetNote("Preruseny beh nelze navazat: " + *refused);
+}
+
+void InterruptedRun::SetJobFile(const std::string& name) {
+    if (journal_)
+        journal_->SetJobFile(name);
+}
+
+void InterruptedRun::Closed() {
+    if (journal_)
+        journal_->Record(RunEnd::Closed);
+}
+
+void InterruptedRun::CounterReset() {
+    if (journal_)
+        journal_->Update();
+}
+
+std::string InterruptedRun::TakeError() {
+    return journal_ ? journal_->TakeError() : std::string();
+}
+
+}  // namespace tarkelo

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <string>
+
+#include <optional>
+#include <utility>
+
+#include "job/run_journal.h"
+
+class QWidget;
+
+namespace tarkelo {
+
+class RunEngine;
+class SequencerControls;
+
+// The window's run journal: kept beside the settings file from the first drawing on, and read at
+// start-up, where a run that was interrupted (a crash, a kill, a power cut) is offered for
+// continuation. The piece counter of an unclean end comes from the journal, which was written at
+// the last piece, rather than from Setup.ini, which is written when the window closes.
+class InterruptedRun {
+  public:
+    InterruptedRun(RunEngine& engine, SequencerControls& controls) : engine_(engine), controls_(controls) {}
+
+    // FormShow, once the settings and the job file are loaded: reads the journal at `path`, takes
+    // its counter after an unclean end and keeps the journal from now on. Returns the question to
+    // ask when there is a run to continue, else an empty text.
+    std::string TakeOver(const std::string& path);
+    // The operator's answer: the run is put back, held (a refusal goes to the status line), or the
+    // journal forgets it.
+    void Answer(bool continueRun);
+    // Asks TakeOver's question in a box whose default button (Enter) continues.
+    void Ask(QWidget& parent, const std::string& question);
+
+    // The job file named in the journal from the next "Start" on.
+    void SetJobFile(const std::string& name);
+    // The window closes, or the counter was reset: written now.
+    void Closed();
+    void CounterReset();
+    // A journal write that failed, once (for the status line); empty otherwise.
+    std::string TakeError();
+
+  private:
+    RunEngine& engine_;
+    SequencerControls& controls_;
+    std::unique_ptr<RunJournal> journal_;
+    std::optional<RunPosition> offered_;
+};
+
+}  // namespace tarkelo

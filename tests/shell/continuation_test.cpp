@@ -1,0 +1,111 @@
+// A batch interrupted by a crash: the window that comes next finds the run journal beside
+// Setup.ini, offers to go on at the interrupted piece, and holds the run until "Pauza".
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/file_content.h"
+#include "job/run_journal.h"
+#include "window_fixture.h"
+
+namespace tarkelo::testing {
+namespace {
+
+// Four pieces of two commands each, between a first and a last command.
+const QByteArray kBatch = "M9=0*\r\nLOOP\r\nM1=a*\r\nM2=d*\r\nENDL\r\nM9=1*\r\n";
+
+std::optional<JournalRecord> Journal(const SimulatedMachine& machine) {
+    FileError error;
+    const auto text = ReadRegularFile(machine.folder.File("Setup.ini.beh"), error);
+    std::string why;
+    return text ? ParseJournal(*text, why) : std::nullopt;
+}
+
+// Answers the next message box with its button named `answer`, keeping its text.
+std::shared_ptr<QString> AnswerBox(const QString& answer) {
+    auto text = std::make_shared<QString>();
+    OnNextModal<QMessageBox>([text, answer](QMessageBox& box) {
+        *text = box.text();
+        for (QAbstractButton* button : box.buttons()) {
+            if (button->text() == answer)
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    return text;
+}
+
+class Continuation : public ::testing::Test {
+  protected:
+    // A run of four pieces interrupted in its second piece: one piece made.
+    void Interrupt() {
+        ASSERT_TRUE(machine.Open(kBatch));
+        machine.form->findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("4"));
+        Click(machine.Button("Button4"));
+        ASSERT_TRUE(WaitFor([&] { return machine.form->Engine().Status().Pieces() == 1; }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return machine.Commands().size() >= 4; }, 20000));
+        sentBefore = machine.Commands();
+    }
+    SimulatedMachine machine;
+    QStringList sentBefore;
+};
+
+TEST_F(Continuation, TheNextWindowOffersTheInterruptedPieceAndGoesOnFromItsFirstLineAfterPauza) {
+    Interrupt();
+    const auto question = AnswerBox(QStringLiteral("Pokracovat"));
+    ASSERT_TRUE(machine.ShowAgain());
+    ASSERT_TRUE(WaitFor([&] { return !question->isEmpty(); }));
+    EXPECT_TRUE(question->contains(QStringLiteral("prerusen u kusu 2 z 4"))) << Str(*question);
+    TForm1& form = *machine.form;
+    EXPECT_EQ(form.Engine().Status().Pieces(), 1);  // from the journal: Setup.ini was never written
+
+    // Held: the motors are polled, nothing else goes out.
+    ASSERT_TRUE(WaitFor([&] { return form.ComPort().Connected(); }, 10000));
+    ASSERT_TRUE(machine.TicksGoOn(6));
+    EXPECT_TRUE(machine.Commands().isEmpty()) << Str(machine.Commands());
+    EXPECT_EQ(form.Engine().StatusFields(true).front().text, "Drzeno");
+
+    Click(machine.Button("Button5"));
+    ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 20000));
+    // The second piece again from its first line, the two after it, the last command.
+    EXPECT_EQ(Str(machine.Commands()),
+              "M1=100*|M2=200*|M1=100*|M2=200*|M1=100*|M2=200*|M9=1*");
+    EXPECT_EQ(form.Engine().Status().Pieces(), 4);
+    ASSERT_TRUE(Journal(machine));
+    EXPECT_EQ(Journal(machine)->end, RunEnd::Finished);
+    EXPECT_EQ(Journal(machine)->pieces, 4);
+}
+
+TEST_F(Continuation, DecliningForgetsTheRunAndAChangedJobIsNotOffered) {
+    Interrupt();
+    const auto declined = AnswerBox(QStringLiteral("Zahodit"));
+    ASSERT_TRUE(machine.ShowAgain());
+    ASSERT_TRUE(WaitFor([&] { return !declined->isEmpty(); }));
+    ASSERT_TRUE(machine.TicksGoOn(3));
+    EXPECT_TRUE(machine.Commands().isEmpty());
+    EXPECT_EQ(machine.form->Engine().StatusFields(true).front().text, "Stoji");
+    ASSERT_TRUE(Journal(machine));
+    EXPECT_EQ(Journal(machine)->end, RunEnd::Stopped);
+    EXPECT_EQ(Journal(machine)->pieces, 1);
+
+    // A second interruption, and the job file edited before the next start: nothing is offered,
+    // and the status line says why.
+    Click(machine.Button("Button4"));
+    ASSERT_TRUE(WaitFor([&] { return machine.form->Engine().Status().Pieces() == 2; }, 20000));
+    machine.folder.Write(QStringLiteral("job.txt"), kBatch + "M9=2*\r\n");
+    auto box = ExpectBox();
+    ASSERT_TRUE(machine.ShowAgain());
+    ASSERT_TRUE(machine.TicksGoOn(3));
+    EXPECT_FALSE(box->seen);
+    EXPECT_EQ(machine.form->Engine().Status().Pieces(), 2);
+    const std::vector<StatusField> fields = machine.form->Engine().StatusFields(true);
+    EXPECT_EQ(fields.back(),
+              (StatusField{"Preruseny beh nelze navazat: text ulohy se od preruseni zmenil", true}));
+    EXPECT_TRUE(machine.Commands().isEmpty());
+}
+
+}  // namespace
+}  // namespace tarkelo::testing
