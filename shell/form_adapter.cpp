@@ -97,6 +97,10 @@ void FormAdapter::SetSelection(int index) {
     c_.ListBox1->SelectRow(index);
 }
 
+bool FormAdapter::RunStepsOn() const {
+    return !StartEnabled() && engine_ != nullptr && !engine_->State().Paused;
+}
+
 void FormAdapter::SetStatusLabel(int motor, std::string_view text) {
     StateLabels().at(std::size_t(motor - 1))->SetText(BytesToText(text));
 }
