@@ -3,12 +3,33 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "shell/pending_errors.h"
 
 namespace tarkelo {
 
 namespace {
-bool boxShown = false;
+
+PendingErrors& Errors() {
+    static PendingErrors errors;
+    return errors;
 }
+
+// One box: the stop icon, one OK button, the application's title, each message on a line.
+void ExecErrorBox(QWidget* parent, const std::vector<std::string>& messages) {
+    QStringList lines;
+    for (const std::string& message : messages) lines << MessageToQString(ErrorBoxText(message));
+    QMessageBox box(QMessageBox::Critical,
+                    ApplicationTitle(QCoreApplication::applicationFilePath()), lines.join(u'\n'),
+                    QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.exec();
+}
+
+}  // namespace
 
 QString ApplicationTitle(const QString& executablePath) {
     QString name = QFileInfo(executablePath).fileName();
@@ -38,22 +59,19 @@ QString MessageToQString(std::string_view message) {
     return text.toUtf8() == bytes ? text : QString::fromLatin1(bytes);
 }
 
-bool ShowErrorBox(QWidget* parent, std::string_view message) {
-    if (boxShown) {
-        return false;
+void ShowErrorBox(QWidget* parent, std::string_view message) {
+    // A message raised while a box is up (the box's own loop runs the ticks and the file
+    // thread's results) waits; the box that is up shows the next ones once it is closed.
+    if (!Errors().Raise(std::string(message)))
+        return;
+    for (std::vector<std::string> next{std::string(message)}; !next.empty();
+         next = Errors().Closed()) {
+        ExecErrorBox(parent, next);
     }
-    boxShown = true;
-    QMessageBox box(QMessageBox::Critical,
-                    ApplicationTitle(QCoreApplication::applicationFilePath()),
-                    MessageToQString(ErrorBoxText(message)), QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("ErrorBox"));
-    box.exec();
-    boxShown = false;
-    return true;
 }
 
 bool ErrorBoxShown() {
-    return boxShown;
+    return Errors().BoxUp();
 }
 
 }  // namespace tarkelo

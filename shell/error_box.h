@@ -22,10 +22,9 @@ std::string ErrorBoxText(std::string_view message);
 QString MessageToQString(std::string_view message);
 
 // Shows the error box: stop icon, one OK button, the application's title. Only one is shown at
-// a time: a tick that keeps failing while the box waits for the operator would otherwise stack
-// a new modal box every interval, so errors raised meanwhile are dropped. Returns false when the
-// message was dropped.
-bool ShowErrorBox(QWidget* parent, std::string_view message);
+// a time: a message raised while a box is up is shown after it, once, by the call that opened
+// that box (PendingErrors says which and how many share a box), so this call returns at once.
+void ShowErrorBox(QWidget* parent, std::string_view message);
 
 // True while an error box is on screen.
 bool ErrorBoxShown();

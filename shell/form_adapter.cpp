@@ -97,6 +97,12 @@ void FormAdapter::SetSelection(int index) {
     c_.ListBox1->SelectRow(index);
 }
 
+bool FormAdapter::RunStepsOn() const {
+    // A held run stands like a paused one: the operator may pick the line it goes on from.
+    return !StartEnabled() && engine_ != nullptr && !engine_->State().Paused &&
+           engine_->State().Held == HoldReason::None;
+}
+
 void FormAdapter::SetStatusLabel(int motor, std::string_view text) {
     StateLabels().at(std::size_t(motor - 1))->SetText(BytesToText(text));
 }

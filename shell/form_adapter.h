@@ -51,6 +51,10 @@ class FormAdapter final : public SequencerControls,
     void SetTickInterval(int milliseconds) override;
     void SetTickLabel(std::string_view text) override;
 
+    // The run steps on by itself: "Start" is disabled and "Pauza" does not hold it. The running
+    // list's selection is the run's position then, and only the run moves it.
+    bool RunStepsOn() const;
+
     // LinkControls.
     std::string Edit1Text() const override;
     void SetEdit1Text(std::string text) override;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/error.h"
 #include "job/job_file.h"
 #include "job/job_text.h"
 #include "shell/file_worker.h"
@@ -43,16 +44,27 @@ void JobFileDialogs::Finish() {
     files_->Finish();
 }
 
+void JobFileDialogs::RefuseWhileLoading() const {
+    if (Loading())
+        throw Error("Nelze spustit, nacitani souboru jeste probiha.");
+}
+
 void JobFileDialogs::Load() {
     if (ExecJobFileDialog(open_) != QDialog::Accepted) {
         return;
     }
     // The file is read and indexed on the file thread; the editor takes it in one move.
+    ++loads_;
     files_->Run([this, path = ChosenPath(open_)]() -> std::function<void()> {
         auto text = std::make_shared<JobText>();
-        if (auto failure = HandlerGuard::Attempt([&] { text->Assign(ReadJobFile(path)); }))
-            return [this, failure] { guard_.Report(failure); };
+        if (auto failure = HandlerGuard::Attempt([&] { text->Assign(ReadJobFile(path)); })) {
+            return [this, failure] {
+                --loads_;
+                guard_.Report(failure);
+            };
+        }
         return [this, path, text] {
+            --loads_;
             editor_.TakeText(std::move(*text));
             rememberName_(path);
         };

@@ -27,6 +27,11 @@ class JobFileDialogs {
     void Save();
     // True while a chosen file is still being read or written.
     bool Busy() const;
+    // True from the choice of a file in "Nacist" until the editor holds it or its failure is shown.
+    bool Loading() const { return loads_ > 0; }
+    // Throws "Nelze spustit, nacitani souboru jeste probiha." while Loading(): a run started then
+    // would take the text the editor held before "Nacist".
+    void RefuseWhileLoading() const;
     // Waits for the files still being written (the window closes): a save is never cut short.
     void Finish();
 
@@ -37,6 +42,7 @@ class JobFileDialogs {
     HandlerGuard& guard_;
     std::function<void(std::string)> rememberName_;
     std::unique_ptr<FileWorker> files_;
+    int loads_ = 0;  // only on the window's thread
 };
 
 }  // namespace tarkelo

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 #include <QTimer>
 #include <algorithm>
@@ -104,6 +105,7 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
                                 [this] { return c_.CheckBox2->isChecked(); }, this);
     c_.ListBox2->setModel(log_);
     c_.ListBox1->setModel(new RunningListModel(this));
+    c_.ListBox1->SetSelectionLocked([this] { return adapter_.RunStepsOn(); });
 
     comPort_ = new TComPort(this);
     engine_ = std::make_unique<RunEngine>(adapter_, *comPort_, *log_, options_.numberFormat,
@@ -141,6 +143,12 @@ void TForm1::BindEvents() {
     connect(c_.Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
     connect(c_.Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
     connect(c_.Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
+    // Esc is "STOP" wherever the focus is in the window, the editor and the fields included: the
+    // one key that stops the machine without the mouse. A box or dialog on top takes its own Esc.
+    auto* stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stopKey->setObjectName(QStringLiteral("StopShortcut"));
+    stopKey->setContext(Qt::WindowShortcut);
+    connect(stopKey, &QShortcut::activated, this, [this] { Button7Click(); });
     connect(c_.ListBox2, &LogListView::DoubleClicked, this, [this] { ListBox2DblClick(); });
     // Bound after the initial position is set, so creating the window runs no change.
     connect(c_.TrackBar1, &QSlider::valueChanged, this, [this](int p) { TrackBar1Change(p); });
@@ -279,6 +287,7 @@ void TForm1::Button3Click() {
 
 void TForm1::Button4Click() {
     guard_.Handle([this] {
+        jobFiles_->RefuseWhileLoading();  // the editor still holds the text before "Nacist"
         interrupted_->SetJobFile(adapter_.JobFileName());
         engine_->Start();
     });

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -163,6 +164,38 @@ QItemSelectionModel::SelectionFlags RunningListView::selectionCommand(const QMod
     // Control-click would toggle the line off; here a click always selects the line.
     return event == nullptr ? QListView::selectionCommand(index, event)
                             : QItemSelectionModel::ClearAndSelect;
+}
+
+void RunningListView::keyboardSearch(const QString&) {
+    // A letter typed into the list would select the next line starting with it: "e" took the
+    // run to ENDL and on to M123=STOP* in the middle of a batch. The list is searched by no key.
+}
+
+// While locked a key goes on to the group box and the form, which do nothing with it, and a click
+// is dropped. The window's shortcut (Esc for "STOP") is matched before the key reaches the list.
+void RunningListView::keyPressEvent(QKeyEvent* event) {
+    if (Locked()) {
+        event->ignore();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+bool RunningListView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            if (Locked()) {
+                event->ignore();
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return QListView::viewportEvent(event);
 }
 
 }  // namespace tarkelo

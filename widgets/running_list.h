@@ -2,8 +2,10 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "job/line_list.h"
@@ -31,6 +33,8 @@ class RunningListModel : public QAbstractListModel {
 
 // ListBox1: one selected line at most, rows 13 pixels high. A click below the last row keeps the
 // selection, as the selection is the sequencer's position and only a click on a line moves it.
+// While the run steps on by itself the operator's keys and clicks leave the selection alone (the
+// wheel still scrolls); typing never jumps to a line that starts with the letter typed.
 class RunningListView : public QListView {
     Q_OBJECT
   public:
@@ -41,10 +45,22 @@ class RunningListView : public QListView {
     // Selects the row and scrolls it into sight; -1 clears the selection.
     void SelectRow(int row);
 
+    // Asked at each key and click: true while only the run may move the selection.
+    void SetSelectionLocked(std::function<bool()> locked) { locked_ = std::move(locked); }
+
+    void keyboardSearch(const QString& search) override;
+
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     QItemSelectionModel::SelectionFlags selectionCommand(
         const QModelIndex& index, const QEvent* event = nullptr) const override;
+
+  private:
+    bool Locked() const { return locked_ && locked_(); }
+
+    std::function<bool()> locked_;
 };
 
 }  // namespace tarkelo

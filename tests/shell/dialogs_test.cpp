@@ -301,6 +301,71 @@ TEST(JobFileDialogs, NacistAndUlozitOnAFifoOrADeviceShowTheUsualBox) {
     EXPECT_TRUE(machine.TicksGoOn());
 }
 
+// The operator's save fails while another error box is up: its box follows that one, and the
+// window keeps the name of the job it really holds.
+TEST(JobFileDialogs, ASaveThatFailsWhileAnotherBoxIsUpIsShownAfterItAndKeepsTheName) {
+    SimulatedMachine machine;
+    ASSERT_TRUE(machine.Open("M1=1*"));
+    TForm1& form = *machine.form;
+    const QString fifo = machine.folder.Path(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0644), 0);
+    const int reader = ::open(fifo.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+
+    QStringList boxes;
+    OnNextModalBetweenTicks<QMessageBox>(*machine.ticks, [&](QMessageBox& box) {
+        boxes << box.text();
+        AnswerDialogWith(*machine.ticks, fifo);
+        form.Button3Click();  // "Ulozit", as the button would
+        EXPECT_TRUE(WaitFor([&] { return !form.JobFileBusy(); }));
+        QTest::qWait(100);  // a failure handed back inside a tick is reported after it
+        OnNextModal<QMessageBox>([&](QMessageBox& next) {
+            boxes << next.text();
+            QTest::mouseClick(next.button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    ShowErrorBox(&form, "WriteFile function failed (win error code: 5)");
+    ::close(reader);
+
+    ASSERT_TRUE(WaitFor([&] { return boxes.size() == 2; })) << Str(boxes);
+    EXPECT_EQ(Str(boxes[0]), "WriteFile function failed (win error code: 5)");
+    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Cannot create file \"") + fifo))
+        << Str(boxes[1]);
+    EXPECT_FALSE(ErrorBoxShown());
+    EXPECT_EQ(form.Adapter().JobFileName(), machine.folder.File("job.txt"));
+}
+
+// "Start" pressed while "Nacist" still reads the chosen file would run the text the editor held
+// before: it is refused with a box, and once the file is in, "Start" runs it.
+TEST(JobFileDialogs, StartWhileNacistStillLoadsRunsNothingAndSaysWhy) {
+    SimulatedMachine machine;
+    ASSERT_TRUE(machine.Open("M1=1*"));
+    TForm1& form = *machine.form;
+    // 2 M lines (14 MB): reading and indexing them keeps the file thread busy for some 0.1 s,
+    // and the result reaches the window only through its event loop in any case.
+    QByteArray big;
+    for (int i = 0; i < 2'000'000; ++i) big += "M2=2*\r\n";
+    machine.folder.Write(QStringLiteral("big.txt"), big);
+
+    AnswerDialogWith(*machine.ticks, machine.folder.Path(QStringLiteral("big.txt")));
+    Click(machine.Button("Button2"));
+    ASSERT_TRUE(form.JobFileBusy()) << "the file was in before Start could be pressed";
+    auto box = OnNextBox(*machine.ticks);
+    Click(machine.Button("Button4"));
+    ASSERT_TRUE(WaitFor([&] { return box->seen; }));
+    EXPECT_EQ(Str(box->text), "Nelze spustit, nacitani souboru jeste probiha.");
+    EXPECT_TRUE(form.Adapter().StartEnabled());
+    ASSERT_TRUE(WaitFor([&] { return !form.JobFileBusy(); }, 30000));
+    ASSERT_TRUE(machine.TicksGoOn());
+    EXPECT_TRUE(machine.Commands().isEmpty()) << Str(machine.Commands());
+    EXPECT_FALSE(machine.simulator->TraceHas("RX", "M1=1*"));
+
+    Click(machine.Button("Button4"));
+    ASSERT_TRUE(WaitFor([&] { return !machine.Commands().isEmpty(); }));
+    EXPECT_EQ(Str(machine.Commands().first()), "M2=2*");
+}
+
 // ---- The job file dialog's name field ----
 
 TEST(JobFileDialogs, EnterInNacistsNameFieldLeavesNoPopupAndTheFieldOpensSelected) {

@@ -1,6 +1,14 @@
-// The error box: its title, its text, and one box at a time.
+// The error box: its title, its text, and one box at a time with none of the errors raised
+// meanwhile lost.
 #include "shell/error_box.h"
 
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/pending_errors.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {
@@ -42,25 +50,94 @@ TEST(ErrorBox, MessagesAreUtf8WhenTheyCanBeElseLatin1) {
     EXPECT_EQ(MessageToQString("byte \xE9"), QStringLiteral("byte \u00E9"));
 }
 
-TEST(ErrorBox, OnlyOneBoxAtATime) {
-    bool secondShown = true;
-    bool shownMeanwhile = false;
-    OnNextModal<QMessageBox>([&](QMessageBox& modal) {
-        shownMeanwhile = ErrorBoxShown();
-        // A failure raised while the operator has not yet closed the box is dropped.
-        secondShown = ShowErrorBox(nullptr, "WriteFile function failed (win error code: 5)");
-        QTest::keyClick(&modal, Qt::Key_Return);
-    });
-    EXPECT_TRUE(ShowErrorBox(nullptr, "WriteFile function failed (win error code: 5)"));
-    EXPECT_TRUE(shownMeanwhile);
-    EXPECT_FALSE(secondShown);
-    EXPECT_FALSE(ErrorBoxShown());
+// Closes every message box that opens, recording its text, until destroyed.
+class BoxRecorder {
+  public:
+    BoxRecorder() {
+        poll_.setInterval(5);
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible())
+                return;
+            texts << box->text();
+            if (whileUp)
+                std::exchange(whileUp, nullptr)();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        poll_.start();
+    }
+    QStringList texts;
+    std::function<void()> whileUp;  // runs while the first box is up
 
-    auto box = ExpectBox();
-    EXPECT_TRUE(ShowErrorBox(nullptr, "Next failure"));
-    EXPECT_TRUE(box->seen);
-    EXPECT_EQ(box->text, QStringLiteral("Next failure."));
-    EXPECT_EQ(box->icon, QMessageBox::Critical);
+  private:
+    QTimer poll_;
+};
+
+TEST(ErrorBox, ErrorsRaisedWhileABoxIsUpAreShownAfterItOnceEach) {
+    BoxRecorder boxes;
+    bool shownMeanwhile = false;
+    boxes.whileUp = [&] {
+        shownMeanwhile = ErrorBoxShown();
+        // Raised while the operator has not yet closed the box: a failing tick repeats the
+        // box's own message, a failed save and a lost port add their own.
+        ShowErrorBox(nullptr, "WriteFile function failed (win error code: 5)");
+        ShowErrorBox(nullptr, "Cannot create file \"/x/job.txt\". Permission denied");
+        ShowErrorBox(nullptr, "WriteFile function failed (win error code: 5)");
+        ShowErrorBox(nullptr, "Port zavren");
+        ShowErrorBox(nullptr, "Cannot create file \"/x/job.txt\". Permission denied");
+    };
+    ShowErrorBox(nullptr, "WriteFile function failed (win error code: 5)");
+    EXPECT_TRUE(shownMeanwhile);
+    EXPECT_FALSE(ErrorBoxShown());
+    EXPECT_EQ(Str(boxes.texts), Str(QStringList{
+                                    "WriteFile function failed (win error code: 5)",
+                                    "Cannot create file \"/x/job.txt\". Permission denied.",
+                                    "Port zavren.",
+                                }));
+
+    boxes.texts.clear();
+    ShowErrorBox(nullptr, "Next failure");
+    EXPECT_EQ(Str(boxes.texts), "Next failure.");
+}
+
+TEST(PendingErrors, FewWaitingGetABoxEachManyShareOne) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> raised;  // the first one opens the box
+        std::vector<std::vector<std::string>> boxesAfter;
+    };
+    const Case cases[] = {
+        {"nothing meanwhile", {"a"}, {}},
+        {"a repeat of the box shown", {"a", "a", "a"}, {}},
+        {"two in order", {"a", "b", "c"}, {{"b"}, {"c"}}},
+        {"repeats of one waiting", {"a", "b", "b", "c", "b"}, {{"b"}, {"c"}}},
+        {"as many as have boxes of their own", {"a", "b", "c", "d"}, {{"b"}, {"c"}, {"d"}}},
+        {"one more shares one box", {"a", "b", "c", "d", "e"}, {{"b", "c", "d", "e"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PendingErrors errors;
+        EXPECT_FALSE(errors.BoxUp());
+        EXPECT_TRUE(errors.Raise(c.raised.front()));
+        for (std::size_t i = 1; i < c.raised.size(); ++i) EXPECT_FALSE(errors.Raise(c.raised[i]));
+        std::vector<std::vector<std::string>> boxes;
+        for (auto next = errors.Closed(); !next.empty(); next = errors.Closed())
+            boxes.push_back(next);
+        EXPECT_EQ(boxes, c.boxesAfter);
+        EXPECT_FALSE(errors.BoxUp());
+    }
+}
+
+TEST(PendingErrors, AMessageRaisedWhileALaterBoxIsUpWaitsForItsOwn) {
+    PendingErrors errors;
+    errors.Raise("a");
+    errors.Raise("b");
+    EXPECT_EQ(errors.Closed(), std::vector<std::string>{"b"});
+    EXPECT_FALSE(errors.Raise("b"));  // b is on screen
+    EXPECT_FALSE(errors.Raise("a"));  // a was closed: it waits again
+    EXPECT_EQ(errors.Closed(), std::vector<std::string>{"a"});
+    EXPECT_TRUE(errors.Closed().empty());
+    EXPECT_TRUE(errors.Raise("a"));
 }
 
 }  // namespace

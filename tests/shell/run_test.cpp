@@ -127,17 +127,29 @@ TEST_F(JobRun, DalForcesOneLineWhileTheMotorsDoNotAnswer) {
     EXPECT_EQ(form->Adapter().Selection(), 1);
 }
 
-TEST_F(JobRun, ALineSelectedByHandIsWhereTheRunGoesOn) {
+// A line is chosen by hand while paused: "Start" pressed while paused shows the running list and
+// holds the run at its first line. (While the run steps on, the list takes no clicks.)
+TEST_F(JobRun, ALineSelectedByHandWhilePausedIsWhereTheRunGoesOn) {
     Open("M1=1*\r\nM1=2*\r\nM1=3*\r\nM1=4*\r\nM1=5*\r\nM1=6*\r\n", {"--silent"});
+    auto* list = Control<RunningListView>(*form, "ListBox1");
+    const auto startPaused = [&](qsizetype sentBefore) {
+        Click(Button("Button5"));
+        Click(Button("Button4"));
+        ASSERT_TRUE(WaitFor([&] { return Sent().size() == sentBefore + 1 && list->isVisible(); }));
+    };
     Click(Button("Button4"));
     ASSERT_TRUE(WaitFor([&] { return Sent().size() == 1; }));
+    startPaused(1);
     ClickRow(3);
     EXPECT_EQ(form->Adapter().Selection(), 3);
+    Click(Button("Button5"));
     Click(Button("Button8"));
-    ASSERT_TRUE(WaitFor([&] { return Sent().size() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Sent().size() == 3; }));
     EXPECT_EQ(Sent().last(), QStringLiteral("M1=5*"));
     // Selecting the last line ends the run at the next advance.
+    startPaused(3);
     ClickRow(5);
+    Click(Button("Button5"));
     Click(Button("Button8"));
     ASSERT_TRUE(WaitFor([&] { return Finished(); }));
     EXPECT_TRUE(SendsNothingMore());
