@@ -47,22 +47,22 @@ std::string Environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// A folder of this user's that nobody else may enter; made (0700) when missing.
+// Makes the folder and the missing ones above it (0700, as a user's state folders are).
+void MakeFolders(const std::string& folder) {
+    if (::access(folder.c_str(), F_OK) == 0 || errno != ENOENT)
+        return;
+    const std::string parent = DirectoryOf(folder);
+    if (parent != folder)
+        MakeFolders(parent);
+    ::mkdir(folder.c_str(), 0700);
+}
+
+// A folder of this user's that nobody else may enter (not a link to one); made when missing.
 bool PrivateFolder(const std::string& folder) {
+    MakeFolders(folder);
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) {
-        if (errno != ENOENT)
-            return false;
-        const std::string parent = DirectoryOf(folder);
-        if (parent != folder && ::access(parent.c_str(), F_OK) != 0 &&
-            ::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (::lstat(folder.c_str(), &info) != 0)
-            return false;
-    }
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
 struct Record {
@@ -194,8 +194,7 @@ std::optional<std::string> WriteRedoRecord(const std::string& folder, const Redo
 
     const std::string name = RecordName(target.device, target.inode);
     int errorNumber = 0;
-    std::optional<TemporaryFile> temporary =
-        CreateTemporaryFile(folder, name, 0600, errorNumber);
+    std::optional<TemporaryFile> temporary = CreateTemporaryFile(folder, name, 0600, errorNumber);
     if (!temporary) {
         error = SystemError(errorNumber);
         return std::nullopt;

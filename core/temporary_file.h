@@ -30,7 +30,6 @@ pid_t TemporaryOwner(std::string_view name, std::optional<std::string_view> base
 
 // Removes the temporary files in `directory` (of `baseName` only, when given) that this user's
 // saves left behind when they were killed: regular files of this user whose process is gone.
-void RemoveStaleTemporaries(const std::string& directory,
-                            std::optional<std::string_view> baseName);
+void RemoveStaleTemporaries(const std::string& directory, std::optional<std::string_view> baseName);
 
 }  // namespace tarkelo
