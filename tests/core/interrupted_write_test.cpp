@@ -118,12 +118,12 @@ TEST_P(KillDuringWriteInPlace, NextStartFindsTheOldTextOrTheNewNeverATornFile) {
     EXPECT_EQ(after.st_mode & 07777, c.fileMode);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KillDuringWriteInPlace,
-    ::testing::Values(
-        InPlaceCase{"OwnFileInRootsFolder", RunAs::Nobody, kRoot, 0755, kNobody, 0644},
-        InPlaceCase{"GroupSharedFile", RunAs::NobodyInUsers, kRootUsers, 0775, kRootUsers, 0664}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, KillDuringWriteInPlace,
+                         ::testing::Values(InPlaceCase{"OwnFileInRootsFolder", RunAs::Nobody, kRoot,
+                                                       0755, kNobody, 0644},
+                                           InPlaceCase{"GroupSharedFile", RunAs::NobodyInUsers,
+                                                       kRootUsers, 0775, kRootUsers, 0664}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tarkelo

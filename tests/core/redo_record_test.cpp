@@ -57,10 +57,8 @@ TEST(RedoRecords, ARecordCutShortOrDamagedIsDroppedAndTheFileLeftAlone) {
         bool flipOneByte;        // a byte of the content changed on disk
     };
     const Case cases[] = {
-        {"CutInTheChecksum", 3, false},
-        {"CutInTheContent", 40, false},
-        {"OnlyTheHeader", 400, false},
-        {"EmptyRecord", 100'000, false},
+        {"CutInTheChecksum", 3, false}, {"CutInTheContent", 40, false},
+        {"OnlyTheHeader", 400, false},  {"EmptyRecord", 100'000, false},
         {"DamagedContent", 0, true},
     };
     for (const Case& c : cases) {
@@ -103,10 +101,8 @@ TEST(RedoRecords, TheFolderIsPrivateOrNotUsed) {
         bool used;
     };
     const Case cases[] = {
-        {"MadeWhenMissing", 0, false, true},
-        {"Private", 0700, false, true},
-        {"OpenToTheGroup", 0750, false, false},
-        {"OpenToAll", 0777, false, false},
+        {"MadeWhenMissing", 0, false, true},    {"Private", 0700, false, true},
+        {"OpenToTheGroup", 0750, false, false}, {"OpenToAll", 0777, false, false},
         {"ALinkToAFolder", 0700, true, false},
     };
     for (const Case& c : cases) {

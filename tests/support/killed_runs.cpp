@@ -1,7 +1,5 @@
 #include "killed_runs.h"
 
-#include "acting_user.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +9,8 @@
 #include <chrono>
 #include <random>
 #include <thread>
+
+#include "acting_user.h"
 
 namespace tarkelo::testing {
 
@@ -45,8 +45,8 @@ bool Reap(pid_t child) {
 
 }  // namespace
 
-KilledRunsTally KillAtRandomMoments(const std::vector<std::string>& command, RunAs user,
-                                    int tries, const std::function<void()>& prepare,
+KilledRunsTally KillAtRandomMoments(const std::vector<std::string>& command, RunAs user, int tries,
+                                    const std::function<void()>& prepare,
                                     const std::function<std::string()>& check) {
     Clock::duration whole{};
     constexpr int kMeasuredRuns = 3;
@@ -56,8 +56,8 @@ KilledRunsTally KillAtRandomMoments(const std::vector<std::string>& command, Run
         Reap(Start(command, user));
         whole += Clock::now() - start;
     }
-    const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(whole) * 12 /
-                         (10 * kMeasuredRuns);
+    const auto longest =
+        std::chrono::duration_cast<std::chrono::microseconds>(whole) * 12 / (10 * kMeasuredRuns);
 
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<long> delay(0, longest.count());

@@ -22,8 +22,8 @@ struct KilledRunsTally {
 // of up to 1.2 times an uninterrupted run's length (measured first), so kills fall before, during
 // and after its work. After each run `check` returns an empty text when the result is whole, or
 // what is wrong with it.
-KilledRunsTally KillAtRandomMoments(const std::vector<std::string>& command, RunAs user,
-                                    int tries, const std::function<void()>& prepare,
+KilledRunsTally KillAtRandomMoments(const std::vector<std::string>& command, RunAs user, int tries,
+                                    const std::function<void()>& prepare,
                                     const std::function<std::string()>& check);
 
 }  // namespace tarkelo::testing
