@@ -110,7 +110,8 @@ SettingsLockOutcome LockSettingsFile(const std::string& settingsPath) {
     if (fd < 0) {
         if (errno == ELOOP)
             return {std::nullopt, "Soubor zamku " + path + " je odkaz; program ho nepouzije.", {}};
-        return {std::nullopt, {},
+        return {std::nullopt,
+                {},
                 "Zamek " + path + " nelze vytvorit (" + SystemError(errno).text +
                     "); druhe spusteni se stejnym souborem nastaveni nebude odhaleno."};
     }

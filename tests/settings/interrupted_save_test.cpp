@@ -30,7 +30,8 @@ constexpr int kTries = 300;
 std::string OldSettings() {
     std::string text = "[Program]\r\nJmenoProgramu=" + std::string(300, 'j') + ".txt\r\n";
     text += "[Poznamky]\r\n";
-    for (int line = 0; line < 60'000; ++line) text += "; stroj 2, davka " + std::to_string(line) + "\r\n";
+    for (int line = 0; line < 60'000; ++line)
+        text += "; stroj 2, davka " + std::to_string(line) + "\r\n";
     text += "[Serial]\r\nCom=COM3\r\nBaudRate=9600\r\n[Statistika]\r\nKusu=1234\r\n";
     return text;
 }
