@@ -21,7 +21,9 @@ std::optional<std::string> ReadRegularFile(const std::string& path, FileError& e
 // Replaces the whole content of the file at path; every save of a job file and of Setup.ini goes
 // through here, so these rules hold for all of them:
 // - A symbolic link is followed and the file it leads to is written; a link that leads nowhere
-//   gets its target created, as a write in place would.
+//   gets its target created, as a write in place would. In a sticky folder everybody may write
+//   (/tmp) only links of this user's or of the folder's owner are followed, as the kernel follows
+//   them (core/follow_links.h); another user's link there is refused and nothing is written.
 // - A file its owner may not write (no owner write bit) is refused with EACCES, for root too, and
 //   so is any file the user may not write.
 // - Only regular files are written: a directory, FIFO or device gives an error and stays as is.
@@ -31,9 +33,12 @@ std::optional<std::string> ReadRegularFile(const std::string& path, FileError& e
 // - When that cannot be done without losing something (the folder refuses new files but the file
 //   itself is writable, or the replacement could not keep the owner, group or mode of a shared
 //   file), the file is written in place instead, once the disk is known to have room for the new
-//   content.
-// - Temporary files of ours that a killed save left beside the target (their process is gone)
-//   are removed; no failure leaves a temporary file behind.
+//   content. A redo record in the user's private state folder holds the new content until the
+//   file is on disk (core/redo_record.h), so a crash during the write in place is finished at the
+//   next start or the next save of that file, never left torn.
+// - Temporary files have unpredictable names (core/temporary_file.h). Those of ours that a killed
+//   save left beside the target (their process is gone) are removed; no failure leaves a
+//   temporary file behind.
 // Returns nothing on success.
 std::optional<FileError> ReplaceFileContent(const std::string& path, std::string_view content);
 

@@ -1,156 +1,22 @@
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
-#include <system_error>
 
 #include "core/file_content.h"
+#include "core/file_io.h"
+#include "core/follow_links.h"
+#include "core/redo_record.h"
+#include "core/temporary_file.h"
 
 namespace tarkelo {
 
 namespace {
 
-constexpr int kMaxLinkDepth = 40;
-constexpr std::string_view kTemporarySuffix = ".tmp";
-
-FileError SystemError(int number) {
-    return {number, std::generic_category().message(number)};
-}
-
 FileError NotARegularFile() {
     return {EINVAL, "Not a regular file"};
-}
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now and reports the failure of the close, which may be a delayed write error.
-    int Close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
-
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows symbolic links to the file that a save really writes, so that a link stays a link.
-// A link that points nowhere yields the path it points at.
-std::optional<FileError> FollowLinks(std::string& target) {
-    for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
-        struct stat info {};
-        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return std::nullopt;
-        std::string next(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-        const ssize_t length = ::readlink(target.c_str(), next.data(), next.size());
-        if (length < 0)
-            return SystemError(errno);
-        next.resize(static_cast<std::size_t>(length));
-        target = (next.front() == '/') ? next : DirectoryOf(target) + "/" + next;
-    }
-    return SystemError(ELOOP);
-}
-
-bool WriteAll(int fd, std::string_view bytes, int& errorNumber) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            errorNumber = errno;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
-// ".<name>.<pid>.<n>.tmp": the process id lets a later save tell a stale file from a live one.
-std::string TemporaryPrefix(const std::string& target) {
-    // Appended piece by piece: GCC 12 warns (-Wrestrict, falsely) on "." + a temporary string
-    // in the package's hardened build.
-    std::string prefix = ".";
-    prefix += FileNameOf(target);
-    prefix += '.';
-    return prefix;
-}
-
-std::string TemporaryName(const std::string& target) {
-    static std::atomic<unsigned> counter{0};
-    return DirectoryOf(target) + "/" + TemporaryPrefix(target) + std::to_string(::getpid()) + "." +
-           std::to_string(counter++) + std::string(kTemporarySuffix);
-}
-
-// The process id in a temporary name of ours for this target; 0 when the name is not one.
-pid_t TemporaryOwner(std::string_view name, std::string_view prefix) {
-    if (name.size() <= prefix.size() + kTemporarySuffix.size() || !name.starts_with(prefix) ||
-        !name.ends_with(kTemporarySuffix))
-        return 0;
-    name.remove_prefix(prefix.size());
-    name.remove_suffix(kTemporarySuffix.size());
-    const std::size_t dot = name.find('.');
-    if (dot == 0 || dot == std::string_view::npos)
-        return 0;
-    long pid = 0;
-    for (const char c : name.substr(0, dot)) {
-        if (c < '0' || c > '9' || pid > 100'000'000)
-            return 0;
-        pid = pid * 10 + (c - '0');
-    }
-    for (const char c : name.substr(dot + 1)) {
-        if (c < '0' || c > '9')
-            return 0;
-    }
-    return static_cast<pid_t>(pid);
-}
-
-// A save killed between creating its temporary file and the rename leaves the file behind; it
-// can be as large as the target. Ours are the ones of this user whose process no longer runs.
-void RemoveStaleTemporaries(const std::string& target) {
-    const std::string directory = DirectoryOf(target);
-    DIR* listing = ::opendir(directory.c_str());
-    if (listing == nullptr)
-        return;
-    const std::string prefix = TemporaryPrefix(target);
-    while (const dirent* entry = ::readdir(listing)) {
-        const pid_t owner = TemporaryOwner(entry->d_name, prefix);
-        if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH)
-            continue;
-        struct stat info {};
-        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
-            ::unlinkat(::dirfd(listing), entry->d_name, 0);
-        }
-    }
-    ::closedir(listing);
 }
 
 // A file its owner may not write is write-protected, for root too: root passes every permission
@@ -159,17 +25,11 @@ bool WriteProtected(const struct stat& info) {
     return (info.st_mode & S_IWUSR) == 0;
 }
 
-void SyncDirectory(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // The design's own way: the file is rewritten where it stands. Used only where a replacement
 // would lose the file's place, owner, group or mode; the disk must have room first, so a full
-// disk cannot leave a file cut short.
+// disk cannot leave a file cut short. A redo record (core/redo_record.h) holds the new content
+// until the file is on disk, so a kill or a power cut in between is finished at the next start.
+// Without a private folder for the record (no home) the file is written in place as before.
 std::optional<FileError> WriteInPlace(const std::string& target, const struct stat& existing,
                                       std::string_view content) {
     struct statvfs disk {};
@@ -190,6 +50,17 @@ std::optional<FileError> WriteInPlace(const std::string& target, const struct st
     if (!S_ISREG(opened.st_mode) || opened.st_ino != existing.st_ino ||
         opened.st_dev != existing.st_dev)
         return NotARegularFile();
+
+    const std::string redoFolder = RedoFolder();
+    std::optional<std::string> record;
+    if (!redoFolder.empty()) {
+        FileError error;
+        record =
+            WriteRedoRecord(redoFolder, {target, opened.st_dev, opened.st_ino}, content, error);
+        if (!record)
+            return error;  // nothing written yet: the file keeps its old content
+    }
+    // From here on a failure leaves the record, so the next start finishes the write.
     int errorNumber = 0;
     if (!WriteAll(file.get(), content, errorNumber))
         return SystemError(errorNumber);
@@ -198,6 +69,8 @@ std::optional<FileError> WriteInPlace(const std::string& target, const struct st
         return SystemError(errno);
     if (file.Close() != 0)
         return SystemError(errno);
+    if (record)
+        RemoveRedoRecord(redoFolder, *record);
     return std::nullopt;
 }
 
@@ -209,26 +82,21 @@ struct ReplaceOutcome {
 
 ReplaceOutcome Replace(const std::string& target, const struct stat* existing,
                        std::string_view content) {
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = TemporaryName(target);
-        // A new file gets the usual 0666 less the umask; a replaced one keeps its bits below.
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            // The folder refuses new files; a writable file in it can still be written in place.
-            if (existing != nullptr && (errno == EACCES || errno == EPERM))
-                return {std::nullopt, true};
-            return {SystemError(errno), false};
-        }
+    int errorNumber = 0;
+    // A new file gets the usual 0666 less the umask; a replaced one keeps its bits below.
+    std::optional<TemporaryFile> temporary =
+        CreateTemporaryFile(DirectoryOf(target), FileNameOf(target), 0666, errorNumber);
+    if (!temporary) {
+        // The folder refuses new files; a writable file in it can still be written in place.
+        if (existing != nullptr && (errorNumber == EACCES || errorNumber == EPERM))
+            return {std::nullopt, true};
+        return {SystemError(errorNumber), false};
     }
-    if (fd < 0)
-        return {SystemError(EEXIST), false};
-    FileDescriptor file(fd);
+    FileDescriptor& file = temporary->file;
     auto discard = [&](std::optional<FileError> error, bool inPlace) {
         if (file.get() >= 0)
             file.Close();
-        ::unlink(temporary.c_str());
+        ::unlink(temporary->path.c_str());
         return ReplaceOutcome{std::move(error), inPlace};
     };
 
@@ -246,14 +114,13 @@ ReplaceOutcome Replace(const std::string& target, const struct stat* existing,
         if (::fchmod(file.get(), existing->st_mode & 07777) != 0)
             return discard(std::nullopt, true);
     }
-    int errorNumber = 0;
     if (!WriteAll(file.get(), content, errorNumber))
         return discard(SystemError(errorNumber), false);
     if (::fsync(file.get()) != 0)
         return discard(SystemError(errno), false);
     if (file.Close() != 0)
         return discard(SystemError(errno), false);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
+    if (::rename(temporary->path.c_str(), target.c_str()) != 0)
         return discard(SystemError(errno), false);
     // The rename itself reaches the disk with the directory.
     SyncDirectory(DirectoryOf(target));
@@ -318,11 +185,15 @@ std::optional<FileError> ReplaceFileContent(const std::string& path, std::string
             return SystemError(EACCES);
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             return SystemError(errno);
+        // A write in place of this file that a kill cut short is finished first, so that a
+        // save failing below (a full disk) cannot leave it torn.
+        if (const std::string redoFolder = RedoFolder(); !redoFolder.empty())
+            FinishInterruptedWrite(redoFolder, existing.st_dev, existing.st_ino);
     } else if (errno != ENOENT) {
         return SystemError(errno);
     }
 
-    RemoveStaleTemporaries(target);
+    RemoveStaleTemporaries(DirectoryOf(target), FileNameOf(target));
     const ReplaceOutcome outcome = Replace(target, exists ? &existing : nullptr, content);
     if (outcome.writeInPlace)
         return WriteInPlace(target, existing, content);

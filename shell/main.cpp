@@ -4,12 +4,18 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QSessionManager>
 #include <QSettings>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "core/redo_record.h"
 #include "core/version.h"
+#include "settings/settings_lock.h"
+#include "settings/settings_path.h"
 #include "shell/event_dispatcher.h"
 #include "shell/main_window.h"
 #include "shell/shutdown_requests.h"
@@ -52,10 +58,41 @@ void KeepQtSettingsOffDisk() {
     }
 }
 
+// Whether a message box can be shown: a display to show it on and nobody scripting the run
+// offscreen (where a box would wait forever for a click).
+bool CanShowABox() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && (std::string(platform).starts_with("offscreen") ||
+                                std::string(platform).starts_with("minimal")))
+        return false;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+}
+
+// A second copy on the same settings file would overwrite the first's values when it closes:
+// it is told so at once (on stderr, and in a box where there is a display) and does not run.
+int RefuseToRun(const std::string& reason, int argc, char* argv[]) {
+    std::fprintf(stderr, "tarkelo: %s\n", reason.c_str());
+    if (CanShowABox()) {
+        QApplication application(argc, argv);
+        QMessageBox::critical(nullptr, QStringLiteral("Tarkelo"), QString::fromStdString(reason));
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     const std::string settingsFile = SettingsFileArgument(argc, argv);
+    const tarkelo::SettingsLockOutcome lock =
+        tarkelo::LockSettingsFile(settingsFile.empty() ? tarkelo::SettingsPath() : settingsFile);
+    if (!lock.refusal.empty())
+        return RefuseToRun(lock.refusal, argc, argv);
+    if (!lock.warning.empty())
+        std::fprintf(stderr, "tarkelo: %s\n", lock.warning.c_str());
+    // Saves in place that a crash cut short are finished before the settings are read.
+    tarkelo::RecoverInterruptedWrites();
     KeepQtSettingsOffDisk();
     tarkelo::ChooseEventDispatcher();
     QApplication application(argc, argv);

@@ -3,9 +3,7 @@
 // links and FIFOs. Cases that need another user run only when the tests run as root.
 #include "core/file_content.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,31 +18,22 @@
 
 #include "run_command.h"
 #include "temp_dir.h"
+#include "test_users.h"
 
 namespace tarkelo {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::CommandResult;
+using testing::kNobody;
+using testing::kRoot;
+using testing::kRootUsers;
+using testing::Owner;
 using testing::ReadBytes;
 using testing::RunAs;
 using testing::RunCommand;
 using testing::TempDir;
 using testing::WriteBytes;
-
-struct Owner {
-    uid_t uid;
-    gid_t gid;
-};
-
-uid_t NobodyUid() {
-    const passwd* entry = getpwnam("nobody");
-    return entry != nullptr ? entry->pw_uid : 65534;
-}
-gid_t UsersGid() {
-    const group* entry = getgrnam("users");
-    return entry != nullptr ? entry->gr_gid : 100;
-}
 
 std::set<std::string> Entries(const fs::path& dir) {
     std::set<std::string> names;
@@ -114,10 +103,6 @@ TEST_P(SavingRules, KeepOwnerGroupModeOrRefuse) {
     EXPECT_EQ(after.st_mode & 07777, *c.fileMode);
 }
 
-const Owner kRoot{0, 0};
-const Owner kNobody{NobodyUid(), 65534};
-const Owner kRootUsers{0, UsersGid()};
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, SavingRules,
     ::testing::Values(
@@ -175,6 +160,72 @@ TEST(SavingRules, NoRegularFileIsRefusedWithoutBlocking) {
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
+
+struct SharedFolderLinkCase {
+    const char* name;
+    Owner folderOwner;
+    Owner linkOwner;
+    bool targetExists;
+    bool followed;
+};
+
+void PrintTo(const SharedFolderLinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LinkInASharedFolder : public ::testing::TestWithParam<SharedFolderLinkCase> {};
+
+// Another user plants Setup.ini in a /tmp-like folder as a link to a file only root may write, and
+// root saves there: the link is refused as the kernel refuses it, and nothing is written or
+// created. Links of the saving user or of the folder's owner still lead to their target.
+TEST_P(LinkInASharedFolder, IsFollowedOnlyAsTheKernelWouldFollowIt) {
+    const SharedFolderLinkCase& c = GetParam();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a link to another user";
+    TempDir dir;
+    const fs::path shared = dir.Path() / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(chown(shared.c_str(), c.folderOwner.uid, c.folderOwner.gid), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const fs::path privateFolder = dir.Path() / "root-only";
+    fs::create_directory(privateFolder);
+    ASSERT_EQ(chmod(privateFolder.c_str(), 0700), 0);
+    const std::string target = (privateFolder / "secret").string();
+    if (c.targetExists) {
+        WriteBytes(target, "root's\n");
+        ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    }
+    const fs::path link = shared / "Setup.ini";
+    fs::create_symlink(target, link);
+    ASSERT_EQ(lchown(link.c_str(), c.linkOwner.uid, c.linkOwner.gid), 0);
+
+    const auto error = ReplaceFileContent(link.string(), "[Serial]\r\n");
+    EXPECT_TRUE(fs::is_symlink(link));
+    if (c.followed) {
+        EXPECT_EQ(error, std::nullopt);
+        EXPECT_EQ(ReadBytes(target), "[Serial]\r\n");
+        return;
+    }
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->number, EACCES);
+    EXPECT_EQ(error->text, "Odkaz " + link.string() +
+                               " ve sdilene slozce patri jinemu uzivateli (nobody), nelze jej "
+                               "pouzit.");
+    EXPECT_EQ(fs::exists(target), c.targetExists);
+    if (c.targetExists) {
+        EXPECT_EQ(ReadBytes(target), "root's\n");
+    }
+    EXPECT_EQ(Entries(shared), std::set<std::string>{"Setup.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkInASharedFolder,
+    ::testing::Values(SharedFolderLinkCase{"AnotherUsersLink", kRoot, kNobody, true, false},
+                      SharedFolderLinkCase{"AnotherUsersDanglingLink", kRoot, kNobody, false,
+                                           false},
+                      SharedFolderLinkCase{"OwnLink", kNobody, kRoot, true, true},
+                      SharedFolderLinkCase{"FolderOwnersLink", kNobody, kNobody, true, true}),
+    [](const auto& info) { return info.param.name; });
 
 // A process id that is surely gone: a child that has ended and been reaped.
 pid_t EndedProcess() {

@@ -219,7 +219,9 @@ TEST(Program, RunsWithoutOpeningADialogWriteNothingButSetupIni) {
         SCOPED_TRACE(c.what);
         UserFolders user;
         const std::string settings = (user.home / "Setup.ini").string();
-        std::set<std::string> expected{"Setup.ini"};
+        // The lock of one window per settings file stays beside it (removing it at the end
+        // would let two copies lock two different files of one name).
+        std::set<std::string> expected{"Setup.ini", "Setup.ini.lock"};
         std::string program;
         if (c.jobRemembered) {
             fs::create_directories(user.home / "jobs");

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "core/file_content.h"
+
+// The small POSIX steps that the saving routine, its redo records and the settings lock share.
+namespace tarkelo {
+
+FileError SystemError(int number);
+
+// Owns one open file descriptor.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    ~FileDescriptor();
+    int get() const { return fd_; }
+    // Closes now and reports the failure of the close, which may be a delayed write error.
+    int Close();
+
+  private:
+    int fd_;
+};
+
+std::string DirectoryOf(const std::string& path);
+std::string FileNameOf(const std::string& path);
+
+// Writes all bytes, going on after interruptions; false with errorNumber set on failure.
+bool WriteAll(int fd, std::string_view bytes, int& errorNumber);
+
+// Flushes a folder's entries (a rename, a new or removed name) to disk.
+void SyncDirectory(const std::string& directory);
+
+// `length` letters and digits from the kernel's random source: temporary names nobody can
+// guess, so another user cannot plant a link or a file under the name a save is going to use.
+std::string RandomLetters(std::size_t length);
+
+// True while a process with this id runs (as any user); false once it has ended.
+bool ProcessRuns(pid_t pid);
+
+}  // namespace tarkelo
