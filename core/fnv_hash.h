@@ -31,4 +31,11 @@ class FnvHash {
     std::uint64_t value_ = 0xcbf29ce484222325u;
 };
 
+// The fingerprint of `bytes` as sixteen hex digits.
+inline std::string FnvHex(std::string_view bytes) {
+    FnvHash hash;
+    hash.Add(bytes);
+    return hash.Hex();
+}
+
 }  // namespace tarkelo

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/fnv_hash.h"
 #include "core/redo_record.h"
 #include "core/temporary_file.h"
 
@@ -20,22 +21,8 @@ constexpr std::string_view kMagic = "TARKELO-REDO 1\n";
 constexpr std::string_view kChecksumKey = "\nchecksum ";
 constexpr std::string_view kRecordSuffix = ".redo";
 
-// FNV-1a, 64 bits: enough to tell a whole record from one cut short or damaged on disk. It runs
-// at about 1 GB/s, so a 1 MiB file's record costs ~1 ms on top of its two writes.
-std::uint64_t Checksum(std::string_view bytes) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
-std::string Hex(std::uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
+// The checksum (FnvHex) tells a whole record from one cut short or damaged on disk. It runs at
+// about 1 GB/s, so a 1 MiB file's record costs ~1 ms on top of its two writes.
 
 std::string RecordName(dev_t device, ino_t inode) {
     return std::to_string(static_cast<unsigned long long>(device)) + "-" +
@@ -95,7 +82,7 @@ std::optional<Record> ParseRecord(std::string_view bytes) {
     const std::size_t checksumAt = bytes.rfind(kChecksumKey);
     if (!bytes.starts_with(kMagic) || checksumAt == std::string_view::npos ||
         bytes.substr(checksumAt + kChecksumKey.size()) !=
-            Hex(Checksum(bytes.substr(0, checksumAt))) + "\n")
+            FnvHex(bytes.substr(0, checksumAt)) + "\n")
         return std::nullopt;
     const std::string_view body = bytes.substr(0, checksumAt);
     std::size_t at = kMagic.size();
@@ -187,7 +174,7 @@ std::optional<std::string> WriteRedoRecord(const std::string& folder, const Redo
     record += "path " + std::to_string(target.path.size()) + "\n" + target.path + "\n";
     record += "length " + std::to_string(content.size()) + "\n";
     record += content;
-    const std::string checksum = Hex(Checksum(record));
+    const std::string checksum = FnvHex(record);
     record += kChecksumKey;
     record += checksum;
     record += '\n';

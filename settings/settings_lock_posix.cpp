@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/fnv_hash.h"
 #include "core/redo_record.h"
 #include "settings/folder_access.h"
 #include "settings/settings_lock.h"
@@ -38,14 +39,7 @@ std::string CanonicalSettingsPath(const std::string& path) {
 }
 
 std::string PathHash(const std::string& path) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : path) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
+    return FnvHex(path);
 }
 
 // A private folder for the lock when the settings file's folder takes no new file of ours.

@@ -2,9 +2,8 @@
 
 #include <QObject>
 #include <memory>
-#include <string>
-
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "job/run_journal.h"
@@ -22,7 +21,8 @@ class SequencerControls;
 // the last piece, rather than from Setup.ini, which is written when the window closes.
 class InterruptedRun {
   public:
-    InterruptedRun(RunEngine& engine, SequencerControls& controls) : engine_(engine), controls_(controls) {}
+    InterruptedRun(RunEngine& engine, SequencerControls& controls)
+        : engine_(engine), controls_(controls) {}
 
     // FormShow, once the settings and the job file are loaded: reads the journal at `path`, takes
     // its counter after an unclean end and keeps the journal from now on. Returns the question to

@@ -71,8 +71,7 @@ TEST_F(Continuation, TheNextWindowOffersTheInterruptedPieceAndGoesOnFromItsFirst
     Click(machine.Button("Button5"));
     ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 20000));
     // The second piece again from its first line, the two after it, the last command.
-    EXPECT_EQ(Str(machine.Commands()),
-              "M1=100*|M2=200*|M1=100*|M2=200*|M1=100*|M2=200*|M9=1*");
+    EXPECT_EQ(Str(machine.Commands()), "M1=100*|M2=200*|M1=100*|M2=200*|M1=100*|M2=200*|M9=1*");
     EXPECT_EQ(form.Engine().Status().Pieces(), 4);
     ASSERT_TRUE(Journal(machine));
     EXPECT_EQ(Journal(machine)->end, RunEnd::Finished);
@@ -102,8 +101,9 @@ TEST_F(Continuation, DecliningForgetsTheRunAndAChangedJobIsNotOffered) {
     EXPECT_FALSE(box->seen);
     EXPECT_EQ(machine.form->Engine().Status().Pieces(), 2);
     const std::vector<StatusField> fields = machine.form->Engine().StatusFields(true);
-    EXPECT_EQ(fields.back(),
-              (StatusField{"Preruseny beh nelze navazat: text ulohy se od preruseni zmenil", true}));
+    EXPECT_EQ(
+        fields.back(),
+        (StatusField{"Preruseny beh nelze navazat: text ulohy se od preruseni zmenil", true}));
     EXPECT_TRUE(machine.Commands().isEmpty());
 }
 

@@ -45,8 +45,8 @@ TEST(RunningListDuringARun, KeysAndClicksChangeNothingAndSendNothing) {
     ASSERT_TRUE(Focus(list));
     // "e" would search the list for "ENDL", "m" for the next line starting with M.
     TypeText(QStringLiteral("em"));
-    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_Down, Qt::Key_Up,
-                              Qt::Key_PageDown, Qt::Key_Space, Qt::Key_Return}) {
+    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown,
+                              Qt::Key_Space, Qt::Key_Return}) {
         PressKey(key);
     }
     EXPECT_EQ(form.Adapter().Selection(), 0);
@@ -64,7 +64,8 @@ TEST(RunningListDuringARun, KeysAndClicksChangeNothingAndSendNothing) {
 
 TEST(RunningListWhilePaused, TheKeysAndAClickChooseTheLineToGoOnFrom) {
     SimulatedMachine machine;
-    ASSERT_TRUE(machine.Open("M1=1*\r\nM1=2*\r\nM1=3*\r\nM1=4*\r\nM1=5*\r\nM1=6*\r\n", {"--silent"}));
+    ASSERT_TRUE(
+        machine.Open("M1=1*\r\nM1=2*\r\nM1=3*\r\nM1=4*\r\nM1=5*\r\nM1=6*\r\n", {"--silent"}));
     TForm1& form = *machine.form;
     auto* list = Control<RunningListView>(form, "ListBox1");
     // "Start" while paused begins afresh and stays paused, with the running list shown.
@@ -101,7 +102,7 @@ TEST(StopKey, EscPressesStopWhereverTheFocusIs) {
         bool pauseFirst;  // the editor is seen only while paused
     };
     const Case cases[] = {
-        {"ListBox1", false}, {"ListBox2", false}, {"Edit2", false},  {"Edit1", false},
+        {"ListBox1", false}, {"ListBox2", false},  {"Edit2", false}, {"Edit1", false},
         {"Button8", false},  {"TrackBar1", false}, {"Memo1", true},
     };
     for (const Case& c : cases) {
@@ -113,7 +114,8 @@ TEST(StopKey, EscPressesStopWhereverTheFocusIs) {
         if (c.pauseFirst)
             Click(machine.Button("Button5"));
         auto* control = Control<QWidget>(form, c.control);
-        ASSERT_TRUE(WaitFor([&] { return machine.Commands().size() == 1 && control->isVisible(); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return machine.Commands().size() == 1 && control->isVisible(); }));
         ASSERT_TRUE(Focus(control));
 
         PressKey(Qt::Key_Escape);

@@ -1,6 +1,8 @@
 // The running list against the operator's keys and clicks: while locked (the run steps on by
 // itself) nothing the operator does moves the selection; unlocked, the keys and a click choose
 // the line; typing a letter never jumps to a line.
+#include "widgets/running_list.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,8 +11,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "widgets/running_list.h"
 
 namespace tarkelo {
 namespace {
@@ -56,7 +56,9 @@ TEST_F(RunningList, KeysAndClicksMoveTheSelectionOnlyWhenUnlocked) {
          [](RunningList& l) { QTest::mouseClick(l.view.viewport(), Qt::LeftButton, {}, l.Row(4)); },
          4},
         {"double click on line 5",
-         [](RunningList& l) { QTest::mouseDClick(l.view.viewport(), Qt::LeftButton, {}, l.Row(5)); },
+         [](RunningList& l) {
+             QTest::mouseDClick(l.view.viewport(), Qt::LeftButton, {}, l.Row(5));
+         },
          5},
         {"drag from line 1 to line 3",
          [](RunningList& l) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@
 #include "tools/sim/trace.h"
 
 namespace {
+
+constexpr long kForgetExclusiveNs = 50'000'000;  // --forget-exclusive: 50 ms
 
 using tarkelo::sim::ControllerModel;
 using tarkelo::sim::SimOptions;
@@ -110,10 +113,17 @@ class Simulator {
             }
             timespec timeout{};
             timespec* timeoutPointer = nullptr;
+            if (options_.ForgetExclusive) {
+                ::ioctl(slave_, TIOCNXCL);
+                timeout.tv_nsec = kForgetExclusiveNs;
+                timeoutPointer = &timeout;
+            }
             if (!queue_.empty() && !(watched.events & POLLOUT)) {
                 const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
                     queue_.front().due - Clock::now());
-                const long long ns = wait.count() > 0 ? wait.count() : 0;
+                long long ns = wait.count() > 0 ? wait.count() : 0;
+                if (options_.ForgetExclusive && ns > kForgetExclusiveNs)
+                    ns = kForgetExclusiveNs;
                 timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
                 timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
                 timeoutPointer = &timeout;

@@ -39,6 +39,10 @@ Options:
   --error N          motor N (1..3) answers ERROR to every poll; may be given more than once
   --delay MS         answer MS milliseconds after the poll (default 0)
   --silent           never answer
+  --forget-exclusive every 50 ms, end the exclusive mode a program set on the terminal; the
+                     simulator's own descriptor keeps the terminal from ever being closed, so
+                     without this a killed program's exclusive mode would outlive it (a real
+                     device's last close ends it) and keep every later opening out, but root's
   --chunks N         send every reply in N pieces (default 1)
   --chunk-gap MS     pause between the pieces of a reply (default 1)
   --noise N          put a garbage frame of N bytes (a NUL, a byte above 127, then random
@@ -63,6 +67,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         }
         if (name == "--silent") {
             options.Silent = true;
+            continue;
+        }
+        if (name == "--forget-exclusive") {
+            options.ForgetExclusive = true;
             continue;
         }
         if (i + 1 >= arguments.size()) {

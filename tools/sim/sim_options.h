@@ -16,6 +16,7 @@ struct SimOptions {
     std::array<bool, 4> ErrorMotors{};  // indexed by motor number 1..3
     int DelayMs = 0;
     bool Silent = false;
+    bool ForgetExclusive = false;  // --forget-exclusive
     int Chunks = 1;
     int ChunkGapMs = 1;
     int NoiseBytes = 0;
