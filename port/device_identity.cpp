@@ -42,7 +42,11 @@ std::string UsbIdentity(dev_t device, const std::string& sysRoot) {
     }
     // Up from the tty's interface to the first folder that describes a USB device.
     std::string folder = resolved;
-    const std::string stop = sysRoot + "/devices";
+    char root[PATH_MAX];
+    if (::realpath(sysRoot.c_str(), root) == nullptr) {
+        return {};
+    }
+    const std::string stop = std::string(root) + "/devices";
     while (folder.size() > stop.size() && folder.rfind(stop, 0) == 0) {
         if (Exists(folder + "/idVendor") && Exists(folder + "/idProduct")) {
             const std::string serial = FirstLine(folder + "/serial");
@@ -85,9 +89,9 @@ bool SameDevice(const DeviceIdentity& lost, const DeviceIdentity& found) {
         if (!lost.ended && lost.device == found.device && SameTime(lost.made, found.made)) {
             return true;
         }
-        const bool linkMadeAnew = lost.viaLink && found.viaLink &&
-                                  (lost.linkInode != found.linkInode ||
-                                   !SameTime(lost.linkMade, found.linkMade));
+        const bool linkMadeAnew =
+            lost.viaLink && found.viaLink &&
+            (lost.linkInode != found.linkInode || !SameTime(lost.linkMade, found.linkMade));
         return linkMadeAnew;
     }
     return lost.pseudoTerminal == found.pseudoTerminal && lost.device == found.device;

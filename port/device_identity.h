@@ -19,9 +19,9 @@ namespace tarkelo {
 // serial number (a replugged adapter may come back under another ttyUSB number, and another
 // adapter may take this one's). Any other character device is known by its device number.
 struct DeviceIdentity {
-    dev_t device = 0;       // st_rdev
-    std::string usb;        // "vendor:product:serial" (or the USB port path without a serial)
-    timespec made{};        // a pseudo-terminal's inode time; zero for other devices
+    dev_t device = 0;  // st_rdev
+    std::string usb;   // "vendor:product:serial" (or the USB port path without a serial)
+    timespec made{};   // a pseudo-terminal's inode time; zero for other devices
     bool pseudoTerminal = false;
     // A pseudo-terminal whose other end was closed (the port saw it hang up) is gone for good:
     // whatever terminal has its number now is another one, even when its inode time reads the

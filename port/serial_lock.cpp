@@ -42,9 +42,8 @@ Holding HoldsDevice(long pid, dev_t device) {
     }
     while (const dirent* entry = ::readdir(fds.get())) {
         struct stat info {};
-        if (entry->d_name[0] != '.' &&
-            ::stat((folder + "/" + entry->d_name).c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&
-            info.st_rdev == device) {
+        if (entry->d_name[0] != '.' && ::stat((folder + "/" + entry->d_name).c_str(), &info) == 0 &&
+            S_ISCHR(info.st_mode) && info.st_rdev == device) {
             return Holding::Yes;
         }
     }
@@ -54,14 +53,14 @@ Holding HoldsDevice(long pid, dev_t device) {
 }  // namespace
 
 std::vector<std::string> SerialLockFolders() {
-    return {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp", "/var/tmp",
-            "/var/lock/lockdev", "/run/lock"};
+    return {"/var/lock", "/etc/locks", "/var/spool/locks",  "/var/spool/uucp",
+            "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};
 }
 
 std::string SerialLockName(const std::string& devicePath) {
     constexpr std::string_view kDevFolder = "/dev/";
-    std::string name = devicePath.rfind(kDevFolder, 0) == 0 ? devicePath.substr(kDevFolder.size())
-                                                            : devicePath;
+    std::string name =
+        devicePath.rfind(kDevFolder, 0) == 0 ? devicePath.substr(kDevFolder.size()) : devicePath;
     for (char& c : name) {
         if (c == '/') {
             c = '_';

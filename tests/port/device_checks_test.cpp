@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fake_link_controls.h"
+#include "port/device_identity.h"
 #include "port/port_link.h"
 #include "port/serial_lock.h"
 #include "port/system_console.h"
@@ -61,9 +62,8 @@ class DeviceChecks : public ::testing::Test {
         std::ofstream(Settings(), std::ios::binary)
             << (portName.empty() ? std::string("[Program]\r\nTick=30\r\n")
                                  : "[Serial]\r\nCom=COM" + portName + "\r\n");
-        link = std::make_unique<PortLink>(port, controls,
-                                          PortSettingsFile([this] { return Settings(); }),
-                                          Consoles());
+        link = std::make_unique<PortLink>(
+            port, controls, PortSettingsFile([this] { return Settings(); }), Consoles());
         link->SetUpPort();
     }
     void PointLinkAt(const std::string& device) {
@@ -111,7 +111,8 @@ TEST_F(DeviceChecks, AnotherTerminalUnderTheLostNameIsNotOpenedUntilZmenit) {
         link->Reconnect();
         EXPECT_FALSE(port.Connected());
     }
-    EXPECT_EQ(link->Notice(), "Na COM" + Link() + " je jine zarizeni, port neotevren (prijme ho Zmenit)");
+    EXPECT_EQ(link->Notice(),
+              "Na COM" + Link() + " je jine zarizeni, port neotevren (prijme ho Zmenit)");
     EXPECT_EQ(Heard(stranger->Master()), "");
 
     controls.edit1 = Link();
@@ -205,6 +206,54 @@ TEST(SystemConsole, TheListNamesDevicesByNumber) {
         EXPECT_EQ(IsSystemConsole(c.device, list), c.console) << c.name;
     }
     EXPECT_FALSE(IsSystemConsole(makedev(4, 64), dir.File("unreadable")));
+}
+
+// A USB adapter is known by what its USB device says, wherever sysfs puts its tty: a tree laid out
+// as the kernel lays one out (the tty's "device" link leads into the adapter's interface, whose
+// parent holds idVendor, idProduct and serial).
+TEST(DeviceIdentity, UsbAdaptersAreToldApartBySerialNumber) {
+    TempDir sys;
+    namespace fs = std::filesystem;
+    const fs::path adapter = sys.Path() / "devices/pci0000:00/usb1/1-2";
+    fs::create_directories(adapter / "1-2:1.0/ttyUSB0");
+    std::ofstream(adapter / "idVendor") << "0403\n";
+    std::ofstream(adapter / "idProduct") << "6001\n";
+    std::ofstream(adapter / "serial") << "A50285BI\n";
+    fs::create_directories(sys.Path() / "dev/char/188:0");
+    fs::create_symlink(adapter / "1-2:1.0/ttyUSB0", sys.Path() / "dev/char/188:0/device");
+    EXPECT_EQ(UsbIdentity(makedev(188, 0), sys.Path().string()), "0403:6001:A50285BI");
+    EXPECT_EQ(UsbIdentity(makedev(188, 1), sys.Path().string()), "") << "no such device";
+
+    struct Case {
+        const char* name;
+        DeviceIdentity lost;
+        DeviceIdentity found;
+        bool same;
+    };
+    const auto usb = [](dev_t device, const char* id) {
+        DeviceIdentity identity;
+        identity.device = device;
+        identity.usb = id;
+        return identity;
+    };
+    const auto plain = [](dev_t device) {
+        DeviceIdentity identity;
+        identity.device = device;
+        return identity;
+    };
+    const Case cases[] = {
+        {"the adapter back as ttyUSB1", usb(makedev(188, 0), "0403:6001:A"),
+         usb(makedev(188, 1), "0403:6001:A"), true},
+        {"another adapter as ttyUSB0", usb(makedev(188, 0), "0403:6001:A"),
+         usb(makedev(188, 0), "0403:6001:B"), false},
+        {"a plain port in its place", usb(makedev(188, 0), "0403:6001:A"), plain(makedev(188, 0)),
+         false},
+        {"the same plain port", plain(makedev(4, 65)), plain(makedev(4, 65)), true},
+        {"another plain port", plain(makedev(4, 65)), plain(makedev(4, 66)), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SameDevice(c.lost, c.found), c.same) << c.name;
+    }
 }
 
 // A first start without a port setting opens nothing, not even /dev/ttyS0, and asks for a port.
