@@ -28,8 +28,7 @@ TEST(PortChange, ZmenitDuringATickSendsNothingMoreToTheOldPort) {
     WaitFor([] { return false; }, 300);  // the last tick's poll reaches the old trace
     const std::size_t heardBefore = machine.simulator->HeardBytes();
 
-    QMetaObject::invokeMethod(Control<QPushButton>(form, "Button1"), "click",
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(Control<QPushButton>(form, "Button1"), "click", Qt::QueuedConnection);
     form.Timer2Timer();  // takes in the click at its step 3, then would write a poll
     EXPECT_FALSE(form.ComPort().Connected()) << "the old port was still open after the tick";
     ASSERT_TRUE(WaitFor([&] { return form.ComPort().Port() == "COM" + next.LinkPath(); }));
@@ -48,8 +47,8 @@ TEST(PortChange, WithoutAPortSettingTheStatusLineAsksForOne) {
     auto form = MakeForm(folder);
     form->show();
     const QString asked = QStringLiteral("Zadejte port a stisknete Zmenit");
-    EXPECT_TRUE(WaitFor(
-        [&] { return form->StatusBar().StatusLabel()->PlainText().contains(asked); }, 5000))
+    EXPECT_TRUE(
+        WaitFor([&] { return form->StatusBar().StatusLabel()->PlainText().contains(asked); }, 5000))
         << Str(form->StatusBar().StatusLabel()->PlainText());
     EXPECT_FALSE(form->ComPort().Connected());
     EXPECT_EQ(form->ComPort().Port(), "");
