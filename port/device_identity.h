@@ -14,10 +14,13 @@ namespace tarkelo {
 // Pseudo-terminal numbers are reused at once: when a program's /dev/pts/0 closes, the next
 // program's terminal is /dev/pts/0 again, with the same device number (136:0) and the same inode
 // number. What differs is the time its inode was made: devpts makes a new inode for each terminal
-// and stamps it (measured: 12 ms apart for two terminals opened one after the other), and
-// nothing but a chmod or chown moves it later. A USB adapter is known by its vendor, product and
-// serial number (a replugged adapter may come back under another ttyUSB number, and another
-// adapter may take this one's). Any other character device is known by its device number.
+// and stamps it, and nothing but a chmod or chown moves it later. That time moves in steps of one
+// kernel tick (4 ms here: of 399 terminals made and closed one after another, 390 read the same
+// time as the one before under the same name), hence `ended` below.
+//
+// A USB adapter is known by its vendor, product and serial number (a replugged adapter may come
+// back under another ttyUSB number, and another adapter may take this one's). Any other
+// character device is known by its device number.
 struct DeviceIdentity {
     dev_t device = 0;  // st_rdev
     std::string usb;   // "vendor:product:serial" (or the USB port path without a serial)
@@ -25,8 +28,7 @@ struct DeviceIdentity {
     bool pseudoTerminal = false;
     // A pseudo-terminal whose other end was closed (the port saw it hang up) is gone for good:
     // whatever terminal has its number now is another one, even when its inode time reads the
-    // same (the time has a resolution of one kernel tick, 4 ms here, and two terminals made
-    // within it read alike).
+    // same.
     bool ended = false;
     // The named path, when it is a symbolic link: its inode and change time. A program that
     // publishes its terminal under a link makes the link anew when it comes back, as udev does for
