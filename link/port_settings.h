@@ -12,11 +12,12 @@ namespace tarkelo {
 // typed as "1", "COM/tmp/sim" as "/tmp/sim").
 inline constexpr std::string_view kPortNamePrefix = "COM";
 
-// The serial port's name and rate as the settings file keeps them, COM1 at 4800 Bd until they say
-// otherwise; the link steps apply them at
-// set-up and hand them back to be stored at "Zmenit".
+// The serial port's name and rate as the settings file keeps them. There is no port until they
+// name one (COM1, the first serial port, is the kernel's console on many PCs, and a program
+// polling it writes into the console); the rate is 4800 Bd until they say otherwise. The link
+// steps apply them at set-up and hand them back to be stored at "Zmenit".
 struct PortSettings {
-    std::string name = "COM1";
+    std::string name;
     BaudRate rate = BaudRate::br4800;
     bool operator==(const PortSettings&) const = default;
 };

@@ -18,6 +18,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <utility>
+
+#include "port/serial_lock.h"
 
 namespace tarkelo {
 
@@ -67,6 +70,9 @@ int WriteTimeoutMs(std::size_t byteCount) {
 
 EComPort::EComPort(const std::string& text, int osError)
     : Error(WithErrorCode(text, osError)), osError_(osError) {}
+
+EPortRefused::EPortRefused(std::string reason, int osError)
+    : EComPort(std::string(kOpenFailedText), osError), reason_(std::move(reason)) {}
 
 TComPort::TComPort(QObject* owner) : QObject(owner) {
     // Everything that arrives is kept until it is read; the reply parser bounds what it holds.
@@ -144,6 +150,9 @@ void TComPort::OpenDevice(const std::string& path) {
     if (!S_ISCHR(info.st_mode)) {
         throw EComPort(std::string(kOpenFailedText), ENOTTY);
     }
+    if (CheckDevice) {
+        CheckDevice(path, resolved, info);
+    }
     serial_.setPortName(QString::fromLocal8Bit(resolved));
     serial_.clearError();
     errno = 0;
@@ -156,7 +165,24 @@ void TComPort::OpenDevice(const std::string& path) {
         if (error == QSerialPort::PermissionError && savedErrno != EACCES && savedErrno != EPERM) {
             code = EBUSY;
         }
+        // A lock file whose process is gone, or is no program on this port, would keep the port
+        // closed for good, and the library cannot remove one that belongs to another user.
+        if (code == EBUSY) {
+            std::string lock = ForeignLockReport(resolved, info.st_rdev);
+            if (!lock.empty()) {
+                throw EPortRefused(std::move(lock), code);
+            }
+        }
         throw EComPort(std::string(kOpenFailedText), code);
+    }
+    // The device checked is the one opened: nothing took the name in between.
+    struct stat opened {};
+    if (::fstat(static_cast<int>(serial_.handle()), &opened) != 0 ||
+        opened.st_rdev != info.st_rdev || opened.st_ino != info.st_ino ||
+        opened.st_ctim.tv_sec != info.st_ctim.tv_sec ||
+        opened.st_ctim.tv_nsec != info.st_ctim.tv_nsec) {
+        serial_.close();
+        throw EComPort(std::string(kOpenFailedText), ENOENT);
     }
     // The terminal's own exclusive mode does not stop a privileged program; an advisory lock on
     // the device does, for every opener that asks for one.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <QObject>
 #include <QSerialPort>
 #include <functional>
@@ -23,6 +25,17 @@ class EComPort : public Error {
 
   private:
     int osError_;
+};
+
+// An opening refused for a reason the operator is told in words of its own (the system console,
+// another device under the name, a lock file left by another program).
+class EPortRefused : public EComPort {
+  public:
+    EPortRefused(std::string reason, int osError);
+    const std::string& Reason() const { return reason_; }
+
+  private:
+    std::string reason_;
 };
 
 // The texts of the failing steps.
@@ -81,6 +94,13 @@ class TComPort : public QObject, public ByteChannel {
     // closed port or when the device refuses.
     void SetDTR(bool on);
     void SetRTS(bool on);
+
+    // Asked before the device is opened, with the port's name as a path, the real device behind
+    // it and that device's stat; it throws EPortRefused to keep the device closed. Nothing is
+    // done to a refused device: opening a terminal already sets its line up.
+    std::function<void(const std::string& named, const std::string& device,
+                       const struct stat& info)>
+        CheckDevice;
 
     std::function<void(TComPort& sender, int count)> OnRxChar;
     std::function<void(TComPort& sender)> OnAfterOpen;

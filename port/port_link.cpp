@@ -7,11 +7,42 @@
 
 namespace tarkelo {
 
-PortLink::PortLink(TComPort& port, LinkControls& controls, PortSettingsStore settings)
-    : port_(port), controls_(controls), settings_(std::move(settings)) {}
+namespace {
+
+// The operator's texts.
+std::string ConsoleText(const std::string& device) {
+    return device + " je systemova konzole, port neotevren";
+}
+std::string OtherDeviceText(const std::string& portName) {
+    return "Na " + portName + " je jine zarizeni, port neotevren (prijme ho Zmenit)";
+}
+constexpr const char* kNoPortText = "Zadejte port a stisknete Zmenit";
+
+}  // namespace
+
+PortLink::PortLink(TComPort& port, LinkControls& controls, PortSettingsStore settings,
+                   std::string consolesFile)
+    : port_(port),
+      controls_(controls),
+      settings_(std::move(settings)),
+      consolesFile_(std::move(consolesFile)) {}
+
+void PortLink::CheckDevice(const std::string& named, const std::string& device,
+                           const struct stat& info) {
+    if (IsSystemConsole(info.st_rdev, consolesFile_)) {
+        throw EPortRefused(ConsoleText(device), EPERM);
+    }
+    DeviceIdentity found = IdentifyDevice(named, info);
+    if (!operatorsChoice_ && lastOpened_ && !SameDevice(*lastOpened_, found)) {
+        throw EPortRefused(OtherDeviceText(port_.Port()), EPERM);
+    }
+    checked_ = std::move(found);
+}
 
 void PortLink::SetUpPort() {
     port_.ApplySettings(settings_.load());
+    port_.CheckDevice = [this](const std::string& named, const std::string& device,
+                               const struct stat& info) { CheckDevice(named, device, info); };
     port_.OnAfterOpen = [this](TComPort&) { ComPortAfterOpen(); };
     port_.OnAfterClose = [this](TComPort&) { ComPortAfterClose(); };
     port_.OnRxChar = [this](TComPort&, int count) {
@@ -33,17 +64,35 @@ void PortLink::PortNameEdited() {
     controls_.SetButton1Visible(true);
 }
 
+void PortLink::BeginPortChange() {
+    changePending_ = true;
+    port_.Close();
+}
+
 void PortLink::ApplyPortName() {
+    changePending_ = false;
     port_.Close();
     port_.SetPort(std::string(kPortNamePrefix) + controls_.Edit1Text());
+    // The operator's choice: whatever is under the name now is the device to come back to, and
+    // when nothing is there yet, whatever appears under it first.
+    lastOpened_.reset();
+    notice_.clear();
+    operatorsChoice_ = true;
     try {
         port_.Open();
+        operatorsChoice_ = false;
+    } catch (const EPortRefused& refusal) {
+        operatorsChoice_ = false;
+        notice_ = refusal.Reason();
+        controls_.ShowOpenFailedBox(refusal.Reason());
     } catch (const EComPort& failure) {
+        operatorsChoice_ = false;
         // A user outside the device's group is told which group it is and how to join it.
         controls_.ShowOpenFailedBox(failure.OsError() == EACCES
                                         ? PermissionHint(DevicePathForPortName(port_.Port()))
                                         : std::string());
     } catch (const Error&) {
+        operatorsChoice_ = false;
         controls_.ShowOpenFailedBox({});
     }
     settings_.save(port_.Settings());
@@ -51,13 +100,20 @@ void PortLink::ApplyPortName() {
 }
 
 void PortLink::Reconnect() {
-    if (port_.Connected()) {
+    if (port_.Connected() || changePending_) {
+        return;
+    }
+    if (DevicePathForPortName(port_.Port()).empty()) {
+        notice_ = kNoPortText;  // a first start without a port setting
         return;
     }
     try {
         port_.Open();
+    } catch (const EPortRefused& refusal) {
+        notice_ = refusal.Reason();
     } catch (const Error&) {
-        // The next attempt follows in a second; nothing is shown.
+        // Nothing there (yet): the next attempt follows in a second; "Port zavren" says enough.
+        notice_.clear();
     }
 }
 
@@ -75,6 +131,8 @@ void SetModemLinesAfterOpening(TComPort& port) {
 }
 
 void PortLink::ComPortAfterOpen() {
+    lastOpened_ = checked_;
+    notice_.clear();
     SetModemLinesAfterOpening(port_);
     controls_.SetLamp(LampColor::Lime);
     if (OnOpened)
@@ -82,6 +140,9 @@ void PortLink::ComPortAfterOpen() {
 }
 
 void PortLink::ComPortAfterClose() {
+    if (lastOpened_ && lastOpened_->pseudoTerminal && port_.ClosedWithDeviceGone()) {
+        lastOpened_->ended = true;
+    }
     controls_.SetLamp(LampColor::Red);
     if (OnClosed)
         OnClosed(port_.ClosedWithDeviceGone());

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "link/port_settings.h"
 #include "port/com_port.h"
+#include "port/device_identity.h"
+#include "port/system_console.h"
 
 namespace tarkelo {
 
@@ -33,9 +36,14 @@ void SetModemLinesAfterOpening(TComPort& port);
 
 // The window's steps around ComPort: set-up, the port number field and "Zmenit", the reconnect
 // timer, the modem lines and the lamp after each opening and closing, and the close at the end.
+//
+// Which device may be opened: never one the kernel's console uses; by the reconnect, only the
+// device that was open last (see DeviceIdentity), so a run never goes on into whatever has taken
+// the name since; by "Zmenit", whatever is there, which becomes the device to come back to.
 class PortLink {
   public:
-    PortLink(TComPort& port, LinkControls& controls, PortSettingsStore settings);
+    PortLink(TComPort& port, LinkControls& controls, PortSettingsStore settings,
+             std::string consolesFile = kSystemConsolesFile);
 
     // FormCreate: name and rate from the settings store, the three events hooked. Does not open.
     void SetUpPort();
@@ -46,8 +54,14 @@ class PortLink {
     // "Zmenit": close, rename to "COM" + Edit1 as typed, open (a failure shows the box), store
     // the port settings whether or not the opening succeeded, hide Button1.
     void ApplyPortName();
-    // Every 1000 ms: opens a closed port, silently.
+    // "Zmenit" clicked while the tick runs: the port is closed at once, so the rest of the tick
+    // writes nothing to the old device, and stays closed until ApplyPortName follows.
+    void BeginPortChange();
+    // Every 1000 ms: opens a closed port. Nothing is shown but the notice below.
     void Reconnect();
+    // A line for the status bar about why the closed port stays closed ("Zadejte port...",
+    // "Na COM... je jine zarizeni...", the console, a foreign lock file); "" when there is none.
+    const std::string& Notice() const { return notice_; }
     void ComPortAfterOpen();
     void ComPortAfterClose();
     // FormClose: the port is closed before anything else.
@@ -60,9 +74,18 @@ class PortLink {
     std::function<void(bool deviceGone)> OnClosed;
 
   private:
+    // ComPort's CheckDevice: refuses the console and, unless the operator chose, another device.
+    void CheckDevice(const std::string& named, const std::string& device, const struct stat& info);
+
     TComPort& port_;
     LinkControls& controls_;
     PortSettingsStore settings_;
+    std::string consolesFile_;
+    std::optional<DeviceIdentity> lastOpened_;  // the device the reconnect may open
+    DeviceIdentity checked_;                    // the device being opened
+    bool operatorsChoice_ = false;              // inside "Zmenit"
+    bool changePending_ = false;                // "Zmenit" is waiting for the tick to return
+    std::string notice_;
 };
 
 }  // namespace tarkelo

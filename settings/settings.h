@@ -26,7 +26,7 @@ class WindowSettingsTarget : public virtual ParameterFields {
     virtual void SetPieceCount(std::int64_t) {}
 };
 
-// Section Serial: Com and BaudRate, by default those of a PortSettings{} ("COM1", 4800).
+// Section Serial: Com and BaudRate, by default those of a PortSettings{} (no port, 4800).
 PortSettings LoadPortSettings(const std::string& path);
 // Throws tarkelo::Error("Unable to write to <path>"); then nothing of the operation is written.
 void SavePortSettings(const PortSettings& port, const std::string& path);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/version.h"
 #include "job/job_file.h"
@@ -269,8 +270,11 @@ void TForm1::Edit1Change() {
     guard_.Handle([this] { portLink_->PortNameEdited(); });
 }
 void TForm1::Button1Click() {
-    if (guard_.DeferPastTheTick([this] { Button1Click(); }))
+    // Taken in by the tick: the old port closes now, so the rest of that tick sends it nothing.
+    if (guard_.DeferPastTheTick([this] { Button1Click(); })) {
+        guard_.Handle([this] { portLink_->BeginPortChange(); });
         return;
+    }
     guard_.Handle([this] { portLink_->ApplyPortName(); });
 }
 
@@ -326,7 +330,10 @@ void TForm1::ComPortRxChar(int count) {
 void TForm1::UpdateStatus() {
     if (const std::string failed = interrupted_->TakeError(); !failed.empty())
         engine_->Status().SetNote(failed);
-    statusBar_->Show(engine_->StatusFields(comPort_->Connected()), engine_->Status().Pieces());
+    std::vector<StatusField> fields = engine_->StatusFields(comPort_->Connected());
+    if (!portLink_->Notice().empty())  // why the port stays closed
+        fields.push_back({portLink_->Notice(), true});
+    statusBar_->Show(fields, engine_->Status().Pieces());
 }
 
 void TForm1::ResetPieces() {

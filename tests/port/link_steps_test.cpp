@@ -64,7 +64,7 @@ TEST_F(LinkStepsTest, SetUpTakesTheStoredPortAndOpensNothing) {
         BaudRate rate;
     };
     const Case cases[] = {
-        {nullptr, "COM1", BaudRate::br4800},
+        {nullptr, "", BaudRate::br4800},  // no port until the operator names one
         {"[Serial]\r\nCom=COM7\r\nBaudRate=115200\r\n", "COM7", BaudRate::br115200},
         {"[Serial]\r\nCom=COM/tmp/sim\r\nBaudRate=custom\r\n", "COM/tmp/sim", BaudRate::brCustom},
     };

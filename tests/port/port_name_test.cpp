@@ -64,7 +64,7 @@ TEST(EComPort, MessageCarriesTheStepAndTheErrorNumber) {
 TEST(TComPort, ClosedPortRefusesOperationsAndRaisesNothing) {
     TComPort port;
     EXPECT_FALSE(port.Connected());
-    EXPECT_EQ(port.Port(), "COM1");
+    EXPECT_EQ(port.Port(), "");  // no port until the settings name one
     EXPECT_EQ(port.GetBaudRate(), BaudRate::br4800);
     int events = 0;
     port.OnAfterClose = [&](TComPort&) { ++events; };

@@ -96,14 +96,16 @@ TEST_P(PortSettingsCases, LoadAndStoreAgain) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PortSettingsCases,
     ::testing::Values(
-        PortCase{"NoFile", nullptr, "COM1", BaudRate::br4800, "4800"},
-        PortCase{"NoSerialSection", "[Program]\r\nCom=COM9\r\n", "COM1", BaudRate::br4800, "4800"},
+        PortCase{"NoFile", nullptr, "", BaudRate::br4800, "4800"},
+        PortCase{"NoSerialSection", "[Program]\r\nCom=COM9\r\n", "", BaudRate::br4800, "4800"},
+        // No port without a Com key; COM1 written by the old program is taken as it stands.
+        PortCase{"ExplicitCom1", "[Serial]\r\nCom=COM1\r\n", "COM1", BaudRate::br4800, "4800"},
         PortCase{"Stored", "[Serial]\r\nCom=COM7\r\nBaudRate=19200\r\n", "COM7", BaudRate::br19200,
                  "19200"},
-        PortCase{"CustomInSmallLetters", "[Serial]\r\nBaudRate=custom\r\n", "COM1",
-                 BaudRate::brCustom, "Custom"},
-        PortCase{"UnlistedWord", "[Serial]\r\nBaudRate=fast\r\n", "COM1", BaudRate::br9600, "9600"},
-        PortCase{"EmptyRate", "[Serial]\r\nBaudRate=\r\n", "COM1", BaudRate::br9600, "9600"},
+        PortCase{"CustomInSmallLetters", "[Serial]\r\nBaudRate=custom\r\n", "", BaudRate::brCustom,
+                 "Custom"},
+        PortCase{"UnlistedWord", "[Serial]\r\nBaudRate=fast\r\n", "", BaudRate::br9600, "9600"},
+        PortCase{"EmptyRate", "[Serial]\r\nBaudRate=\r\n", "", BaudRate::br9600, "9600"},
         PortCase{"NameTakenAsItIs", "[serial]\r\ncom = 'COMx y'\r\n", "COMx y", BaudRate::br4800,
                  "4800"}),
     [](const auto& info) { return info.param.name; });

@@ -43,7 +43,7 @@ const ControlRow kControls[] = {
     {"GroupBox6", Kind::Box, nullptr, {8, 1, 185, 90}, "COM port", true, true},
     {"Shape1", Kind::Lamp, "GroupBox6", {16, 25, 24, 25}, "", true, true},
     {"Label1", Kind::Label, "GroupBox6", {58, 29, 24, 13}, "Port:", true, true},
-    {"Edit1", Kind::Edit, "GroupBox6", {107, 25, 33, 21}, "1", true, true},
+    {"Edit1", Kind::Edit, "GroupBox6", {107, 25, 33, 21}, "", true, true},  // no port set yet
     {"Button1", Kind::Button, "GroupBox6", {58, 52, 89, 18}, "Zmenit", true, false},
     {"GroupBox5", Kind::Box, nullptr, {8, 97, 185, 92}, "Stav motoru:", true, true},
     {"Label4", Kind::Label, "GroupBox5", {16, 22, 38, 13}, "Motor1:", true, true},
