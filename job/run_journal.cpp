@@ -270,6 +270,7 @@ void RunJournal::Write() {
     } else {
         error_.clear();
         errorShown_ = false;
+        written_ = true;
     }
 }
 

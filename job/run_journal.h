@@ -61,6 +61,8 @@ class RunJournal final : public RunEvents {
     // The last write's failure, once; empty when there was none since the last call.
     std::string TakeError();
     const std::string& Path() const { return path_; }
+    // Whether this journal wrote its file since it was made.
+    bool Written() const { return written_; }
 
     void RunStarted(const LoopSpan& loop, std::int32_t cycles) override;
     void LineAdvanced() override {}
@@ -86,6 +88,7 @@ class RunJournal final : public RunEvents {
     JournalRecord record_;
     std::string error_;
     bool errorShown_ = false;
+    bool written_ = false;
 };
 
 }  // namespace tarkelo

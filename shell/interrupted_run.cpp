@@ -19,6 +19,7 @@ std::string InterruptedRun::TakeOver(const std::string& path) {
     const std::optional<std::string> text = ReadRegularFile(path, readError);
     if (!text)
         return {};  // no journal yet: nothing was interrupted
+    found_ = true;
     std::string why;
     const std::optional<JournalRecord> record = ParseJournal(*text, why);
     if (!record) {
@@ -84,7 +85,8 @@ void InterruptedRun::SetJobFile(const std::string& name) {
 }
 
 void InterruptedRun::Closed() {
-    if (journal_)
+    // A window that never ran and found no journal leaves none behind.
+    if (journal_ && (found_ || journal_->Written()))
         journal_->Record(RunEnd::Closed);
 }
 

@@ -47,6 +47,7 @@ class InterruptedRun {
     SequencerControls& controls_;
     std::unique_ptr<RunJournal> journal_;
     std::optional<RunPosition> offered_;
+    bool found_ = false;  // a journal was there at start-up
 };
 
 }  // namespace tarkelo

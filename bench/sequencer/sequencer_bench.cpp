@@ -87,4 +87,42 @@ BENCHMARK(BM_StartAndFullDryRun)
 
 }  // namespace
 
+// A tick of a batch with the run journal kept (state.range(0) == 1) or not: a pass of the loop
+// is one command, so a piece is completed every few ticks and each one replaces the journal
+// (written, flushed to disk with its folder). The journal lies in the system's temporary folder.
+// Counters: the pieces made, and the journal's cost per piece is the difference of the two
+// runs' tick times times ticks / pieces.
+void BM_TickWithJournal(benchmark::State& state) {
+    const auto folder = std::filesystem::temp_directory_path();
+    const auto job = folder / "tarkelo-bench-batch.txt";
+    std::ofstream(job, std::ios::binary) << "LOOP\r\nM1=a*\r\nENDL\r\n";
+    Options options;
+    options.separator = ',';
+    options.jobFile = job.string();
+    options.sets.emplace_back(tarkelo::Field::Edit2, "0");  // a count of 0 runs 2^32 passes
+    const auto journal = folder / "tarkelo-bench-Setup.ini.beh";
+    if (state.range(0) == 1)
+        options.journalPath = journal.string();
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    SimulatedController controller(true);
+    controller.SetOpen(true);
+    DryRun run(options, {}, controller, sink);
+    run.onReceive = [&](const std::string& chunk) {
+        controller.Receive(chunk);
+        run.BytesArrived(static_cast<int>(chunk.size()));
+    };
+    run.SetUp();
+    auto deliver = [&] {
+        const std::string answer = controller.TakeAnswer();
+        if (!answer.empty())
+            run.onReceive(answer);
+    };
+    const std::int64_t piecesBefore = run.engine().Status().Pieces();
+    for (auto _ : state) run.Tick(deliver);
+    state.counters["pieces"] = static_cast<double>(run.engine().Status().Pieces() - piecesBefore);
+    std::fclose(sink);
+    std::filesystem::remove(journal);
+}
+BENCHMARK(BM_TickWithJournal)->Arg(0)->Arg(1)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_MAIN();

@@ -77,10 +77,11 @@ TEST(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDryR
                         folder.File("trace.txt"));
     ASSERT_TRUE(simulator.Start());
     folder.Write(QStringLiteral("job.txt"), kBatch);
-    folder.Write(QStringLiteral("Setup.ini"),
-                 "[Serial]\nCom=" + QByteArray(simulator.PortName().c_str()) +
-                     "\n[Program]\nJmenoProgramu=" + folder.Path(QStringLiteral("job.txt")).toUtf8() +
-                     "\n[Parametry]\nCyklu=6\n[Nastaveni]\nInterval=20\n");
+    folder.Write(
+        QStringLiteral("Setup.ini"),
+        "[Serial]\nCom=" + QByteArray(simulator.PortName().c_str()) +
+            "\n[Program]\nJmenoProgramu=" + folder.Path(QStringLiteral("job.txt")).toUtf8() +
+            "\n[Parametry]\nCyklu=6\n[Nastaveni]\nInterval=20\n");
     const std::string journalPath = folder.File("Setup.ini.beh");
 
     std::int64_t pieces = 0;
