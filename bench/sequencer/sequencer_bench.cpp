@@ -1,6 +1,7 @@
 // The sequencer's cost: one tick of the core, and "Start" plus a whole dry run of a long job.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,26 +37,45 @@ std::string WriteJob(int lines) {
     return path.string();
 }
 
+// A dry run set up against the simulated controller that answers every poll, its frames
+// printed to /dev/null; Tick hands the controller's answers over as the dry run does.
+class AnsweredRun {
+  public:
+    explicit AnsweredRun(const Options& options)
+        : sink_(std::fopen("/dev/null", "w")),
+          controller_(true),
+          run_(options, {}, controller_, sink_) {
+        controller_.SetOpen(true);
+        run_.onReceive = [this](const std::string& chunk) {
+            controller_.Receive(chunk);
+            run_.BytesArrived(static_cast<int>(chunk.size()));
+        };
+        run_.SetUp();
+    }
+    ~AnsweredRun() { std::fclose(sink_); }
+    void Tick() {
+        run_.Tick([this] {
+            const std::string answer = controller_.TakeAnswer();
+            if (!answer.empty())
+                run_.onReceive(answer);
+        });
+    }
+    DryRun& run() { return run_; }
+
+  private:
+    std::FILE* sink_;
+    SimulatedController controller_;
+    DryRun run_;
+};
+
 void BM_Tick(benchmark::State& state) {
     Options options;
     options.separator = ',';
     options.jobFile = WriteJob(1000);
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    SimulatedController controller(true);
-    controller.SetOpen(true);
-    DryRun run(options, {}, controller, sink);
-    run.onReceive = [&](const std::string& chunk) {
-        controller.Receive(chunk);
-        run.BytesArrived(static_cast<int>(chunk.size()));
-    };
-    run.SetUp();
-    auto deliver = [&] {
-        const std::string answer = controller.TakeAnswer();
-        if (!answer.empty())
-            run.onReceive(answer);
-    };
+    AnsweredRun answered(options);
+    DryRun& run = answered.run();
     for (auto _ : state) {
-        run.Tick(deliver);
+        answered.Tick();
         if (run.Finished()) {
             state.PauseTiming();
             run.controls().SetStartEnabled(true);
@@ -63,7 +83,6 @@ void BM_Tick(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    std::fclose(sink);
 }
 BENCHMARK(BM_Tick);
 
