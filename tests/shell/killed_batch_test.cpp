@@ -2,6 +2,7 @@
 // batch and started again each time: the run journal is always whole, the counter never goes
 // back nor counts a piece that was not made, the offer names the interrupted piece, and what the
 // continuation sends is what tarkelo-dryrun --resume says it will.
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -87,7 +88,8 @@ TEST(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDryR
     std::int64_t pieces = 0;
     int offers = 0;
     int continuationsCompared = 0;
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    int wholeRunMs = 0;  // a window's start and a whole batch, measured by the first attempt
+    for (int attempt = 0; attempt <= 50; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         std::string why;
         const std::optional<JournalRecord> before = ReadJournal(journalPath, why);
@@ -102,13 +104,24 @@ TEST(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDryR
         window.start(QStringLiteral(TARKELO_BATCH_PROBE),
                      {folder.Path(QStringLiteral("Setup.ini"))});
         ASSERT_TRUE(window.waitForStarted());
-        // The window needs some 0.8 s to start and 1 s for the batch; most kills fall in the batch.
-        const int killAfter = 600 + int(QRandomGenerator::global()->bounded(1600));
+        // The first window runs its batch to the end; each later one is killed between 40 % and
+        // 110 % of that time, so most kills fall in the batch whatever this machine's speed
+        // (some 0.8 s to start and 1 s for the batch here, several times that under ASan).
+        const int killAfter =
+            attempt == 0
+                ? 120000
+                : int(wholeRunMs * (0.4 + 0.7 * QRandomGenerator::global()->generateDouble()));
+        QElapsedTimer clock;
+        clock.start();
         if (!window.waitForFinished(killAfter)) {
             ::kill(pid_t(window.processId()), SIGKILL);
             window.waitForFinished();
         }
         const QString said = QString::fromUtf8(window.readAllStandardOutput());
+        if (attempt == 0) {
+            wholeRunMs = int(clock.elapsed());
+            ASSERT_TRUE(said.contains(QStringLiteral("DONE"))) << Str(said);
+        }
         // What the killed window wrote to the line reaches the simulator.
         ASSERT_TRUE(WaitFor([&] {
             const std::size_t size = simulator.Trace().size();
