@@ -25,11 +25,16 @@ std::optional<JournalRecord> Journal(const SimulatedMachine& machine) {
     return text ? ParseJournal(*text, why) : std::nullopt;
 }
 
-// Answers the next message box with its button named `answer`, keeping its text.
-std::shared_ptr<QString> AnswerBox(const QString& answer) {
+// Answers the next message box: with Enter when `answer` is empty (its default button), else
+// with a click on its button named `answer`; keeps its text.
+std::shared_ptr<QString> AnswerBox(const QString& answer = {}) {
     auto text = std::make_shared<QString>();
     OnNextModal<QMessageBox>([text, answer](QMessageBox& box) {
         *text = box.text();
+        if (answer.isEmpty()) {
+            QTest::keyClick(&box, Qt::Key_Return);
+            return;
+        }
         for (QAbstractButton* button : box.buttons()) {
             if (button->text() == answer)
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -55,7 +60,7 @@ class Continuation : public ::testing::Test {
 
 TEST_F(Continuation, TheNextWindowOffersTheInterruptedPieceAndGoesOnFromItsFirstLineAfterPauza) {
     Interrupt();
-    const auto question = AnswerBox(QStringLiteral("Pokracovat"));
+    const auto question = AnswerBox();  // Enter continues
     ASSERT_TRUE(machine.ShowAgain());
     ASSERT_TRUE(WaitFor([&] { return !question->isEmpty(); }));
     EXPECT_TRUE(question->contains(QStringLiteral("prerusen u kusu 2 z 4"))) << Str(*question);
