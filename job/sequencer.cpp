@@ -17,6 +17,8 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
+constexpr std::string_view kStopCommand = "M123=STOP*";
+
 std::string LoopCaption(std::int32_t count) {
     return "LOOP " + std::to_string(count);
 }
@@ -163,7 +165,7 @@ void Sequencer::Restart() {
 void Sequencer::Stop() {
     // "STOP" ends a hold: its command goes out as soon as the port is open.
     state_.Held = HoldReason::None;
-    link_.PendingCommand = "M123=STOP*";
+    link_.PendingCommand = kStopCommand;
     controls_.SetStartEnabled(true);
     controls_.SetPauseEnabled(false);
     controls_.SetSelection(-1);
@@ -250,7 +252,10 @@ void Sequencer::PortLost() {
 }
 
 bool Sequencer::RunGoing() const {
-    return controls_.PauseEnabled() && controls_.Selection() != -1;
+    // A selected line is advanced from whatever "Pauza" shows (after "STOP" and "Restart" it is
+    // disabled and the run still goes on); a command waiting other than "STOP" moves the machine.
+    return controls_.Selection() != -1 ||
+           (!link_.PendingCommand.empty() && link_.PendingCommand != kStopCommand);
 }
 
 void Sequencer::HoldWhileClosed() {
@@ -262,6 +267,7 @@ void Sequencer::Hold(HoldReason reason) {
     // The run stands where it is, its pending line kept: no advance and no command until the
     // operator goes on. The buttons and the running list stay as they are.
     state_.Held = reason;
+    controls_.SetPauseEnabled(true);  // the way on, also after "STOP" and "Restart"
     events_.RunHeld(reason);
 }
 

@@ -71,8 +71,8 @@ class Sequencer {
                                                           const LineList& lines);
 
   private:
-    // A run is going from "Start" until it finishes or is stopped ("Pauza" is enabled then), while
-    // a line is selected: paused, after "Restart" or advancing.
+    // Whether the run would move the machine once the port is open: a line is selected (advancing,
+    // paused, after "Restart") or a command other than "STOP" waits.
     bool RunGoing() const;
     void RewriteLine(int index, const std::string& text);
     void Hold(HoldReason reason);

@@ -10,11 +10,9 @@
 #include <iostream>
 #include <string>
 
-#include "acting_user.h"
 #include "core/redo_record.h"
-#include "killed_runs.h"
+#include "kill_workspace.h"
 #include "run_command.h"
-#include "scoped_environment.h"
 #include "temp_dir.h"
 #include "test_users.h"
 
@@ -64,20 +62,8 @@ TEST_P(KillDuringWriteInPlace, NextStartFindsTheOldTextOrTheNewNeverATornFile) {
     const InPlaceCase& c = GetParam();
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to make a folder of root's and to run the save as nobody";
-    // In memory where there is a tmpfs: a kill tears a file there as it does on a disk (the order
-    // of the writes is what is tried), while the fsyncs, ~40 ms a save on this machine's disk,
-    // cost nothing; 300 tries then take a few seconds.
-    std::error_code noShm;
-    TempDir base(fs::is_directory("/dev/shm", noShm) ? fs::path("/dev/shm")
-                                                     : fs::temp_directory_path());
-    fs::permissions(base.Path(), fs::perms(0755));
-    const std::string probe = base.File("file_content_probe");
-    fs::copy_file(FILE_CONTENT_PROBE, probe);
-    fs::permissions(probe, fs::perms(0755));
-    // The operator's state folder, where the redo records go.
-    const std::string state = base.File("state");
-    fs::create_directory(state);
-    ASSERT_EQ(chown(state.c_str(), kNobody.uid, kNobody.gid), 0);
+    const KillWorkspace workspace(FILE_CONTENT_PROBE);
+    const TempDir& base = workspace.Base();
 
     const fs::path folder = base.Path() / "jobs";
     fs::create_directory(folder);
@@ -94,18 +80,10 @@ TEST_P(KillDuringWriteInPlace, NextStartFindsTheOldTextOrTheNewNeverATornFile) {
     ASSERT_EQ(chown(folder.c_str(), c.folderOwner.uid, c.folderOwner.gid), 0);
     ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
 
-    const ScopedEnvironment stateHome("XDG_STATE_HOME", state);
-    const KilledRunsTally tally = KillAtRandomMoments(
-        {probe, "--copy", source, path}, c.user, kTries,
+    const KilledRunsTally tally = KillAndRecover(
+        {workspace.Probe(), "--copy", source, path}, c.user, kTries,
         [&] { WriteBytes(path, old); },  // in place: the owner, group and mode stay
-        [&] {
-            {
-                // The next start, as the operator: the routine main() calls first.
-                const ActingUser operatorUser(c.user);
-                RecoverInterruptedWrites();
-            }
-            return Damage(ReadBytes(path), old, fresh);
-        });
+        [&] { return Damage(ReadBytes(path), old, fresh); });
     std::cout << c.name << ": " << tally.damaged << " torn of " << tally.tries << " tries ("
               << tally.killed << " killed before the save ended)\n";
     EXPECT_EQ(tally.damaged, 0) << tally.firstDamage;

@@ -10,11 +10,9 @@
 #include <iostream>
 #include <string>
 
-#include "acting_user.h"
 #include "core/redo_record.h"
-#include "killed_runs.h"
+#include "kill_workspace.h"
 #include "run_command.h"
-#include "scoped_environment.h"
 #include "temp_dir.h"
 
 namespace tarkelo {
@@ -55,19 +53,9 @@ TEST_P(KillDuringSettingsSave, NextStartFindsTheOldSettingsOrTheNewNeverATornFil
     const SharedCase& c = GetParam();
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to make a folder of root's and to save as nobody";
-    // In memory where there is a tmpfs: a kill tears the file there as on a disk, while the
-    // fsyncs cost nothing.
-    std::error_code noShm;
-    TempDir base(fs::is_directory("/dev/shm", noShm) ? fs::path("/dev/shm")
-                                                     : fs::temp_directory_path());
-    fs::permissions(base.Path(), fs::perms(0755));
-    const std::string probe = base.File("settings_probe");
-    fs::copy_file(SETTINGS_PROBE, probe);
-    fs::permissions(probe, fs::perms(0755));
-    const std::string state = base.File("state");
-    fs::create_directory(state);
-    ASSERT_EQ(chown(state.c_str(), 65534, 65534), 0);
-    const ScopedEnvironment stateHome("XDG_STATE_HOME", state);
+    const KillWorkspace workspace(SETTINGS_PROBE);
+    const TempDir& base = workspace.Base();
+    const std::string& probe = workspace.Probe();
 
     const fs::path folder = base.Path() / "machine";
     fs::create_directory(folder);
@@ -86,13 +74,9 @@ TEST_P(KillDuringSettingsSave, NextStartFindsTheOldSettingsOrTheNewNeverATornFil
     ASSERT_NE(fresh, old);
     ASSERT_NE(fresh.find("JmenoProgramu=probe.txt\r\n"), std::string::npos);
 
-    const KilledRunsTally tally = KillAtRandomMoments(
+    const KilledRunsTally tally = KillAndRecover(
         save, c.user, kTries, [&] { WriteBytes(path, old); },
         [&] {
-            {
-                const ActingUser operatorUser(c.user);  // the next start
-                RecoverInterruptedWrites();
-            }
             const std::string found = ReadBytes(path);
             return found == old || found == fresh
                        ? std::string()
