@@ -36,7 +36,8 @@ KillWorkspace::KillWorkspace(const std::string& probeProgram)
     fs::permissions(probe_, fs::perms(0755));
     fs::create_directory(state_);
     const passwd* nobody = getpwnam("nobody");
-    if (geteuid() == 0 && (nobody == nullptr || chown(state_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0))
+    if (geteuid() == 0 &&
+        (nobody == nullptr || chown(state_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0))
         throw std::runtime_error("cannot give " + state_ + " to nobody");
 }
 
