@@ -13,7 +13,9 @@ RunEngine::RunEngine(SequencerControls& controls, ByteChannel& port, TrafficLog&
       protocol_(link_, port, log),
       sequencer_(controls, state_, values_, link_, port, protocol_, format_, events_) {
     events_.listeners.push_back(&status_);
-    protocol_.OnReply = [this] { events_.ReplyReceived(); };
+    protocol_.OnReply = [this] {
+        events_.ReplyReceived(link_.ReplyMotor, link_.MotorStates[link_.ReplyMotor]);
+    };
 }
 
 void RunEngine::Tick() {
@@ -50,6 +52,7 @@ void RunEngine::SetTickPosition(int position) {
 
 void RunEngine::SetTickInterval(int milliseconds) {
     tickIntervalMs_ = milliseconds;
+    status_.TickIntervalChanged(milliseconds);
     controls_.SetTickInterval(milliseconds);
 }
 
@@ -73,14 +76,28 @@ void RunEngine::ResetLink() {
     link_.RxBuffer.clear();
 }
 
+void RunEngine::JobReplaced() {
+    // A run that stands (nothing selected, "Start" enabled) is forgotten by the status line; a
+    // paused or held run goes on from its running list and is still what the status describes.
+    if (controls_.StartEnabled() && controls_.Selection() == -1)
+        status_.ForgetRun();
+}
+
 void RunEngine::RecomputeParameters() {
     tarkelo::RecomputeParameters(controls_, values_, format_);
 }
 
 std::vector<StatusField> RunEngine::StatusFields(bool portOpen) const {
-    const RunSnapshot snapshot{controls_.StartEnabled(), state_.Paused,    controls_.Selection(),
-                               controls_.RunningCount(), state_.LoopCount, portOpen,
-                               tickIntervalMs_,          state_.Held};
+    RunSnapshot snapshot;
+    snapshot.startEnabled = controls_.StartEnabled();
+    snapshot.paused = state_.Paused;
+    snapshot.selection = controls_.Selection();
+    snapshot.lines = controls_.RunningCount();
+    snapshot.loopCount = state_.LoopCount;
+    snapshot.portOpen = portOpen;
+    snapshot.tickIntervalMs = tickIntervalMs_;
+    snapshot.held = state_.Held;
+    snapshot.stopWaiting = link_.PendingCommand == kStopCommand;
     return status_.Fields(snapshot, format_.decimalSeparator);
 }
 
@@ -122,8 +139,8 @@ void RunEngine::Broadcast::PortOpened() {
 void RunEngine::Broadcast::PortClosed(bool deviceGone) {
     for (RunEvents* l : listeners) l->PortClosed(deviceGone);
 }
-void RunEngine::Broadcast::ReplyReceived() {
-    for (RunEvents* l : listeners) l->ReplyReceived();
+void RunEngine::Broadcast::ReplyReceived(int motor, MotorStatus status) {
+    for (RunEvents* l : listeners) l->ReplyReceived(motor, status);
 }
 
 }  // namespace tarkelo

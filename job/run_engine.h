@@ -60,6 +60,10 @@ class RunEngine {
     RunPosition Position() const { return sequencer_.Position(); }
     std::optional<std::string> Continue(const RunPosition& position);
 
+    // The editor now holds another job (loaded from a file): the status stops describing the last
+    // run unless it is still going.
+    void JobReplaced();
+
     // Reads the parameter fields and rewrites the derived ones, as at start-up.
     void RecomputeParameters();
 
@@ -92,7 +96,7 @@ class RunEngine {
         void CommandWritten(std::string_view command) override;
         void PortOpened() override;
         void PortClosed(bool deviceGone) override;
-        void ReplyReceived() override;
+        void ReplyReceived(int motor, MotorStatus status) override;
     };
 
     SequencerControls& controls_;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "job/job_program.h"
+#include "link/motor_status.h"
 
 namespace tarkelo {
 
@@ -46,8 +47,8 @@ class RunEvents {
     // than the program closing the port.
     virtual void PortOpened() = 0;
     virtual void PortClosed(bool deviceGone) = 0;
-    // A complete reply frame (one that set a motor's state) arrived.
-    virtual void ReplyReceived() = 0;
+    // A complete reply frame arrived and set `motor`'s state to `status`.
+    virtual void ReplyReceived(int motor, MotorStatus status) = 0;
 };
 
 }  // namespace tarkelo

@@ -76,7 +76,7 @@ class RunJournal final : public RunEvents {
     void CommandWritten(std::string_view) override {}
     void PortOpened() override {}
     void PortClosed(bool) override {}
-    void ReplyReceived() override {}
+    void ReplyReceived(int, MotorStatus) override {}
 
   private:
     void TakePosition();

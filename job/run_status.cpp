@@ -1,5 +1,6 @@
 #include "job/run_status.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -11,31 +12,30 @@ void RunStatus::RunStarted(const LoopSpan& loop, std::int32_t cycles) {
     ButtonPressed();
     note_.clear();
     started_ = true;
+    forgotten_ = false;
     finished_ = false;
     startMs_ = Now();
     endMs_ = -1;
     loopStart_ = loop.start;
     loopEnd_ = loop.end;
     cycles_ = cycles;
+    endKnown_ = RunEndKnown(loop, cycles);
     passesThisRun_ = 0;
-    advances_ = 0;
-    lastAdvanceMs_ = startMs_;
     pausedMs_ = 0;
-    pausedAtLastAdvanceMs_ = 0;
     // "Start" leaves a pause as it was; a run started paused is paused from its first moment.
     pauseBeganMs_ = paused_ ? startMs_ : -1;
+    recentAdvances_.assign(1, ActiveMs());
 }
 
 void RunStatus::LineAdvanced() {
-    ++advances_;
-    lastAdvanceMs_ = Now();
-    pausedAtLastAdvanceMs_ = pausedMs_;
+    recentAdvances_.push_back(ActiveMs());
+    if (recentAdvances_.size() > kRecentAdvances + 1)
+        recentAdvances_.pop_front();
 }
 
 void RunStatus::PassCompleted() {
     ++passesThisRun_;
-    if (loopEnd_ >= 0)
-        ++pieces_;
+    ++pieces_;
 }
 
 void RunStatus::RunFinished() {
@@ -63,6 +63,9 @@ void RunStatus::RestartPressed() {
     ButtonPressed();
     finished_ = false;
     endMs_ = -1;
+    // Lines rewritten to "LOOP n" now go out as commands and the register stands wherever the run
+    // left it: how many passes follow can no longer be foreseen.
+    endKnown_ = false;
 }
 
 void RunStatus::StopPressed() {
@@ -87,28 +90,85 @@ void RunStatus::RunHeld(HoldReason) {
 void RunStatus::CommandWritten(std::string_view command) {
     lastCommand_.assign(command);
     lastCommandMs_ = Now();
+    // A new command sets the motors going afresh.
+    motors_ = {};
 }
 
 void RunStatus::PortOpened() {
     portOpen_ = true;
     openedMs_ = Now();
     lastReplyMs_ = -1;
+    motors_ = {};
 }
 
 void RunStatus::PortClosed(bool deviceGone) {
     const bool wasOpen = portOpen_;
     portOpen_ = false;
+    motors_ = {};
     if (wasOpen && deviceGone && !lastCommand_.empty() &&
         Now() - lastCommandMs_ <= kLostCommandWindowMs) {
         suspectCommand_ = lastCommand_;
     }
 }
 
-void RunStatus::ReplyReceived() {
-    lastReplyMs_ = Now();
+void RunStatus::ReplyReceived(int motor, MotorStatus status) {
+    const std::int64_t now = Now();
+    lastReplyMs_ = now;
+    if (motor < 1 || motor > 3)
+        return;
+    MotorWatch& watch = motors_[static_cast<std::size_t>(motor - 1)];
+    if (status != MotorStatus::Busy && status != MotorStatus::Error) {
+        watch = {};
+        return;
+    }
+    if (watch.replies == 0)
+        watch.sinceMs = now;
+    ++watch.replies;
+    watch.status = status;
+}
+
+void RunStatus::TickIntervalChanged(int milliseconds) {
+    if (milliseconds == tickIntervalMs_)
+        return;
+    tickIntervalMs_ = milliseconds;
+    // The pace before the change says nothing of the pace after it.
+    if (started_)
+        recentAdvances_.assign(1, ActiveMs());
+}
+
+void RunStatus::ForgetRun() {
+    started_ = false;
+    finished_ = false;
+    forgotten_ = true;
+    endMs_ = -1;
+    loopStart_ = loopEnd_ = -1;
+    passesThisRun_ = 0;
+    recentAdvances_.clear();
+    suspectCommand_.clear();
+    note_.clear();
+}
+
+std::int64_t RunStatus::ActiveMs() const {
+    const std::int64_t now = Now();
+    const std::int64_t open = pauseBeganMs_ >= 0 ? now - pauseBeganMs_ : 0;
+    return now - pausedMs_ - open;
+}
+
+bool RunStatus::MotorStuck(const MotorWatch& watch) const {
+    return watch.replies >= kStuckReplies && Now() - watch.sinceMs >= kStuckMs;
+}
+
+bool RunStatus::AnyMotorStuck() const {
+    for (const MotorWatch& watch : motors_)
+        if (MotorStuck(watch))
+            return true;
+    return false;
 }
 
 RunPhase RunStatus::Phase(const RunSnapshot& snapshot) const {
+    // "STOP" pressed with the port closed: the machine has not heard it yet.
+    if (snapshot.stopWaiting && !snapshot.portOpen)
+        return RunPhase::CekaNaPort;
     if (snapshot.selection == -1 && snapshot.startEnabled)
         return finished_ ? RunPhase::Hotovo : RunPhase::Stoji;
     if (snapshot.held != HoldReason::None)
@@ -116,6 +176,12 @@ RunPhase RunStatus::Phase(const RunSnapshot& snapshot) const {
     // A pause holds the run wherever it is; "Start" is enabled during it.
     if (snapshot.paused && snapshot.selection != -1)
         return RunPhase::Pauza;
+    // "Start" disabled and no line selected: "Start" found an empty job; only polls go out
+    // until "STOP".
+    if (snapshot.selection == -1)
+        return RunPhase::Prazdna;
+    if (snapshot.portOpen && AnyMotorStuck())
+        return RunPhase::CekaNaMotory;
     // Lines go out with "Start" enabled only after "Restart".
     if (snapshot.startEnabled)
         return RunPhase::Restart;
@@ -125,15 +191,17 @@ RunPhase RunStatus::Phase(const RunSnapshot& snapshot) const {
 std::int64_t RunStatus::AdvancesLeft(const RunSnapshot& snapshot) const {
     const std::int64_t selected = snapshot.selection;
     const std::int64_t lines = snapshot.lines;
-    if (selected < 0 || selected >= lines)
+    if (!endKnown_ || selected < 0 || selected >= lines)
         return -1;
     // Past the loop (or without one): the lines after the selection and the advance that finds
     // the run finished. The selection rests on the ENDL only once the loop has run out.
     if (loopEnd_ < 0 || loopEnd_ >= lines || selected >= loopEnd_)
         return lines - selected;
-    // LoopCount counts the pass now running too, and wraps around 32 bits as the sequencer's
-    // register does (a count of 0 at the ENDL goes on for 2^32 - 1 more passes).
-    const std::int64_t passesAfterThis = static_cast<std::uint32_t>(snapshot.loopCount) - 1u;
+    // LoopCount counts the pass now running too; with one loop end and a count of 1 or more it
+    // stays between 1 and the count until the loop runs out.
+    if (snapshot.loopCount < 1)
+        return -1;
+    const std::int64_t passesAfterThis = snapshot.loopCount - 1;
     const std::int64_t passLength = loopEnd_ - loopStart_;
     return (loopEnd_ - selected) + passesAfterThis * passLength + (lines - loopEnd_);
 }
@@ -143,32 +211,40 @@ std::vector<StatusField> RunStatus::Fields(const RunSnapshot& snapshot, char dec
     const RunPhase phase = Phase(snapshot);
     fields.push_back({RunPhaseName(phase)});
 
-    const std::string count = std::to_string(snapshot.lines);
-    fields.push_back(
-        {"Radek " +
-         (snapshot.selection >= 0 ? std::to_string(snapshot.selection + 1) : std::string("-")) +
-         "/" + count});
+    // After another job was loaded, the running list still holds the last run's lines; they are
+    // no longer what the operator looks at.
+    if (!forgotten_ || snapshot.selection >= 0) {
+        const std::string count = std::to_string(snapshot.lines);
+        fields.push_back(
+            {"Radek " +
+             (snapshot.selection >= 0 ? std::to_string(snapshot.selection + 1) : std::string("-")) +
+             "/" + count});
+    }
 
     if (started_ && loopEnd_ >= 0) {
+        // The pass now running; once the loop has run out, the last one.
         std::int64_t pass = passesThisRun_ + 1;
-        // The last pass is complete and the loop has run out: the run is past it.
-        const bool pastLoop = snapshot.selection == -1 || snapshot.selection >= loopEnd_;
-        if (snapshot.loopCount == 0 && passesThisRun_ > 0 && pastLoop)
-            pass = passesThisRun_;
-        fields.push_back({"Cyklus " + std::to_string(pass) + "/" + std::to_string(cycles_)});
+        if (endKnown_) {
+            pass = std::min<std::int64_t>(pass, cycles_);
+            fields.push_back({"Cyklus " + std::to_string(pass) + "/" + std::to_string(cycles_)});
+        } else {
+            fields.push_back({"Cyklus " + std::to_string(pass)});
+        }
     }
 
     if (started_) {
         const std::int64_t now = Now();
         std::string text = FormatRunTime((endMs_ >= 0 ? endMs_ : now) - startMs_);
         const bool moving = phase == RunPhase::Bezi || phase == RunPhase::Pauza ||
-                            phase == RunPhase::Restart || phase == RunPhase::Drzeno;
+                            phase == RunPhase::Restart || phase == RunPhase::Drzeno ||
+                            phase == RunPhase::CekaNaMotory;
         const std::int64_t left = AdvancesLeft(snapshot);
-        if (moving && advances_ >= kAdvancesBeforeEstimate && left >= 0) {
-            // The mean time per advance in this run, pauses left out.
-            const std::int64_t active = lastAdvanceMs_ - startMs_ - pausedAtLastAdvanceMs_;
-            const double leftMs = static_cast<double>(active) * static_cast<double>(left) /
-                                  static_cast<double>(advances_);
+        const auto measured = static_cast<std::int64_t>(recentAdvances_.size()) - 1;
+        if (moving && measured >= kAdvancesBeforeEstimate && left >= 0) {
+            // The mean time per advance over the latest advances, pauses left out.
+            const std::int64_t span = recentAdvances_.back() - recentAdvances_.front();
+            const double leftMs = static_cast<double>(span) * static_cast<double>(left) /
+                                  static_cast<double>(measured);
             text += ", zbyva ~" + FormatRunTime(static_cast<std::int64_t>(leftMs));
         }
         fields.push_back({text});
@@ -187,8 +263,19 @@ std::vector<StatusField> RunStatus::Fields(const RunSnapshot& snapshot, char dec
         } else {
             fields.push_back({"bez odpovedi", overdue});
         }
+        for (std::size_t i = 0; i < motors_.size(); ++i) {
+            const MotorWatch& watch = motors_[i];
+            if (MotorStuck(watch)) {
+                fields.push_back({"Motor " + std::to_string(i + 1) + ": " +
+                                      std::string(MotorStatusName(watch.status)) + " " +
+                                      FormatRunTime(Now() - watch.sinceMs),
+                                  true});
+            }
+        }
     }
 
+    if (phase == RunPhase::CekaNaPort)
+        fields.push_back({"STOP se posle po otevreni portu", true});
     if (!suspectCommand_.empty())
         fields.push_back({"Prikaz " + suspectCommand_ + " mozna nedosel", true});
     if (snapshot.held != HoldReason::None)
@@ -230,6 +317,12 @@ const char* RunPhaseName(RunPhase phase) {
             return "Restart";
         case RunPhase::Drzeno:
             return "Drzeno";
+        case RunPhase::CekaNaPort:
+            return "Ceka na port";
+        case RunPhase::Prazdna:
+            return "Prazdna uloha";
+        case RunPhase::CekaNaMotory:
+            return "Ceka na motory";
     }
     return "";
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,9 +23,23 @@ struct RunSnapshot {
     bool portOpen = false;
     int tickIntervalMs = tick_period::kDefaultMs;
     HoldReason held = HoldReason::None;
+    bool stopWaiting = false;  // the command "STOP" sends has not gone out yet
 };
 
-enum class RunPhase { Stoji, Bezi, Pauza, Hotovo, Restart, Drzeno };
+// The state the status line names first. Beyond the window's own (standing, going, paused,
+// finished, after "Restart", held): "STOP" waiting for the port, a run of an empty job that has
+// nothing to send, and a run whose motors answer Busy or Error for longer than a few polls.
+enum class RunPhase {
+    Stoji,
+    Bezi,
+    Pauza,
+    Hotovo,
+    Restart,
+    Drzeno,
+    CekaNaPort,
+    Prazdna,
+    CekaNaMotory
+};
 
 // One field of the status line; `alarm` fields are drawn in red.
 struct StatusField {
@@ -53,10 +69,16 @@ class RunStatus final : public RunEvents {
     void CommandWritten(std::string_view command) override;
     void PortOpened() override;
     void PortClosed(bool deviceGone) override;
-    void ReplyReceived() override;
+    void ReplyReceived(int motor, MotorStatus status) override;
 
-    // Passes completed across runs: the "Kusu" counter. A job without a loop counts one piece
-    // when it runs to its end.
+    // The tick period changed: the time left is estimated afresh from the advances after it.
+    void TickIntervalChanged(int milliseconds);
+    // Another job was loaded while no run was going: nothing of the last run is shown any more.
+    void ForgetRun();
+
+    // Pieces made across runs: the "Kusu" counter. A piece is a completed pass of the run's loop
+    // (see FindLoop: an inner loop's passes make no pieces); a job without a loop end makes one
+    // piece when it runs to its end.
     std::int64_t Pieces() const { return pieces_; }
     void SetPieces(std::int64_t pieces) { pieces_ = pieces; }
     // A warning the status line shows in red at its end until the next "Start" (a run journal that
@@ -71,7 +93,18 @@ class RunStatus final : public RunEvents {
     RunPhase Phase(const RunSnapshot& snapshot) const;
 
   private:
+    // One motor's answers since it last said OK: Busy or Error to `replies` polls in a row.
+    struct MotorWatch {
+        int replies = 0;
+        std::int64_t sinceMs = 0;
+        MotorStatus status = MotorStatus::OK;
+    };
+
     std::int64_t Now() const { return clock_(); }
+    // The run's time so far without its pauses (and holds), an open one included.
+    std::int64_t ActiveMs() const;
+    bool MotorStuck(const MotorWatch& watch) const;
+    bool AnyMotorStuck() const;
     // Advances still to come from the selection in `snapshot`, or -1 when unknown.
     std::int64_t AdvancesLeft(const RunSnapshot& snapshot) const;
     void ButtonPressed() { suspectCommand_.clear(); }
@@ -79,18 +112,21 @@ class RunStatus final : public RunEvents {
     Clock clock_;
 
     bool started_ = false;
+    bool forgotten_ = false;  // another job was loaded since the last run
     bool finished_ = false;
     std::int64_t startMs_ = 0;
     std::int64_t endMs_ = -1;  // run time frozen at the finish or at "STOP"
     int loopStart_ = -1;
     int loopEnd_ = -1;
     std::int32_t cycles_ = 0;
+    bool endKnown_ = false;  // the run's passes and lines to come can be foreseen
     std::int64_t passesThisRun_ = 0;
 
-    std::int64_t advances_ = 0;
-    std::int64_t lastAdvanceMs_ = 0;
+    // ActiveMs() at the latest advances, oldest first: the recent rate the estimate follows.
+    // One stamp from "Start" on, and again from each change of the tick period.
+    std::deque<std::int64_t> recentAdvances_;
+    int tickIntervalMs_ = tick_period::kDefaultMs;
     std::int64_t pausedMs_ = 0;  // paused time since "Start", closed pauses only
-    std::int64_t pausedAtLastAdvanceMs_ = 0;
     std::int64_t pauseBeganMs_ = -1;
     bool paused_ = false;
 
@@ -99,6 +135,7 @@ class RunStatus final : public RunEvents {
     bool portOpen_ = false;
     std::int64_t openedMs_ = 0;
     std::int64_t lastReplyMs_ = -1;  // -1: none since the port opened
+    std::array<MotorWatch, 3> motors_{};
 
     std::string lastCommand_;
     std::int64_t lastCommandMs_ = 0;
@@ -109,6 +146,16 @@ class RunStatus final : public RunEvents {
 // The number of advances before the time left is estimated: the first ones include the
 // wait for the motors' first round of replies and would skew the mean.
 inline constexpr std::int64_t kAdvancesBeforeEstimate = 3;
+// The estimate follows the mean of this many latest advances. A line takes 4 to 6 ticks (its
+// send, a round of three polls, the advance), so at 300 ms this is the last 25 to 40 seconds:
+// long enough to smooth the polls' rhythm, short enough to follow a new pace within a minute.
+inline constexpr std::size_t kRecentAdvances = 20;
+
+// A motor that answers Busy or Error to this many polls in a row, for at least this long, holds
+// the run up, and the status names it in red. Three polls are a whole round of polls for that
+// motor at any tick period; the five seconds keep a long move's Busy at a short period quiet.
+inline constexpr int kStuckReplies = 3;
+inline constexpr std::int64_t kStuckMs = 5000;
 
 // A command written this shortly before the device went away may never have left it. A write into
 // a USB adapter returns once the bytes are in the driver, before they are on the wire; in trials

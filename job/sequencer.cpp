@@ -17,8 +17,6 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-constexpr std::string_view kStopCommand = "M123=STOP*";
-
 std::string LoopCaption(std::int32_t count) {
     return "LOOP " + std::to_string(count);
 }
@@ -102,8 +100,12 @@ void Sequencer::AdvanceLine() {
             RewriteLine(state_.LoopStart, LoopCaption(state_.LoopCount));
         }
         link_.PendingCommand.clear();
-        ++state_.PassesDone;
-        events_.PassCompleted();
+        // Only the run's own loop end completes a piece: an inner loop's ENDL takes the register
+        // down as well, but makes no piece.
+        if (next == state_.PieceLoopEnd) {
+            ++state_.PassesDone;
+            events_.PassCompleted();
+        }
     }
 
     link_.PendingCommand = SubstituteParameters(link_.PendingCommand, controls_, values_);
@@ -120,6 +122,7 @@ void Sequencer::Start() {
     state_.RewrittenLines.clear();
     state_.Cycles = state_.LoopCount;
     state_.PassesDone = 0;
+    state_.PieceLoopEnd = loop.end;
     controls_.FillRunningList(std::move(lines));
     const bool hasLines = controls_.RunningCount() > 0;
     controls_.SetSelection(hasLines ? 0 : -1);
@@ -232,6 +235,7 @@ std::optional<std::string> Sequencer::Continue(const RunPosition& position) {
     state_.RewrittenLines = position.rewrittenLines;
     state_.Cycles = position.cycles;
     state_.PassesDone = position.passesDone;
+    state_.PieceLoopEnd = loop.end;
     state_.LoopStart = position.loopStart;
     state_.LoopCount = position.loopCount;
     state_.MotorsReady = false;

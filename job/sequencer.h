@@ -30,8 +30,14 @@ struct SequencerState {
     std::int64_t JobLines = 0;
     std::map<int, std::string> RewrittenLines;
     std::int32_t Cycles = 0;
+    // Passes of the run's loop completed (see FindLoop): the pieces of this run.
     std::int64_t PassesDone = 0;
+    // The running list's line whose ENDL completes a piece; -1 when the job has no loop end.
+    int PieceLoopEnd = -1;
 };
+
+// The command "STOP" sends.
+inline constexpr std::string_view kStopCommand = "M123=STOP*";
 
 // Steps through the running job program on the periodic tick and carries out the run controls.
 // The tick takes the next line only when all three motors report OK, or after "Dal". The run

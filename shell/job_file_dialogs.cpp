@@ -67,6 +67,8 @@ void JobFileDialogs::Load() {
             --loads_;
             editor_.TakeText(std::move(*text));
             rememberName_(path);
+            if (OnLoaded)
+                OnLoaded();
         };
     });
 }

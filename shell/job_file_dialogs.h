@@ -32,6 +32,8 @@ class JobFileDialogs {
     // Throws "Nelze spustit, nacitani souboru jeste probiha." while Loading(): a run started then
     // would take the text the editor held before "Nacist".
     void RefuseWhileLoading() const;
+    // Called once the editor holds a loaded file.
+    std::function<void()> OnLoaded;
     // Waits for the files still being written (the window closes): a save is never cut short.
     void Finish();
 

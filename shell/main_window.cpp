@@ -93,6 +93,7 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     jobFiles_ = std::make_unique<JobFileDialogs>(
         *c_.Memo1, *c_.OpenDialog1, *c_.SaveDialog1, guard_,
         [this](std::string path) { adapter_.SetJobFileName(std::move(path)); });
+    jobFiles_->OnLoaded = [this] { engine_->JobReplaced(); };
     installEventFilter(new FrameLimiter(this));
     // The status is drawn from its own timer, never from the tick: at most four repaints a second.
     // The timer is re-armed after each drawing and precise (a coarse one may fire 5 % early, and a

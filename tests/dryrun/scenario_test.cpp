@@ -19,8 +19,10 @@ TEST(Scenario, ParsesEveryActionAndKeepsFileOrderWithinATick) {
         "5 set Editb\n"
         "2 select -1\n"
         "4 port closed\n"
-        "4 fail-write\n");
-    ASSERT_EQ(actions.size(), 7u);
+        "4 fail-write\n"
+        "6 interval 10\n"
+        "6 motor 2 ERROR\n");
+    ASSERT_EQ(actions.size(), 9u);
     EXPECT_EQ(actions[0].kind, Kind::Select);
     EXPECT_EQ(actions[0].index, -1);
     EXPECT_EQ(actions[1].kind, Kind::Press);
@@ -34,11 +36,17 @@ TEST(Scenario, ParsesEveryActionAndKeepsFileOrderWithinATick) {
     EXPECT_EQ(actions[5].name, "Edita");
     EXPECT_EQ(actions[5].text, "12 abc");
     EXPECT_EQ(actions[6].text, "");
+    EXPECT_EQ(actions[7].kind, Kind::Interval);
+    EXPECT_EQ(actions[7].index, 10);
+    EXPECT_EQ(actions[8].kind, Kind::Motor);
+    EXPECT_EQ(actions[8].index, 2);
+    EXPECT_EQ(actions[8].name, "ERROR");
 }
 
 TEST(Scenario, MalformedLinesNameTheirLineNumber) {
-    const char* bad[] = {"x press Start", "0 press Start", "1 press Go",  "1 jump",
-                         "1 set Editc 5", "1 select two",  "1 port ajar", "1 rx \\q"};
+    const char* bad[] = {"x press Start", "0 press Start", "1 press Go",   "1 jump",
+                         "1 set Editc 5", "1 select two",  "1 port ajar",  "1 rx \\q",
+                         "1 interval 0",  "1 motor 4 OK",  "1 motor 2 ok", "1 motor 2"};
     for (const char* line : bad) {
         try {
             ParseScenario(std::string("# first\n") + line + "\n");

@@ -74,7 +74,7 @@ TEST(RunStatus, SituationsGiveTheirLines) {
          [](Tracker& t) {
              StartPlain(t);
              t.now = 1000;
-             t.status.ReplyReceived();
+             t.status.ReplyReceived(1, MotorStatus::OK);
              t.now = 1300;
          },
          Running(2, 5), "Bezi | Radek 3/5 | 0:00:01 | odpoved pred 0,3 s"},
@@ -82,14 +82,14 @@ TEST(RunStatus, SituationsGiveTheirLines) {
          [](Tracker& t) {
              StartPlain(t);
              AdvanceAt(t, {1000, 2000});
-             t.status.ReplyReceived();
+             t.status.ReplyReceived(1, MotorStatus::OK);
          },
          Running(2, 10), "Bezi | Radek 3/10 | 0:00:02 | odpoved pred 0,0 s"},
         {"three advances at 1 s each, seven to come (six lines and the finish)",
          [](Tracker& t) {
              StartPlain(t);
              AdvanceAt(t, {1000, 2000, 3000});
-             t.status.ReplyReceived();
+             t.status.ReplyReceived(1, MotorStatus::OK);
              t.now = 3500;
          },
          Running(3, 10), "Bezi | Radek 4/10 | 0:00:03, zbyva ~0:00:07 | odpoved pred 0,5 s"},
@@ -102,14 +102,14 @@ TEST(RunStatus, SituationsGiveTheirLines) {
              t.now = 11500;
              t.status.PausePressed(false);
              AdvanceAt(t, {12000, 13000});
-             t.status.ReplyReceived();
+             t.status.ReplyReceived(1, MotorStatus::OK);
          },
          Running(3, 10), "Bezi | Radek 4/10 | 0:00:13, zbyva ~0:00:07 | odpoved pred 0,0 s"},
         {"paused: Pauza, the estimate stays",
          [](Tracker& t) {
              StartPlain(t);
              AdvanceAt(t, {1000, 2000, 3000});
-             t.status.ReplyReceived();
+             t.status.ReplyReceived(1, MotorStatus::OK);
              t.status.PausePressed(true);
              t.now = 5000;
          },
@@ -117,7 +117,7 @@ TEST(RunStatus, SituationsGiveTheirLines) {
         {"after Restart lines go out with Start enabled",
          [](Tracker& t) {
              StartPlain(t);
-             t.status.ReplyReceived();
+             t.status.ReplyReceived(1, MotorStatus::OK);
              t.status.RestartPressed();
          },
          restarted, "Restart | Radek 1/5 | 0:00:00 | odpoved pred 0,0 s"},
@@ -126,7 +126,7 @@ TEST(RunStatus, SituationsGiveTheirLines) {
              StartPlain(t);
              AdvanceAt(t, {1000, 2000, 3000, 4000, 5000});
              t.status.RunFinished();
-             t.status.ReplyReceived();
+             t.status.ReplyReceived(1, MotorStatus::OK);
              t.now = 65000;
          },
          Idle(5), "Hotovo | Radek -/5 | 0:00:05 | !odpoved pred 60,0 s"},
@@ -136,16 +136,16 @@ TEST(RunStatus, SituationsGiveTheirLines) {
              t.now = 2000;
              t.status.RunFinished();
              t.status.StopPressed();
-             t.status.ReplyReceived();
+             t.status.ReplyReceived(1, MotorStatus::OK);
          },
          Idle(5), "Stoji | Radek -/5 | 0:00:02 | odpoved pred 0,0 s"},
         {"loop: pass 2 of 3, lines left in this pass plus one whole pass",
          [](Tracker& t) {
              t.status.PortOpened();
-             t.status.RunStarted({1, 3}, 3);
+             t.status.RunStarted({1, 3, 1}, 3);
              AdvanceAt(t, {1000, 2000, 3000});
              t.status.PassCompleted();
-             t.status.ReplyReceived();
+             t.status.ReplyReceived(1, MotorStatus::OK);
          },
          // ENDL, X (pass 3), ENDL, the last line, the finish: 5 advances at 1 s.
          Running(2, 5, 2),
@@ -153,22 +153,187 @@ TEST(RunStatus, SituationsGiveTheirLines) {
         {"loop run out: the selection rests on the ENDL",
          [](Tracker& t) {
              t.status.PortOpened();
-             t.status.RunStarted({1, 3}, 3);
+             t.status.RunStarted({1, 3, 1}, 3);
              for (int pass = 0; pass < 3; ++pass) t.status.PassCompleted();
              AdvanceAt(t, {1000, 2000, 3000});
-             t.status.ReplyReceived();
+             t.status.ReplyReceived(1, MotorStatus::OK);
          },
          Running(3, 5, 0),
          "Bezi | Radek 4/5 | Cyklus 3/3 | 0:00:03, zbyva ~0:00:02 | odpoved pred 0,0 s"},
-        {"a count of 0 wraps: 2^32 - 1 whole passes left",
+        {"a count of 0 runs until STOP: the pass without a count, no estimate",
          [](Tracker& t) {
              t.status.PortOpened();
-             t.status.RunStarted({1, 2}, 0);
+             t.status.RunStarted({1, 2, 1}, 0);
              AdvanceAt(t, {1000, 2000, 3000});
-             t.status.ReplyReceived();
+             for (int pass = 0; pass < 6; ++pass) t.status.PassCompleted();
+             t.status.ReplyReceived(1, MotorStatus::OK);
          },
-         Running(1, 3, 0),
-         "Bezi | Radek 2/3 | Cyklus 1/0 | 0:00:03, zbyva ~1193046:28:17 | odpoved pred 0,0 s"},
+         Running(1, 3, -6), "Bezi | Radek 2/3 | Cyklus 7 | 0:00:03 | odpoved pred 0,0 s"},
+        {"a negative count as well",
+         [](Tracker& t) {
+             t.status.PortOpened();
+             t.status.RunStarted({1, 2, 1}, -5);
+             AdvanceAt(t, {1000, 2000, 3000});
+             t.status.ReplyReceived(1, MotorStatus::OK);
+         },
+         Running(1, 3, -5), "Bezi | Radek 2/3 | Cyklus 1 | 0:00:03 | odpoved pred 0,0 s"},
+        {"nested loops: the register goes below 0, so the end is unknown",
+         [](Tracker& t) {
+             t.status.PortOpened();
+             t.status.RunStarted({3, 6, 2}, 2);
+             AdvanceAt(t, {1000, 2000, 3000, 4000});
+             t.status.PassCompleted();
+             t.status.ReplyReceived(1, MotorStatus::OK);
+         },
+         Running(4, 8, -30), "Bezi | Radek 5/8 | Cyklus 2 | 0:00:04 | odpoved pred 0,0 s"},
+        {"after Restart the passes to come are unknown",
+         [](Tracker& t) {
+             t.status.PortOpened();
+             t.status.RunStarted({1, 3, 1}, 3);
+             AdvanceAt(t, {1000, 2000, 3000, 4000});
+             t.status.PassCompleted();
+             t.status.RestartPressed();
+             AdvanceAt(t, {5000, 6000});
+             t.status.ReplyReceived(1, MotorStatus::OK);
+         },
+         [] {
+             RunSnapshot s = Running(2, 5, 2);
+             s.startEnabled = true;
+             return s;
+         }(),
+         "Restart | Radek 3/5 | Cyklus 2 | 0:00:06 | odpoved pred 0,0 s"},
+        {"the estimate follows the latest advances, not the whole run's mean",
+         [](Tracker& t) {
+             StartPlain(t);
+             std::int64_t at = 0;
+             for (int i = 0; i < 10; ++i) AdvanceAt(t, {at += 10000});
+             for (std::size_t i = 0; i < kRecentAdvances; ++i) AdvanceAt(t, {at += 1000});
+             t.status.ReplyReceived(1, MotorStatus::OK);
+         },
+         // 10 lines and the finish at the latest 1 s each; the mean over the run is 4 s.
+         Running(89, 100), "Bezi | Radek 90/100 | 0:02:00, zbyva ~0:00:11 | odpoved pred 0,0 s"},
+        {"a new tick period: no estimate until three advances at the new pace",
+         [](Tracker& t) {
+             StartPlain(t);
+             AdvanceAt(t, {1000, 2000, 3000, 4000});
+             t.status.TickIntervalChanged(10);
+             AdvanceAt(t, {4100, 4200});
+             t.status.ReplyReceived(1, MotorStatus::OK);
+         },
+         Running(5, 100), "Bezi | Radek 6/100 | 0:00:04 | odpoved pred 0,0 s"},
+        {"a new tick period: the estimate from the advances after it",
+         [](Tracker& t) {
+             StartPlain(t);
+             AdvanceAt(t, {1000, 2000, 3000, 4000});
+             t.status.TickIntervalChanged(10);
+             AdvanceAt(t, {4100, 4200, 4300});
+             t.status.ReplyReceived(1, MotorStatus::OK);
+         },
+         // 94 lines and the finish at 0.1 s
+         Running(6, 100), "Bezi | Radek 7/100 | 0:00:04, zbyva ~0:00:09 | odpoved pred 0,0 s"},
+        {"an empty job: nothing to send",
+         [](Tracker& t) {
+             StartPlain(t);
+             t.now = 2000;
+             t.status.ReplyReceived(1, MotorStatus::OK);
+         },
+         Running(-1, 0), "Prazdna uloha | Radek -/0 | 0:00:02 | odpoved pred 0,0 s"},
+        {"STOP pressed with the port gone waits for the port",
+         [](Tracker& t) {
+             StartPlain(t);
+             t.now = 2000;
+             t.status.PortClosed(true);
+             t.status.StopPressed();
+         },
+         [] {
+             RunSnapshot s = Idle(5);
+             s.portOpen = false;
+             s.stopWaiting = true;
+             return s;
+         }(),
+         "Ceka na port | Radek -/5 | 0:00:02 | !Port zavren | !STOP se posle po otevreni portu"},
+        {"STOP waiting with the port open goes out at the next tick: Stoji",
+         [](Tracker& t) {
+             StartPlain(t);
+             t.status.ReplyReceived(1, MotorStatus::OK);
+             t.status.StopPressed();
+         },
+         [] {
+             RunSnapshot s = Idle(5);
+             s.stopWaiting = true;
+             return s;
+         }(),
+         "Stoji | Radek -/5 | 0:00:00 | odpoved pred 0,0 s"},
+        {"a motor answering Error for three polls and 5 s is named in red",
+         [](Tracker& t) {
+             StartPlain(t);
+             for (const std::int64_t at : {1000, 4000, 6000}) {
+                 t.now = at;
+                 t.status.ReplyReceived(2, MotorStatus::Error);
+             }
+         },
+         Running(2, 5),
+         "Ceka na motory | Radek 3/5 | 0:00:06 | odpoved pred 0,0 s | !Motor 2: Error 0:00:05"},
+        {"Busy as long: named with its state, also while paused",
+         [](Tracker& t) {
+             StartPlain(t);
+             for (const std::int64_t at : {1000, 3000, 5000, 7000}) {
+                 t.now = at;
+                 t.status.ReplyReceived(3, MotorStatus::Busy);
+             }
+             t.status.PausePressed(true);
+         },
+         [] {
+             RunSnapshot s = Running(2, 5);
+             s.paused = true;
+             s.startEnabled = true;
+             return s;
+         }(),
+         "Pauza | Radek 3/5 | 0:00:07 | odpoved pred 0,0 s | !Motor 3: Busy 0:00:06"},
+        {"two polls are not enough",
+         [](Tracker& t) {
+             StartPlain(t);
+             for (const std::int64_t at : {1000, 9000}) {
+                 t.now = at;
+                 t.status.ReplyReceived(2, MotorStatus::Error);
+             }
+         },
+         Running(2, 5), "Bezi | Radek 3/5 | 0:00:09 | odpoved pred 0,0 s"},
+        {"an OK in between starts the count afresh",
+         [](Tracker& t) {
+             StartPlain(t);
+             for (const std::int64_t at : {1000, 2000, 3000}) {
+                 t.now = at;
+                 t.status.ReplyReceived(2, MotorStatus::Error);
+             }
+             t.status.ReplyReceived(2, MotorStatus::OK);
+             for (const std::int64_t at : {4000, 5000, 8900}) {
+                 t.now = at;
+                 t.status.ReplyReceived(2, MotorStatus::Error);
+             }
+         },
+         Running(2, 5), "Bezi | Radek 3/5 | 0:00:08 | odpoved pred 0,0 s"},
+        {"a command sets the motors going afresh",
+         [](Tracker& t) {
+             StartPlain(t);
+             for (const std::int64_t at : {1000, 2000, 3000, 6000}) {
+                 t.now = at;
+                 t.status.ReplyReceived(1, MotorStatus::Busy);
+             }
+             t.status.CommandWritten("X*");
+             t.now = 7000;
+             t.status.ReplyReceived(1, MotorStatus::Busy);
+         },
+         Running(2, 5), "Bezi | Radek 3/5 | 0:00:07 | odpoved pred 0,0 s"},
+        {"another job loaded after the run: nothing of it is shown",
+         [](Tracker& t) {
+             StartPlain(t);
+             AdvanceAt(t, {1000, 2000});
+             t.status.RunFinished();
+             t.status.ReplyReceived(1, MotorStatus::OK);
+             t.status.ForgetRun();
+         },
+         Idle(100000), "Stoji | odpoved pred 0,0 s"},
         {"no reply since the port opened, overdue after 3 ticks + 1 s",
          [](Tracker& t) {
              StartPlain(t);
@@ -178,7 +343,7 @@ TEST(RunStatus, SituationsGiveTheirLines) {
         {"a reply exactly 3 ticks + 1 s ago is not overdue yet",
          [](Tracker& t) {
              StartPlain(t);
-             t.status.ReplyReceived();
+             t.status.ReplyReceived(1, MotorStatus::OK);
              t.now = 1900;
          },
          Running(0, 5), "Bezi | Radek 1/5 | 0:00:01 | odpoved pred 1,9 s"},
@@ -228,7 +393,7 @@ TEST(RunStatus, SituationsGiveTheirLines) {
              t.status.CommandWritten("M1=142*");
              t.status.PortClosed(true);
              t.status.PortOpened();
-             t.status.ReplyReceived();
+             t.status.ReplyReceived(1, MotorStatus::OK);
              t.status.DalPressed();
          },
          Running(0, 5), "Bezi | Radek 1/5 | 0:00:00 | odpoved pred 0,0 s"},
@@ -244,7 +409,7 @@ TEST(RunStatus, SituationsGiveTheirLines) {
 TEST(RunStatus, ReplyAgeUsesTheWindowsDecimalMark) {
     Tracker t;
     t.status.PortOpened();
-    t.status.ReplyReceived();
+    t.status.ReplyReceived(1, MotorStatus::OK);
     t.now = 12345;
     EXPECT_EQ(t.Line(Idle(0), '.'), "Stoji | Radek -/0 | !odpoved pred 12.3 s");
 }
@@ -252,16 +417,15 @@ TEST(RunStatus, ReplyAgeUsesTheWindowsDecimalMark) {
 TEST(RunStatus, PiecesArePassesOrWholeRunsWithoutALoop) {
     Tracker t;
     t.status.SetPieces(25);
-    t.status.RunStarted({1, 3}, 2);
+    t.status.RunStarted({1, 3, 1}, 2);
     t.status.PassCompleted();
     t.status.PassCompleted();
     t.status.RunFinished();
     EXPECT_EQ(t.status.Pieces(), 27);  // the passes; the end of a loop job adds none
 
     t.status.RunStarted({}, 2);
-    t.status.PassCompleted();  // an ENDL without a LOOP is no pass of a loop
     t.status.RunFinished();
-    EXPECT_EQ(t.status.Pieces(), 28);
+    EXPECT_EQ(t.status.Pieces(), 28);  // a job without a loop end: one piece at its end
 }
 
 TEST(RunStatus, AFinishWithoutAStartIsNoRun) {
@@ -272,22 +436,59 @@ TEST(RunStatus, AFinishWithoutAStartIsNoRun) {
     EXPECT_EQ(t.Line(Idle(1)), "Stoji | Radek -/1 | bez odpovedi");
 }
 
-TEST(RunStatus, FindLoopTakesTheFirstLoopAndTheFirstEndAfterIt) {
+TEST(RunStatus, FindLoopFindsTheLoopEndWhosePassesArePieces) {
     struct Case {
+        const char* name;
         std::vector<std::string> lines;
-        int start, end;
+        int start, end, loopEnds;
+        std::int32_t cycles;
+        bool endKnown;
     };
     const std::vector<Case> cases = {
-        {{"A*", "loop", "X*", "Endl", "B*"}, 1, 3},
-        {{"ENDL", "LOOP", "ENDL", "LOOP", "ENDL"}, 1, 2},
-        {{"A*", "LOOP", "X*"}, -1, -1},
-        {{"ENDL", "A*"}, -1, -1},
-        {{"LOOP 3", "ENDL"}, -1, -1},  // a caption is no LOOP line
+        {"one loop", {"A*", "loop", "X*", "Endl", "B*"}, 1, 3, 1, 3, true},
+        {"line 0 goes out as typed", {"ENDL", "LOOP", "ENDL", "LOOP", "ENDL"}, 1, 2, 2, 3, false},
+        {"no loop end", {"A*", "LOOP", "X*"}, -1, -1, 0, 3, true},
+        {"an ENDL without a LOOP goes back to line 0",
+         {"A*", "X*", "ENDL", "B*"},
+         0,
+         2,
+         1,
+         3,
+         true},
+        {"a caption is no LOOP line", {"LOOP 3", "ENDL", "A*"}, 0, 1, 1, 3, true},
+        {"a LOOP on line 0 is the loop start", {"LOOP", "X*", "ENDL"}, 0, 2, 1, 2, true},
+        {"nested: the outer ENDL makes the pieces",
+         {"A*", "LOOP", "X*", "LOOP", "Y*", "ENDL", "Z*", "ENDL"},
+         3,
+         7,
+         2,
+         2,
+         false},
+        {"a LOOP never closed: its first ENDL",
+         {"LOOP", "A*", "LOOP", "B*", "ENDL"},
+         2,
+         4,
+         1,
+         2,
+         true},
+        {"two loops one after the other: the first",
+         {"A*", "LOOP", "X*", "ENDL", "LOOP", "Y*", "ENDL"},
+         1,
+         3,
+         2,
+         2,
+         false},
+        {"a count of 0 runs until STOP", {"A*", "LOOP", "X*", "ENDL"}, 1, 3, 1, 0, false},
+        {"a wrapped (negative) count as well", {"A*", "LOOP", "X*", "ENDL"}, 1, 3, 1, -2, false},
+        {"no loop with a count of 0 still ends", {"A*", "B*"}, -1, -1, 0, 0, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const LoopSpan span = FindLoop(LineList(c.lines));
-        EXPECT_EQ(span.start, c.start) << c.lines[0];
-        EXPECT_EQ(span.end, c.end) << c.lines[0];
+        EXPECT_EQ(span.start, c.start);
+        EXPECT_EQ(span.end, c.end);
+        EXPECT_EQ(span.loopEnds, c.loopEnds);
+        EXPECT_EQ(RunEndKnown(span, c.cycles), c.endKnown);
     }
 }
 

@@ -412,5 +412,23 @@ TEST(JobFileDialogs, EnterInNacistsNameFieldLeavesNoPopupAndTheFieldOpensSelecte
     EXPECT_EQ(Str(memo->PlainText()), "M2=2*");
     EXPECT_FALSE(box->seen) << box->text.toStdString();
 }
+// Another job loaded after a run: the status line no longer describes the old run's lines and
+// time. (The port is closed here, so "STOP" still waits for it.)
+TEST_F(JobDialogs, LoadingAnotherJobForgetsTheStoppedRun) {
+    memo->SetText(kThreeLines.toStdString());
+    Click(Control<QPushButton>(*form, "Button4"));
+    Click(Control<QPushButton>(*form, "Button7"));
+    form->UpdateStatus();
+    const QString before = form->StatusBar().StatusLabel()->PlainText();
+    EXPECT_TRUE(before.contains(QStringLiteral("Radek -/3 | 0:00:0"))) << Str(before);
+
+    folder.Write(QStringLiteral("other.txt"), "M1=1*\r\n");
+    Load(folder.Path(QStringLiteral("other.txt")));
+    form->UpdateStatus();
+    const QString after = form->StatusBar().StatusLabel()->PlainText();
+    EXPECT_FALSE(after.contains(QStringLiteral("Radek"))) << Str(after);
+    EXPECT_FALSE(after.contains(QStringLiteral("0:00:0"))) << Str(after);
+}
+
 }  // namespace
 }  // namespace tarkelo::testing

@@ -3,11 +3,13 @@
 // the greyed motor labels, and the piece counter kept in Setup.ini.
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 
+#include "job/tick_period.h"
 #include "port/com_port.h"
 #include "widgets/state_label.h"
 #include "window_fixture.h"
@@ -121,6 +123,55 @@ TEST_F(StatusLine, EstimatesTheTimeLeftAfterTheFirstAdvances) {
     ASSERT_TRUE(WaitFor([&] { return form->Adapter().Selection() >= 4; }, 20000));
     Click(Button("Button5"));  // held, so the estimate is read at a known line
     EXPECT_TRUE(Now().contains(QStringLiteral(", zbyva ~0:00:"))) << Now().toStdString();
+}
+
+// The seconds of "zbyva ~h:mm:ss" in `line`; -1 without an estimate.
+int SecondsLeft(const QString& line) {
+    const int at = line.indexOf(QStringLiteral("zbyva ~"));
+    if (at < 0)
+        return -1;
+    const QStringList parts = line.mid(at + 7).section(QLatin1Char(' '), 0, 0).split(':');
+    return parts.size() == 3 ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()
+                             : -1;
+}
+
+// After the slider goes from 300 to 10 ms the estimate follows the new pace within a few
+// advances; the whole run's mean would still be dominated by the slow ones.
+TEST_F(StatusLine, EstimateFollowsTheSliderAfterAFewAdvances) {
+    Open();
+    Control<QLineEdit>(*form, "Edit2")->setText(QStringLiteral("60"));
+    form->Adapter().SetTrackBarPosition(tick_period::Position(300));
+    Click(Button("Button4"));
+    ASSERT_TRUE(WaitFor([&] { return form->Adapter().Selection() >= 4; }, 20000));
+    Click(Button("Button5"));
+    const int slow = SecondsLeft(Now());
+    ASSERT_GT(slow, 0) << Now().toStdString();
+    Click(Button("Button5"));
+
+    form->Adapter().SetTrackBarPosition(tick_period::Position(10));
+    EXPECT_EQ(SecondsLeft(Now()), -1) << "no estimate before an advance at the new pace";
+    const int cycles = form->Engine().State().LoopCount;
+    ASSERT_TRUE(WaitFor([&] { return form->Engine().State().LoopCount <= cycles - 3; }, 20000));
+    Click(Button("Button5"));
+    const int fast = SecondsLeft(Now());
+    ASSERT_GE(fast, 0) << Now().toStdString();
+    EXPECT_LT(fast * 5, slow) << "300 ms: " << slow << " s, 10 ms: " << fast << " s";
+}
+
+// A motor answering ERROR holds the run up: after three polls and five seconds the first field
+// says so and a red field names the motor; the run goes on once "Dal" forces the step.
+TEST_F(StatusLine, AMotorStuckInErrorIsNamedInRed) {
+    simulator = std::make_unique<Simulator>(folder.File("link"), QStringList{"--error", "2"});
+    ASSERT_TRUE(simulator->Start());
+    WriteSettings();
+    Reopen();
+    Click(Button("Button4"));
+    ASSERT_TRUE(
+        WaitFor([&] { return Now().startsWith(QStringLiteral("Ceka na motory | ")); }, 20000))
+        << Now().toStdString();
+    EXPECT_TRUE(Now().contains(QStringLiteral("Motor 2: Error 0:00:0"))) << Now().toStdString();
+    EXPECT_TRUE(Alarmed());
+    EXPECT_EQ(form->Adapter().Selection(), 0) << "nothing advanced meanwhile";
 }
 
 TEST_F(StatusLine, LinkFieldFollowsRepliesAndThePort) {

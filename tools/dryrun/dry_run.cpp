@@ -24,10 +24,10 @@ DryRun::DryRun(const Options& options, std::vector<ScenarioAction> actions, Byte
       channel_(port, out, tick_),
       engine_(controls_, channel_, log_,
               options.separator ? NumberFormat{*options.separator} : RegionalNumberFormat(),
-              // Virtual time: the tick count times the tick period. Bytes a real port hands over
-              // between two ticks count at the next tick's step 3, where the simulated
-              // controller's answers arrive.
-              [this] { return (tick_ + (bytesBetweenTicks_ ? 1 : 0)) * engine_.TickInterval(); }) {
+              // Virtual time: the tick periods so far. Bytes a real port hands over between two
+              // ticks count at the next tick's step 3, where the simulated controller's answers
+              // arrive.
+              [this] { return virtualMs_ + (bytesBetweenTicks_ ? engine_.TickInterval() : 0); }) {
     controls_.onTrackBarChange = [this](int position) { engine_.SetTickPosition(position); };
     if (!options.journalPath.empty()) {
         journal_ = std::make_unique<RunJournal>(options.journalPath, engine_);
@@ -87,6 +87,7 @@ bool DryRun::Resume() {
 
 void DryRun::Tick(const std::function<void()>& delivered) {
     ++tick_;
+    virtualMs_ += engine_.TickInterval();
     inTick_ = true;
     controls_.onProcessWaitingEvents = [&] {
         if (delivered)
@@ -153,6 +154,13 @@ void DryRun::RunAction(const ScenarioAction& action) {
         case Kind::FailWrite:
             channel_.FailNextWrite();
             break;
+        case Kind::Interval:
+            engine_.SetTickInterval(action.index);
+            break;
+        case Kind::Motor:
+            if (onMotorAnswer)
+                onMotorAnswer(action.index, action.name);
+            break;
     }
 }
 
@@ -204,6 +212,7 @@ void DryRun::PrintFinalBlock(bool finished) {
     line("motors", motors);
     // The port as the last tick saw it: a port run closes its port before this block.
     line("status", JoinStatus(engine_.StatusFields(portSeenOpen_), "!"));
+    line("pieces", std::to_string(engine_.Status().Pieces()));
     for (int i = 0; i < controls_.RunningCount(); ++i) {
         line("list[" + std::to_string(i) + "]", controls_.RunningLine(i));
     }

@@ -44,6 +44,8 @@ class DryRun {
     std::function<void(bool open)> onPortAction;
     // Called with the bytes of an `rx` action while the port is open.
     std::function<void(const std::string& bytes)> onReceive;
+    // Called when a scenario action changes what a motor answers to its polls (OK, BUSY, ERROR).
+    std::function<void(int motor, const std::string& word)> onMotorAnswer;
 
   private:
     // --resume: the journal's run put back instead of "Start"; false with a message on stderr.
@@ -61,6 +63,7 @@ class DryRun {
     std::size_t nextAction_ = 0;
     std::FILE* out_;
     long long tick_ = 0;
+    long long virtualMs_ = 0;  // the sum of the tick periods so far
     bool inTick_ = false;
     bool bytesBetweenTicks_ = false;
 

@@ -69,6 +69,17 @@ ScenarioAction ParseLine(std::string_view line) {
         if (action.name != "open" && action.name != "closed") {
             throw std::runtime_error("port takes open or closed");
         }
+    } else if (verb == "interval") {
+        action.kind = ScenarioAction::Kind::Interval;
+        if (!ParseWhole(rest, action.index) || action.index < 1)
+            throw std::runtime_error("interval takes milliseconds");
+    } else if (verb == "motor") {
+        action.kind = ScenarioAction::Kind::Motor;
+        if (!ParseWhole(NextWord(rest), action.index) || action.index < 1 || action.index > 3)
+            throw std::runtime_error("motor takes a motor number 1 to 3");
+        action.name = std::string(rest);
+        if (action.name != "OK" && action.name != "BUSY" && action.name != "ERROR")
+            throw std::runtime_error("motor takes OK, BUSY or ERROR");
     } else if (verb == "fail-write") {
         action.kind = ScenarioAction::Kind::FailWrite;
     } else {

@@ -7,12 +7,12 @@ namespace tarkelo::dryrun {
 
 // One scenario action, run at step 3 of tick `tick`, after the controller's answers.
 struct ScenarioAction {
-    enum class Kind { Press, Rx, Set, Select, Port, FailWrite };
+    enum class Kind { Press, Rx, Set, Select, Port, FailWrite, Interval, Motor };
     long long tick = 0;
     Kind kind = Kind::Press;
-    std::string name;  // button for Press, field for Set, "open"/"closed" for Port
+    std::string name;  // button for Press, field for Set, "open"/"closed" for Port, word for Motor
     std::string text;  // bytes for Rx, text for Set (escapes resolved)
-    int index = -1;    // line for Select
+    int index = -1;    // line for Select, milliseconds for Interval, motor number for Motor
 };
 
 // Parses a scenario: one action per line, `TICK ACTION [ARG]`; blank lines and lines starting

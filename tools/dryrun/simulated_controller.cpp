@@ -14,7 +14,10 @@ bool IsPoll(std::string_view frame) {
 
 void SimulatedController::Write(std::string_view bytes) {
     if (answers_ && IsPoll(bytes)) {
-        answer_ = std::string("M") + bytes[1] + "=OK*";
+        const int motor = bytes[1] - '0';
+        const std::string word =
+            motor >= 1 && motor <= 3 ? words_[static_cast<std::size_t>(motor - 1)] : "OK";
+        answer_ = std::string("M") + bytes[1] + "=" + word + "*";
     }
 }
 

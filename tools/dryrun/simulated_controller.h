@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -7,8 +8,9 @@
 
 namespace tarkelo::dryrun {
 
-// A motor controller that answers every status poll "Mn?*" with "Mn=OK*" one tick later and
-// never answers a command. With answers off it never says anything.
+// A motor controller that answers every status poll "Mn?*" with "Mn=OK*" (or the word the scenario
+// set for that motor) one tick later and never answers a command. With answers off it never says
+// anything.
 class SimulatedController final : public ByteChannel {
   public:
     explicit SimulatedController(bool answers) : answers_(answers) {}
@@ -18,6 +20,10 @@ class SimulatedController final : public ByteChannel {
     std::string Read(int count) override;
 
     void SetOpen(bool open) { open_ = open; }
+    // From now on motor `motor` (1 to 3) answers its polls with `word`.
+    void SetAnswer(int motor, std::string word) {
+        words_[static_cast<std::size_t>(motor - 1)] = std::move(word);
+    }
     // The answer to the last poll, handed over once; empty when there is none.
     std::string TakeAnswer();
     // Puts a received chunk where the next Read finds it.
@@ -25,6 +31,7 @@ class SimulatedController final : public ByteChannel {
 
   private:
     bool answers_;
+    std::array<std::string, 3> words_{"OK", "OK", "OK"};
     bool open_ = false;
     std::string answer_;
     std::string received_;

@@ -15,6 +15,9 @@ int RunVirtual(const Options& options, std::vector<ScenarioAction> actions, std:
     };
     run.onReceive = receive;
     run.onPortAction = [&](bool open) { controller.SetOpen(open); };
+    run.onMotorAnswer = [&](int motor, const std::string& word) {
+        controller.SetAnswer(motor, word);
+    };
 
     controller.SetOpen(true);
     if (!run.SetUp())
