@@ -11,6 +11,7 @@ namespace tarkelo {
 void RunStatus::RunStarted(const LoopSpan& loop, std::int32_t cycles) {
     ButtonPressed();
     note_.clear();
+    startWarning_.clear();
     started_ = true;
     forgotten_ = false;
     finished_ = false;
@@ -282,6 +283,8 @@ std::vector<StatusField> RunStatus::Fields(const RunSnapshot& snapshot, char dec
         fields.push_back({HoldText(snapshot.held), true});
     if (!note_.empty())
         fields.push_back({note_, true});
+    if (!startWarning_.empty())
+        fields.push_back({startWarning_});
     return fields;
 }
 

@@ -84,6 +84,9 @@ class RunStatus final : public RunEvents {
     // A warning the status line shows in red at its end until the next "Start" (a run journal that
     // cannot be written, an interrupted run that cannot be continued); empty for none.
     void SetNote(std::string note) { note_ = std::move(note); }
+    // What "Start" found worth telling about the job (lines sent split): the status line's last
+    // field, not in red, until the next "Start" or until set empty.
+    void SetStartWarning(std::string text) { startWarning_ = std::move(text); }
     // A run continued after an interruption has completed this many passes already.
     void SetPassesThisRun(std::int64_t passes) { passesThisRun_ = passes; }
 
@@ -141,6 +144,7 @@ class RunStatus final : public RunEvents {
     std::int64_t lastCommandMs_ = 0;
     std::string suspectCommand_;
     std::string note_;
+    std::string startWarning_;
 };
 
 // The number of advances before the time left is estimated: the first ones include the

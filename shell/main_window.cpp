@@ -22,6 +22,7 @@
 #include "core/version.h"
 #include "job/job_file.h"
 #include "job/run_engine.h"
+#include "job/split_lines.h"
 #include "log/communication_log.h"
 #include "log/log_view.h"
 #include "port/com_port.h"
@@ -295,6 +296,8 @@ void TForm1::Button4Click() {
         jobFiles_->RefuseWhileLoading();  // the editor still holds the text before "Nacist"
         interrupted_->SetJobFile(adapter_.JobFileName());
         engine_->Start();
+        // The copy keeps the rows as shown; the operator is told which typed lines it split.
+        engine_->Status().SetStartWarning(SplitLinesWarning(c_.Memo1->SplitInLastCopy()));
     });
 }
 void TForm1::Button5Click() {

@@ -82,6 +82,13 @@ QRect JobEditor::TextArea() const {
     return contentsRect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
 }
 
+QRect JobEditor::WrapMarkRect(int screenRow) const {
+    // Two pixels wide in the margin's four, a pixel from the frame and from the text; a pixel
+    // short of the row at each end, so the marks of consecutive rows stay apart.
+    const int top = TextArea().top() + screenRow * RowHeight();
+    return QRect(contentsRect().left() + 1, top + 1, 2, std::max(1, RowHeight() - 2));
+}
+
 int JobEditor::VisibleRows() const {
     return std::max(1, TextArea().height() / RowHeight());
 }
@@ -107,6 +114,7 @@ LineList JobEditor::ShownLines() const {
     const RowWrap wrap = Wrap();
     LineList copied = text_.CopiedLines();  // shares the editor's text and index
     const std::size_t kept = copied.Size();
+    lastCopySplit_ = {};
     std::size_t line = 0;
     while (line < kept && wrap.FitsOneRow(text_.Line(line))) ++line;
     if (line == kept)  // no line wraps
@@ -122,6 +130,7 @@ LineList JobEditor::ShownLines() const {
         wrap.RowStarts(text_.Line(line), starts);
         for (std::size_t i = 0; i < starts.size(); ++i)
             rows.AddRow(begin + starts[i], i + 1 < starts.size());
+        lastCopySplit_.Note(line, starts.size());
     }
     return rows;
 }
@@ -240,7 +249,11 @@ void JobEditor::paintEvent(QPaintEvent* event) {
     const QPalette& colours = palette();
 
     RowPos pos = top_;
-    for (int y = area.top(); y < contentsRect().bottom(); y += RowHeight()) {
+    int screenRow = 0;
+    for (int y = area.top(); y < contentsRect().bottom(); y += RowHeight(), ++screenRow) {
+        // A row that continues a wrapped line goes out as a command of its own at "Start".
+        if (pos.row > 0)
+            painter.fillRect(WrapMarkRect(screenRow), colours.color(QPalette::Highlight));
         const auto [begin, end] = RowSpan(pos);
         const bool lastRow = end == text_.LineEnd(pos.line);
         // Printable runs are drawn as text; tabs and control bytes are left blank.

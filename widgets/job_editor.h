@@ -11,6 +11,7 @@
 #include "job/job_text.h"
 #include "job/line_list.h"
 #include "job/row_wrap.h"
+#include "job/split_lines.h"
 
 namespace tarkelo {
 
@@ -40,6 +41,9 @@ class JobEditor : public QFrame {
     // end of that row). A final empty line after the last line break is dropped; other empty
     // lines are kept.
     LineList ShownLines() const;
+    // The typed lines that the last ShownLines sent as more than one row: what "Start" copied.
+    // Noted while the rows are made, so a 1 M-line job is not wrapped a second time for it.
+    const SplitLines& SplitInLastCopy() const { return lastCopySplit_; }
     // The rows of one line as drawn.
     std::vector<std::string> RowsOfLine(std::size_t line) const;
 
@@ -47,6 +51,10 @@ class JobEditor : public QFrame {
     bool HasSelection() const { return anchor_ != cursor_; }
     // The first line whose rows are drawn at the top.
     std::size_t TopLine() const { return top_.line; }
+    // Where the mark of the `screenRow`-th row from the top (0 for the top one) is drawn when
+    // that row continues a wrapped line: a bar in the margin left of the text, which keeps the
+    // rows as wide as without it.
+    QRect WrapMarkRect(int screenRow) const;
 
   signals:
     void textChanged();
@@ -120,6 +128,7 @@ class JobEditor : public QFrame {
     int ascent_ = 10;
     bool caretShown_ = true;
     QBasicTimer blink_;
+    mutable SplitLines lastCopySplit_;
 };
 
 }  // namespace tarkelo
