@@ -147,6 +147,7 @@ void RunStatus::ForgetRun() {
     recentAdvances_.clear();
     suspectCommand_.clear();
     note_.clear();
+    startWarning_.clear();
 }
 
 std::int64_t RunStatus::ActiveMs() const {

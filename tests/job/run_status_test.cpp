@@ -406,6 +406,23 @@ TEST(RunStatus, SituationsGiveTheirLines) {
     }
 }
 
+// What "Start" said about split lines lasts until the next "Start" or another job.
+TEST(RunStatus, StartWarningLastsUntilTheNextStartOrAnotherJob) {
+    Tracker t;
+    t.status.PortOpened();
+    t.status.RunStarted({}, 1);
+    t.status.SetStartWarning("Radek 3 se posle jako 2 prikazy");
+    t.status.ReplyReceived(1, MotorStatus::OK);
+    EXPECT_EQ(t.Line(Running(0, 4)),
+              "Bezi | Radek 1/4 | 0:00:00 | odpoved pred 0,0 s | Radek 3 se posle jako 2 prikazy");
+    t.status.RunStarted({}, 1);
+    EXPECT_EQ(t.Line(Running(0, 4)), "Bezi | Radek 1/4 | 0:00:00 | odpoved pred 0,0 s");
+    t.status.SetStartWarning("Radek 3 se posle jako 2 prikazy");
+    t.status.RunFinished();
+    t.status.ForgetRun();
+    EXPECT_EQ(t.Line(Idle(4)), "Stoji | odpoved pred 0,0 s");
+}
+
 TEST(RunStatus, ReplyAgeUsesTheWindowsDecimalMark) {
     Tracker t;
     t.status.PortOpened();
