@@ -33,8 +33,7 @@ std::string SplitLinesWarning(const SplitLines& split) {
         return "Radek " + first + " se posle jako " + Commands(split.firstRows);
     const std::string lines = std::to_string(split.count) +
                               (FewForm(split.count) ? " radky se poslou" : " radku se posle");
-    return lines + " rozdelene (prvni: radek " + first + " jako " + Commands(split.firstRows) +
-           ")";
+    return lines + " rozdelene (prvni: radek " + first + " jako " + Commands(split.firstRows) + ")";
 }
 
 }  // namespace tarkelo

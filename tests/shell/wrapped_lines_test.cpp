@@ -140,14 +140,13 @@ TEST_F(WrappedLines, StartSendsTheRowsAndSaysWhichLinesItSplit) {
     const std::string longLine = kLongLine.toStdString();
     struct Case {
         const char* name;
-        std::string job;  // "" for the job file as loaded
-        std::size_t rowsOf;  // the line (from 0) whose row count the warning names
+        std::string job;            // "" for the job file as loaded
+        std::size_t rowsOf;         // the line (from 0) whose row count the warning names
         std::string before, after;  // the warning is before + rows + after; both "" for none
     };
     const Case cases[] = {
         {"one line split", "", 1, "Radek 2 se posle jako ", " prikazy"},
-        {"several lines split",
-         longLine + "\r\nM1=2*\r\n" + longLine + "\r\n" + longLine, 0,
+        {"several lines split", longLine + "\r\nM1=2*\r\n" + longLine + "\r\n" + longLine, 0,
          "3 radky se poslou rozdelene (prvni: radek 1 jako ", " prikazy)"},
         {"nothing split", "M1=1*\r\nM1=2*", 0, "", ""},
     };
