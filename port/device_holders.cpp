@@ -39,8 +39,8 @@ Holding HoldsDevice(long pid, dev_t device) {
     return Holding::No;
 }
 
-// Run only when an opening was refused as busy (once a second at most, by the reconnect): on a
-// workstation with about 300 processes the walk stats some 3000 descriptors.
+// Run only when an opening was refused as busy (once a second at most, by the reconnect), as it
+// stats every descriptor of every process it may see.
 long DeviceHolder(dev_t device) {
     const Folder processes(::opendir("/proc"), ::closedir);
     if (!processes) {

@@ -30,6 +30,8 @@ std::string OpenFailureReason(int osError, long holderPid) {
 }
 
 std::string OpenFailureLine(const std::string& device, int osError, long holderPid) {
+    if (device.empty())
+        return "Port neni zadan";  // "Zmenit" with an empty field
     return "Port " + device + ": " + OpenFailureReason(osError, holderPid);
 }
 

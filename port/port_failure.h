@@ -12,7 +12,8 @@ std::string SystemErrorText(int osError);
 // "neni seriovy port", and for anything else the system's words (SystemErrorText).
 std::string OpenFailureReason(int osError, long holderPid);
 
-// One line naming the port and the reason: "Port /dev/ttyUSB0: obsazen jinym programem (PID 123)".
+// One line naming the port and the reason: "Port /dev/ttyUSB0: obsazen jinym programem (PID 123)";
+// "Port neni zadan" when no device is named.
 std::string OpenFailureLine(const std::string& device, int osError, long holderPid);
 
 }  // namespace tarkelo

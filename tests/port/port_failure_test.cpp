@@ -63,6 +63,7 @@ TEST(OpenFailure, TheLineNamesThePortAndTheReasonInTheOperatorsWords) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(OpenFailureLine("/dev/ttyUSB0", c.error, c.holder), c.line) << c.error;
+    EXPECT_EQ(OpenFailureLine("", ENOENT, 0), "Port neni zadan");
 }
 
 }  // namespace
