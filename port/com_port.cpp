@@ -20,14 +20,21 @@
 #include <limits>
 #include <utility>
 
+#include "port/device_holders.h"
+#include "port/port_failure.h"
 #include "port/serial_lock.h"
 
 namespace tarkelo {
 
 namespace {
 
-std::string WithErrorCode(std::string_view text, int osError) {
-    return std::string(text) + " (win error code: " + std::to_string(osError) + ")";
+// "WriteFile function failed: /dev/ttyUSB0: Input/output error (errno 5)".
+std::string FailureMessage(std::string_view text, const std::string& device, int osError) {
+    std::string message(text);
+    message += ": ";
+    if (!device.empty())
+        message += device + ": ";
+    return message + SystemErrorText(osError);
 }
 
 // The error number for a failure that the serial library reports by its own code only.
@@ -68,11 +75,24 @@ int WriteTimeoutMs(std::size_t byteCount) {
 
 }  // namespace
 
-EComPort::EComPort(const std::string& text, int osError)
-    : Error(WithErrorCode(text, osError)), osError_(osError) {}
+bool IsComPortMessage(std::string_view message) {
+    for (const std::string_view text :
+         {kOpenFailedText, kLineSettingsFailedText, kTimeoutsFailedText, kWriteFailedText,
+          kReadFailedText, kModemLineFailedText, kPurgeFailedText}) {
+        if (message.starts_with(text) && message.substr(text.size()).starts_with(": "))
+            return true;
+    }
+    return false;
+}
 
-EPortRefused::EPortRefused(std::string reason, int osError)
-    : EComPort(std::string(kOpenFailedText), osError), reason_(std::move(reason)) {}
+EComPort::EComPort(std::string_view text, std::string device, int osError, long holderPid)
+    : Error(FailureMessage(text, device, osError)),
+      device_(std::move(device)),
+      osError_(osError),
+      holderPid_(holderPid) {}
+
+EPortRefused::EPortRefused(std::string reason, std::string device, int osError)
+    : EComPort(kOpenFailedText, std::move(device), osError), reason_(std::move(reason)) {}
 
 TComPort::TComPort(QObject* owner) : QObject(owner) {
     // Everything that arrives is kept until it is read; the reply parser bounds what it holds.
@@ -103,7 +123,7 @@ void TComPort::SetBaudRate(BaudRate rate) {
     baudRate_ = rate;
     if (connected_ && !serial_.setBaudRate(BaudRateBitsPerSecond(rate))) {
         const int savedErrno = errno;
-        throw EComPort(std::string(kLineSettingsFailedText),
+        throw EComPort(kLineSettingsFailedText, DevicePath(),
                        LastErrorNumber(savedErrno, serial_.error()));
     }
 }
@@ -133,22 +153,24 @@ void TComPort::Open() {
 
 void TComPort::OpenDevice(const std::string& path) {
     if (path.empty()) {
-        throw EComPort(std::string(kOpenFailedText), ENOENT);
+        throw EComPort(kOpenFailedText, path, ENOENT);
     }
     // The real device behind any link, so that every name of one device shares one lock.
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) {
-        throw EComPort(std::string(kOpenFailedText), errno);
+        const int savedErrno = errno;
+        throw EComPort(kOpenFailedText, path, savedErrno);
     }
     struct stat info {};
     if (::stat(resolved, &info) != 0) {
-        throw EComPort(std::string(kOpenFailedText), errno);
+        const int savedErrno = errno;
+        throw EComPort(kOpenFailedText, path, savedErrno);
     }
     if (S_ISDIR(info.st_mode)) {
-        throw EComPort(std::string(kOpenFailedText), EISDIR);
+        throw EComPort(kOpenFailedText, path, EISDIR);
     }
     if (!S_ISCHR(info.st_mode)) {
-        throw EComPort(std::string(kOpenFailedText), ENOTTY);
+        throw EComPort(kOpenFailedText, path, ENOTTY);
     }
     if (CheckDevice) {
         CheckDevice(path, resolved, info);
@@ -170,10 +192,11 @@ void TComPort::OpenDevice(const std::string& path) {
         if (code == EBUSY) {
             std::string lock = ForeignLockReport(resolved, info.st_rdev);
             if (!lock.empty()) {
-                throw EPortRefused(std::move(lock), code);
+                throw EPortRefused(std::move(lock), path, code);
             }
         }
-        throw EComPort(std::string(kOpenFailedText), code);
+        throw EComPort(kOpenFailedText, path, code,
+                       code == EBUSY ? BusyDeviceHolder(resolved, info) : 0);
     }
     // The device checked is the one opened: nothing took the name in between.
     struct stat opened {};
@@ -182,15 +205,16 @@ void TComPort::OpenDevice(const std::string& path) {
         opened.st_ctim.tv_sec != info.st_ctim.tv_sec ||
         opened.st_ctim.tv_nsec != info.st_ctim.tv_nsec) {
         serial_.close();
-        throw EComPort(std::string(kOpenFailedText), ENOENT);
+        throw EComPort(kOpenFailedText, path, ENOENT);
     }
     // The terminal's own exclusive mode does not stop a privileged program; an advisory lock on
     // the device does, for every opener that asks for one.
     if (::flock(static_cast<int>(serial_.handle()), LOCK_EX | LOCK_NB) != 0) {
         const int savedErrno = errno;
         serial_.close();
-        throw EComPort(std::string(kOpenFailedText),
-                       savedErrno == EWOULDBLOCK ? EBUSY : savedErrno);
+        const int code = savedErrno == EWOULDBLOCK ? EBUSY : savedErrno;
+        throw EComPort(kOpenFailedText, path, code,
+                       code == EBUSY ? BusyDeviceHolder(resolved, info) : 0);
     }
 }
 
@@ -203,7 +227,7 @@ void TComPort::ApplyLineSettings() {
                          serial_.setFlowControl(QSerialPort::NoFlowControl);
     if (!applied) {
         const int savedErrno = errno;
-        throw EComPort(std::string(kLineSettingsFailedText),
+        throw EComPort(kLineSettingsFailedText, DevicePath(),
                        LastErrorNumber(savedErrno, serial_.error()));
     }
     // The driver drives neither modem line by itself: both are low once the line is set up, and
@@ -219,12 +243,14 @@ void TComPort::ApplyTimeouts() {
     const int fd = static_cast<int>(serial_.handle());
     termios settings{};
     if (::tcgetattr(fd, &settings) != 0) {
-        throw EComPort(std::string(kTimeoutsFailedText), errno);
+        const int savedErrno = errno;
+        throw EComPort(kTimeoutsFailedText, DevicePath(), savedErrno);
     }
     settings.c_cc[VMIN] = 0;
     settings.c_cc[VTIME] = 0;
     if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
-        throw EComPort(std::string(kTimeoutsFailedText), errno);
+        const int savedErrno = errno;
+        throw EComPort(kTimeoutsFailedText, DevicePath(), savedErrno);
     }
 }
 
@@ -289,13 +315,13 @@ void TComPort::CloseNow(bool deviceGone, bool raiseEvent) {
     }
     // The port is closed all the same; the caller learns that the queues could not be emptied.
     if (purgeError != 0) {
-        throw EComPort(std::string(kPurgeFailedText), purgeError);
+        throw EComPort(kPurgeFailedText, DevicePath(), purgeError);
     }
 }
 
 void TComPort::Write(std::string_view bytes) {
     if (!connected_) {
-        throw EComPort(std::string(kWriteFailedText), EBADF);
+        throw EComPort(kWriteFailedText, DevicePath(), EBADF);
     }
     if (bytes.empty()) {
         return;
@@ -310,7 +336,8 @@ void TComPort::Write(std::string_view bytes) {
     if (handedOver != static_cast<qint64>(bytes.size())) {
         const int savedErrno = errno;
         serial_.clear(QSerialPort::Output);
-        throw EComPort(std::string(kWriteFailedText), LastErrorNumber(savedErrno, serial_.error()));
+        throw EComPort(kWriteFailedText, DevicePath(),
+                       LastErrorNumber(savedErrno, serial_.error()));
     }
     // The wait polls the device itself and never runs the event loop, so no receive event can come
     // in; bytes that arrive meanwhile are announced once the write has returned. The library
@@ -339,13 +366,13 @@ void TComPort::Write(std::string_view bytes) {
     }
     // A device that went away fails the write with an I/O error, whatever the library's last
     // call left in errno.
-    throw EComPort(std::string(kWriteFailedText),
+    throw EComPort(kWriteFailedText, DevicePath(),
                    DeviceGone() ? EIO : LastErrorNumber(savedErrno, error));
 }
 
 std::string TComPort::Read(int count) {
     if (!connected_) {
-        throw EComPort(std::string(kReadFailedText), EBADF);
+        throw EComPort(kReadFailedText, DevicePath(), EBADF);
     }
     if (count <= 0) {
         return {};
@@ -353,7 +380,7 @@ std::string TComPort::Read(int count) {
     std::string bytes(static_cast<std::size_t>(count), '\0');
     const qint64 got = serial_.read(bytes.data(), count);
     if (got < 0) {
-        throw EComPort(std::string(kReadFailedText), ErrorNumberFor(serial_.error()));
+        throw EComPort(kReadFailedText, DevicePath(), ErrorNumberFor(serial_.error()));
     }
     bytes.resize(static_cast<std::size_t>(got));
     return bytes;
@@ -372,7 +399,7 @@ void TComPort::SetModemLine(bool (QSerialPort::*set)(bool), bool on) {
     if (!connected_ || !(serial_.*set)(on)) {
         const int savedErrno = connected_ ? errno : EBADF;
         serial_.clearError();
-        throw EComPort(std::string(kModemLineFailedText),
+        throw EComPort(kModemLineFailedText, DevicePath(),
                        LastErrorNumber(savedErrno, QSerialPort::UnsupportedOperationError));
     }
 }
@@ -425,6 +452,10 @@ void TComPort::DeliverRxChar() {
         // until the port is opened again.
         watching_ = false;
     }
+}
+
+std::string TComPort::DevicePath() const {
+    return DevicePathForPortName(port_);
 }
 
 bool TComPort::DeviceGone() const {

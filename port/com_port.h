@@ -16,22 +16,29 @@
 
 namespace tarkelo {
 
-// A failure of the serial port. The message is the failing step's text followed by
-// " (win error code: <n>)", n being the operating system's error number (errno on Linux).
+// A failure of the serial port. The message is the failing step's text, the device and the
+// system's words for the error number: "WriteFile function failed: /dev/ttyUSB0: Input/output
+// error (errno 5)" (no device part when the port names none).
 class EComPort : public Error {
   public:
-    EComPort(const std::string& text, int osError);
+    // `holderPid`: for an opening refused as busy, the process found holding the device (0: none
+    // found).
+    EComPort(std::string_view text, std::string device, int osError, long holderPid = 0);
+    const std::string& Device() const { return device_; }
     int OsError() const { return osError_; }
+    long HolderPid() const { return holderPid_; }
 
   private:
+    std::string device_;
     int osError_;
+    long holderPid_;
 };
 
 // An opening refused for a reason the operator is told in words of its own (the system console,
 // another device under the name, a lock file left by another program).
 class EPortRefused : public EComPort {
   public:
-    EPortRefused(std::string reason, int osError);
+    EPortRefused(std::string reason, std::string device, int osError);
     const std::string& Reason() const { return reason_; }
 
   private:
@@ -46,6 +53,9 @@ inline constexpr std::string_view kWriteFailedText = "WriteFile function failed"
 inline constexpr std::string_view kReadFailedText = "ReadFile function failed";
 inline constexpr std::string_view kModemLineFailedText = "EscapeCommFunction function failed";
 inline constexpr std::string_view kPurgeFailedText = "PurgeComm function failed";
+
+// Whether `message` is an EComPort's: one of the texts above followed by ": ".
+bool IsComPortMessage(std::string_view message);
 
 // The program's one serial port: 8 data bits, no parity, 1 stop bit, no flow control, NUL bytes
 // kept. Everything runs on the thread that owns the object (the UI thread); received bytes are
@@ -108,6 +118,8 @@ class TComPort : public QObject, public ByteChannel {
 
   private:
     void OpenDevice(const std::string& path);
+    // The device the port's name opens, as failures name it.
+    std::string DevicePath() const;
     // One modem line set through `set` (the library's setter for DTR or RTS).
     void SetModemLine(bool (QSerialPort::*set)(bool), bool on);
     void ApplyLineSettings();

@@ -91,18 +91,24 @@ std::vector<PortFacts> PresentPorts() {
     return facts;
 }
 
-std::string PermissionHint(const std::string& device) {
+std::string DeviceGroup(const std::string& device) {
     struct stat info {};
     if (::stat(device.c_str(), &info) != 0)
         return {};
     const group* owner = ::getgrgid(info.st_gid);
     if (owner == nullptr || owner->gr_name == nullptr)
         return {};
+    return owner->gr_name;
+}
+
+std::string PermissionHint(const std::string& device) {
+    const std::string group = DeviceGroup(device);
+    if (group.empty())
+        return {};
     const passwd* user = ::getpwuid(::geteuid());
     const std::string userName = (user != nullptr && user->pw_name != nullptr)
                                      ? std::string(user->pw_name)
                                      : std::string("$USER");
-    const std::string group = owner->gr_name;
     return device + " smi pouzivat jen skupina " + group + ": sudo usermod -aG " + group + " " +
            userName + " a pak se znovu prihlaste.";
 }

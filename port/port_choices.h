@@ -34,4 +34,7 @@ std::vector<PortFacts> PresentPorts();
 // cannot be read.
 std::string PermissionHint(const std::string& device);
 
+// The name of the group that owns `device`; empty when it cannot be read.
+std::string DeviceGroup(const std::string& device);
+
 }  // namespace tarkelo

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "port/port_choices.h"
+#include "port/port_failure.h"
 
 namespace tarkelo {
 
@@ -18,6 +19,32 @@ std::string OtherDeviceText(const std::string& portName) {
 }
 constexpr const char* kNoPortText = "Zadejte port a stisknete Zmenit";
 
+bool PermissionRefused(const EComPort& failure) {
+    return failure.OsError() == EACCES || failure.OsError() == EPERM;
+}
+
+// The status line's short line: the port and the reason, and for a missing permission the group
+// that has it ("Port /dev/ttyUSB0: chybi opravneni (skupina dialout)").
+std::string FailureNotice(const EComPort& failure) {
+    std::string notice = OpenFailureLine(failure.Device(), failure.OsError(), failure.HolderPid());
+    if (PermissionRefused(failure)) {
+        if (const std::string group = DeviceGroup(failure.Device()); !group.empty())
+            notice += " (skupina " + group + ")";
+    }
+    return notice;
+}
+
+// The lines below "Nelze otevrit COM port.": the port and the reason, and for a missing
+// permission the group and the command that adds the operator to it.
+std::string FailureDetail(const EComPort& failure) {
+    std::string detail = OpenFailureLine(failure.Device(), failure.OsError(), failure.HolderPid());
+    if (PermissionRefused(failure)) {
+        if (const std::string hint = PermissionHint(failure.Device()); !hint.empty())
+            detail += "\n" + hint;
+    }
+    return detail;
+}
+
 }  // namespace
 
 PortLink::PortLink(TComPort& port, LinkControls& controls, PortSettingsStore settings,
@@ -30,11 +57,11 @@ PortLink::PortLink(TComPort& port, LinkControls& controls, PortSettingsStore set
 void PortLink::CheckDevice(const std::string& named, const std::string& device,
                            const struct stat& info) {
     if (IsSystemConsole(info.st_rdev, consolesFile_)) {
-        throw EPortRefused(ConsoleText(device), EPERM);
+        throw EPortRefused(ConsoleText(device), named, EPERM);
     }
     DeviceIdentity found = IdentifyDevice(named, info);
     if (!operatorsChoice_ && lastOpened_ && !SameDevice(*lastOpened_, found)) {
-        throw EPortRefused(OtherDeviceText(port_.Port()), EPERM);
+        throw EPortRefused(OtherDeviceText(port_.Port()), named, EPERM);
     }
     checked_ = std::move(found);
 }
@@ -87,10 +114,8 @@ void PortLink::ApplyPortName() {
         controls_.ShowOpenFailedBox(refusal.Reason());
     } catch (const EComPort& failure) {
         operatorsChoice_ = false;
-        // A user outside the device's group is told which group it is and how to join it.
-        controls_.ShowOpenFailedBox(failure.OsError() == EACCES
-                                        ? PermissionHint(DevicePathForPortName(port_.Port()))
-                                        : std::string());
+        notice_ = FailureNotice(failure);
+        controls_.ShowOpenFailedBox(FailureDetail(failure));
     } catch (const Error&) {
         operatorsChoice_ = false;
         controls_.ShowOpenFailedBox({});
@@ -111,8 +136,10 @@ void PortLink::Reconnect() {
         port_.Open();
     } catch (const EPortRefused& refusal) {
         notice_ = refusal.Reason();
+    } catch (const EComPort& failure) {
+        // The next attempt follows in a second; the line says what keeps the port closed.
+        notice_ = FailureNotice(failure);
     } catch (const Error&) {
-        // Nothing there (yet): the next attempt follows in a second; "Port zavren" says enough.
         notice_.clear();
     }
 }

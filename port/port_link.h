@@ -27,7 +27,7 @@ class LinkControls {
     // Shape1's brush.
     virtual void SetLamp(LampColor color) = 0;
     // Modal box "Nelze otevrit COM port.", caption "Error", one OK button, no icon; `detail`, when
-    // not empty, is a line of its own below that text.
+    // not empty, follows below that text (the port and the reason, maybe more lines).
     virtual void ShowOpenFailedBox(const std::string& detail) = 0;
 };
 
@@ -60,7 +60,9 @@ class PortLink {
     // Every 1000 ms: opens a closed port. Nothing is shown but the notice below.
     void Reconnect();
     // A line for the status bar about why the closed port stays closed ("Zadejte port...",
-    // "Na COM... je jine zarizeni...", the console, a foreign lock file); "" when there is none.
+    // "Na COM... je jine zarizeni...", the console, a foreign lock file, or the port and the
+    // reason the last opening failed: "Port /dev/ttyUSB0: zarizeni neexistuje"); "" when there
+    // is none.
     const std::string& Notice() const { return notice_; }
     void ComPortAfterOpen();
     void ComPortAfterClose();

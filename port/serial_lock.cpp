@@ -1,14 +1,14 @@
 #include "port/serial_lock.h"
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
-#include <memory>
 #include <string_view>
+
+#include "port/device_holders.h"
 
 namespace tarkelo {
 
@@ -30,26 +30,6 @@ long LockingProcess(const std::string& lockPath) {
     return pid;
 }
 
-enum class Holding { Yes, No, Unknown };
-
-// Whether process `pid` has a descriptor open on the character device `device`. Another user's
-// descriptors cannot be seen without privileges.
-Holding HoldsDevice(long pid, dev_t device) {
-    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
-    const std::unique_ptr<DIR, int (*)(DIR*)> fds(::opendir(folder.c_str()), ::closedir);
-    if (!fds) {
-        return errno == ENOENT ? Holding::No : Holding::Unknown;
-    }
-    while (const dirent* entry = ::readdir(fds.get())) {
-        struct stat info {};
-        if (entry->d_name[0] != '.' && ::stat((folder + "/" + entry->d_name).c_str(), &info) == 0 &&
-            S_ISCHR(info.st_mode) && info.st_rdev == device) {
-            return Holding::Yes;
-        }
-    }
-    return Holding::No;
-}
-
 }  // namespace
 
 std::vector<std::string> SerialLockFolders() {
@@ -69,30 +49,41 @@ std::string SerialLockName(const std::string& devicePath) {
     return "LCK.." + name;
 }
 
-std::string ForeignLockReport(const std::string& devicePath, dev_t device,
-                              const std::vector<std::string>& folders) {
-    const std::string name = SerialLockName(devicePath);
+namespace {
+
+// The serial library's lock file for the device: in the first folder it may write. "" when none.
+std::string LockFilePath(const std::string& devicePath, const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
-        if (::access(folder.c_str(), R_OK | W_OK) != 0) {
-            continue;  // not the folder the serial library uses
-        }
-        const std::string path = folder + "/" + name;
-        struct stat lock {};
-        if (::lstat(path.c_str(), &lock) != 0) {
-            return {};
-        }
-        const long pid = LockingProcess(path);
-        const Holding holding = pid > 0 ? HoldsDevice(pid, device) : Holding::No;
-        if (pid == static_cast<long>(::getpid()) || holding == Holding::Yes) {
-            return {};
-        }
-        // A process whose descriptors cannot be seen is named all the same: the operator, or
-        // whoever may look, can tell whether it is a program on this port.
-        return "Port drzi zamek " + path + " (uzivatel " + OwnerName(lock.st_uid) + ", PID " +
-               (pid > 0 ? std::to_string(pid) : std::string("?")) + ")" +
-               (holding == Holding::No ? ", jehoz proces port nema otevreny" : "");
+        if (::access(folder.c_str(), R_OK | W_OK) == 0)
+            return folder + "/" + SerialLockName(devicePath);
     }
     return {};
+}
+
+}  // namespace
+
+std::string ForeignLockReport(const std::string& devicePath, dev_t device,
+                              const std::vector<std::string>& folders) {
+    const std::string path = LockFilePath(devicePath, folders);
+    struct stat lock {};
+    if (path.empty() || ::lstat(path.c_str(), &lock) != 0) {
+        return {};
+    }
+    const long pid = LockingProcess(path);
+    const Holding holding = pid > 0 ? HoldsDevice(pid, device) : Holding::No;
+    if (pid == static_cast<long>(::getpid()) || holding == Holding::Yes) {
+        return {};
+    }
+    // A process whose descriptors cannot be seen is named all the same: the operator, or
+    // whoever may look, can tell whether it is a program on this port.
+    return "Port drzi zamek " + path + " (uzivatel " + OwnerName(lock.st_uid) + ", PID " +
+           (pid > 0 ? std::to_string(pid) : std::string("?")) + ")" +
+           (holding == Holding::No ? ", jehoz proces port nema otevreny" : "");
+}
+
+long SerialLockHolder(const std::string& devicePath, const std::vector<std::string>& folders) {
+    const std::string path = LockFilePath(devicePath, folders);
+    return path.empty() ? 0 : LockingProcess(path);
 }
 
 }  // namespace tarkelo

@@ -23,4 +23,9 @@ std::string SerialLockName(const std::string& devicePath);
 std::string ForeignLockReport(const std::string& devicePath, dev_t device,
                               const std::vector<std::string>& folders = SerialLockFolders());
 
+// The process named by the serial library's lock file for the device at `devicePath`; 0 when
+// there is no such file or it names none.
+long SerialLockHolder(const std::string& devicePath,
+                      const std::vector<std::string>& folders = SerialLockFolders());
+
 }  // namespace tarkelo

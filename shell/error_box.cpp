@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <string>
 #include <vector>
 
+#include "port/com_port.h"
 #include "shell/pending_errors.h"
 
 namespace tarkelo {
@@ -18,14 +20,25 @@ PendingErrors& Errors() {
     return errors;
 }
 
-// One box: the stop icon, one OK button, the application's title, each message on a line.
-void ExecErrorBox(QWidget* parent, const std::vector<std::string>& messages) {
+// The box on screen, for the text it changes when the port is back.
+QPointer<QMessageBox>& BoxOnScreen() {
+    static QPointer<QMessageBox> box;
+    return box;
+}
+
+QString BoxText(const std::vector<std::string>& messages) {
     QStringList lines;
     for (const std::string& message : messages) lines << MessageToQString(ErrorBoxText(message));
+    return lines.join(u'\n');
+}
+
+// One box: the stop icon, one OK button, the application's title, each message on a line.
+void ExecErrorBox(QWidget* parent, const std::vector<std::string>& messages) {
     QMessageBox box(QMessageBox::Critical,
-                    ApplicationTitle(QCoreApplication::applicationFilePath()), lines.join(u'\n'),
+                    ApplicationTitle(QCoreApplication::applicationFilePath()), BoxText(messages),
                     QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("ErrorBox"));
+    BoxOnScreen() = &box;
     box.exec();
 }
 
@@ -72,6 +85,17 @@ void ShowErrorBox(QWidget* parent, std::string_view message) {
 
 bool ErrorBoxShown() {
     return Errors().BoxUp();
+}
+
+std::string PortBackText(std::string_view device) {
+    return "Port " + std::string(device) + " je znovu otevren.";
+}
+
+void PortBackInErrorBox(std::string_view device) {
+    QMessageBox* box = BoxOnScreen();
+    if (box == nullptr || !Errors().BoxUp() || !Errors().Settle(IsComPortMessage))
+        return;
+    box->setText(BoxText(Errors().OnScreen()) + u'\n' + MessageToQString(PortBackText(device)));
 }
 
 }  // namespace tarkelo

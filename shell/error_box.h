@@ -29,4 +29,12 @@ void ShowErrorBox(QWidget* parent, std::string_view message);
 // True while an error box is on screen.
 bool ErrorBoxShown();
 
+// The serial port `device` is open again: an error box on screen that reports a failure of the
+// port (a failed write, as a lost link ends the run's write) says so on a line of its own and
+// stays for the operator to close; the same failure raised after this gets a box of its own.
+void PortBackInErrorBox(std::string_view device);
+
+// The line that says so: "Port /dev/ttyUSB0 je znovu otevren."
+std::string PortBackText(std::string_view device);
+
 }  // namespace tarkelo

@@ -28,6 +28,7 @@
 #include "port/com_port.h"
 #include "port/port_link.h"
 #include "settings/regional_format.h"
+#include "shell/error_box.h"
 #include "shell/interrupted_run.h"
 #include "shell/job_file_dialogs.h"
 #include "widgets/form_fonts.h"
@@ -139,6 +140,7 @@ void TForm1::BindEvents() {
     connect(c_.Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
     portField_ = new PortField(*c_.Edit1, PresentPortChoices);
     connect(c_.Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(c_.Edit1, &QLineEdit::returnPressed, this, [this] { Button1Click(); });  // as "Zmenit"
     connect(c_.Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(c_.Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     connect(c_.Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
@@ -346,9 +348,10 @@ void TForm1::ResetPieces() {
 }
 
 void TForm1::PortOpenChanged(bool open, bool deviceGone) {
-    if (open)
+    if (open) {
         engine_->PortOpened();
-    else
+        PortBackInErrorBox(DevicePathForPortName(comPort_->Port()));
+    } else
         engine_->PortClosed(deviceGone);
     adapter_.GreyStateLabels(!open);
 }

@@ -17,6 +17,7 @@ bool PendingErrors::Raise(std::string message) {
 
 std::vector<std::string> PendingErrors::Closed() {
     shown_.clear();
+    settled_.clear();
     if (waiting_.size() > kBoxesOfTheirOwn) {
         shown_.swap(waiting_);
     } else if (!waiting_.empty()) {
@@ -26,11 +27,30 @@ std::vector<std::string> PendingErrors::Closed() {
     return shown_;
 }
 
+namespace {
+bool In(const std::vector<std::string>& messages, const std::string& message) {
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
+}
+}  // namespace
+
+bool PendingErrors::Settle(const std::function<bool(const std::string&)>& which) {
+    bool any = false;
+    for (const std::string& message : shown_) {
+        if (!which(message))
+            continue;
+        any = true;
+        if (!Settled(message))
+            settled_.push_back(message);
+    }
+    return any;
+}
+
+bool PendingErrors::Settled(const std::string& message) const {
+    return In(settled_, message);
+}
+
 bool PendingErrors::Known(const std::string& message) const {
-    const auto in = [&](const std::vector<std::string>& messages) {
-        return std::find(messages.begin(), messages.end(), message) != messages.end();
-    };
-    return in(shown_) || in(waiting_);
+    return (In(shown_, message) && !Settled(message)) || In(waiting_, message);
 }
 
 }  // namespace tarkelo

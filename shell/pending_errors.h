@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ class PendingErrors {
     // when nothing waits, and then no box is up.
     std::vector<std::string> Closed();
 
+    // The messages `which` picks among those on screen are settled (the port they name is open
+    // again): a new raise of the same text waits for a box of its own. True when any was picked.
+    bool Settle(const std::function<bool(const std::string&)>& which);
+    bool Settled(const std::string& message) const;
+    const std::vector<std::string>& OnScreen() const { return shown_; }
+
     bool BoxUp() const { return !shown_.empty(); }
     std::size_t Waiting() const { return waiting_.size(); }
 
@@ -31,6 +38,7 @@ class PendingErrors {
 
     std::vector<std::string> shown_;
     std::vector<std::string> waiting_;
+    std::vector<std::string> settled_;  // of those on screen
 };
 
 }  // namespace tarkelo

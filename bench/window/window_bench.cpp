@@ -9,11 +9,14 @@
 //        window_bench start [lines]                 "Start" only (default 1,000,000 lines)
 //        window_bench dialogs                       the job file dialogs' opening only
 //        window_bench status [seconds]              the status line only (default 20 s)
+//        window_bench portfield [seconds]           typing into "Port:" at 30 keys a second
+//                                                   during a run: the tick's longest gap
 //        window_bench probe SETTINGS                the start-up probe
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -318,6 +321,76 @@ void StatusLine(const std::string& settings, double seconds) {
     sim.Stop();
 }
 
+// A run against tarkelo-sim at the 10 ms tick while the operator types into "Port:" at 30 keys a
+// second (a name typed and rubbed out again and again): the tick's longest gap and how many ticks
+// were lost, with the typing and without it.
+void TypingIntoPortField(const std::string& settings, double seconds) {
+    QTemporaryDir folder;
+    const QString link = folder.filePath(QStringLiteral("link"));
+    tarkelo::SimulatorProcess sim(link.toStdString());
+    if (const std::string failure = sim.Start(); !failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return;
+    }
+    const std::string job = folder.filePath(QStringLiteral("job.txt")).toStdString();
+    std::ofstream(job, std::ios::binary) << "LOOP\r\nM1=1*\r\nM2=2*\r\nM3=3*\r\nENDL\r\n";
+    std::ofstream(settings, std::ios::binary | std::ios::trunc)
+        << "[Serial]\r\nCom=COM" << link.toStdString() << "\r\n[Program]\r\nJmenoProgramu=" << job
+        << "\r\n[Parametry]\r\nCyklu=1000000\r\n[Nastaveni]\r\nInterval=10\r\n";
+
+    tarkelo::TForm1 form(Options(settings));
+    form.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!form.ComPort().Connected() && clock.elapsed() < 5000) QTest::qWait(10);
+    form.findChild<QPushButton*>(QStringLiteral("Button4"))->click();
+    auto* tick = form.findChild<QTimer*>(QStringLiteral("Timer2"));
+    auto* field = form.findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    field->setFocus();
+
+    const QString name = QStringLiteral("ttyUSB0");
+    int typed = 0;
+    QTimer keys;
+    keys.setInterval(33);
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+        // The name, then as many backspaces, and again.
+        const int step = typed++ % (2 * int(name.size()));
+        if (step < name.size())
+            QTest::keyClick(field, name.at(step).toLatin1());
+        else
+            QTest::keyClick(field, Qt::Key_Backspace);
+    });
+
+    for (bool typing : {false, true}) {
+        std::vector<double> gapsMs;
+        qint64 last = -1;
+        const auto connection = QObject::connect(tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last >= 0)
+                gapsMs.push_back((now - last) / 1e6);
+            last = now;
+        });
+        typed = 0;
+        if (typing)
+            keys.start();
+        const qint64 begin = clock.elapsed();
+        QTest::qWait(static_cast<int>(seconds * 1000));
+        const double elapsedMs = static_cast<double>(clock.elapsed() - begin);
+        keys.stop();
+        QObject::disconnect(connection);
+        const double longest = gapsMs.empty() ? 0 : *std::max_element(gapsMs.begin(), gapsMs.end());
+        const double lost = 1.0 - static_cast<double>(gapsMs.size() + 1) / (elapsedMs / 10.0);
+        std::printf(
+            "Tick while %s: longest gap %.1f ms, p99 %.1f ms, %.1f %% of ticks lost (%zu ticks, "
+            "%d keys)\n",
+            typing ? "typing into Port: at 30 keys/s" : "not typing           ", longest,
+            tarkelo::bench::Quantile(gapsMs, 0.99), 100.0 * std::max(0.0, lost), gapsMs.size(),
+            typing ? typed : 0);
+    }
+    form.close();
+    sim.Stop();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -346,6 +419,14 @@ int main(int argc, char* argv[]) {
         QTemporaryDir folder;
         StatusLine(folder.filePath(QStringLiteral("Setup.ini")).toStdString(),
                    argc > 2 ? std::max(1.0, std::atof(argv[2])) : 20.0);
+        return 0;
+    }
+    if (argc >= 2 && std::string(argv[1]) == "portfield") {
+        tarkelo::ChooseEventDispatcher();
+        QApplication application(argc, argv);
+        QTemporaryDir folder;
+        TypingIntoPortField(folder.filePath(QStringLiteral("Setup.ini")).toStdString(),
+                            argc > 2 ? std::max(1.0, std::atof(argv[2])) : 10.0);
         return 0;
     }
     const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;

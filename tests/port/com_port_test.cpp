@@ -19,6 +19,7 @@
 #include "link/link_state.h"
 #include "link/protocol.h"
 #include "link/traffic_log.h"
+#include "port/port_failure.h"
 #include "simulator.h"
 #include "temp_dir.h"
 #include "wait_for.h"
@@ -94,23 +95,24 @@ TEST_F(ComPortTest, OpenAndCloseRaiseTheirEventsInOrder) {
                                                 "open, connected", "close, closed"}));
 }
 
-// Every name of the device shares one lock: the link, the device itself, another program.
+// Every name of the device shares one lock: the link, the device itself, another program. The
+// refusal names the device as the port names it and, for another program, that program's PID.
 TEST_F(ComPortTest, AnOpenPortIsHeldExclusively) {
     StartSim();
     char device[PATH_MAX];
     ASSERT_NE(realpath(sim->LinkPath().c_str(), device), nullptr);
-    const std::string busy =
-        std::string(kOpenFailedText) + " (win error code: " + std::to_string(EBUSY) + ")";
 
     port.Open();
-    for (const std::string& name : {sim->PortName(), "COM" + std::string(device)}) {
+    for (const std::string& path : {sim->LinkPath(), std::string(device)}) {
         TComPort second;
-        second.SetPort(name);
+        second.SetPort("COM" + path);
         try {
             second.Open();
-            ADD_FAILURE() << "a second opening of " << name << " succeeded";
+            ADD_FAILURE() << "a second opening of " << path << " succeeded";
         } catch (const EComPort& error) {
-            EXPECT_EQ(error.what(), busy) << name;
+            EXPECT_EQ(error.OsError(), EBUSY) << error.what();
+            EXPECT_EQ(error.Device(), path);
+            EXPECT_EQ(error.HolderPid(), 0) << "this process was named as another program";
         }
         EXPECT_FALSE(second.Connected());
     }
@@ -125,7 +127,8 @@ TEST_F(ComPortTest, AnOpenPortIsHeldExclusively) {
         port.Open();
         ADD_FAILURE() << "opened a port that another program holds";
     } catch (const EComPort& error) {
-        EXPECT_EQ(error.what(), busy);
+        EXPECT_EQ(error.OsError(), EBUSY) << error.what();
+        EXPECT_EQ(error.HolderPid(), holder.processId());
     }
     EXPECT_FALSE(port.Connected());
     holder.closeWriteChannel();
@@ -140,16 +143,17 @@ TEST_F(ComPortTest, NamesThatDoNotOpenLeaveThePortClosed) {
     std::ofstream(regularFile) << "M1=OK*";
     struct Case {
         std::string name;
+        std::string device;  // as the failure names it
         int error;
     };
     const Case cases[] = {
-        {"COM", ENOENT},
-        {"COM99999", ENOENT},
-        {"COM1 ", ENOENT},
-        {"COM 1", ENOENT},
-        {"COM" + Path("nothing-here"), ENOENT},
-        {"COM" + regularFile, ENOTTY},
-        {"COM" + dir.Path().string(), EISDIR},
+        {"COM", "", ENOENT},
+        {"COM99999", "/dev/ttyS99998", ENOENT},
+        {"COM1 ", "/dev/1 ", ENOENT},
+        {"COM 1", "/dev/ 1", ENOENT},
+        {"COM" + Path("nothing-here"), Path("nothing-here"), ENOENT},
+        {"COM" + regularFile, regularFile, ENOTTY},
+        {"COM" + dir.Path().string(), dir.Path().string(), EISDIR},
     };
     int events = 0;
     port.OnAfterOpen = [&](TComPort&) { ++events; };
@@ -160,9 +164,8 @@ TEST_F(ComPortTest, NamesThatDoNotOpenLeaveThePortClosed) {
             port.Open();
             ADD_FAILURE() << "opened \"" << c.name << '"';
         } catch (const EComPort& error) {
-            EXPECT_EQ(error.what(), std::string(kOpenFailedText) +
-                                        " (win error code: " + std::to_string(c.error) + ")")
-                << c.name;
+            EXPECT_EQ(error.OsError(), c.error) << c.name << ": " << error.what();
+            EXPECT_EQ(error.Device(), c.device) << c.name;
         }
         EXPECT_FALSE(port.Connected()) << c.name;
     }
@@ -302,7 +305,7 @@ TEST_F(ComPortTest, PseudoTerminalRefusesTheModemLines) {
     StartSim();
     port.Open();
     const std::string refused =
-        std::string(kModemLineFailedText) + " (win error code: " + std::to_string(ENOTTY) + ")";
+        std::string(kModemLineFailedText) + ": " + sim->LinkPath() + ": " + SystemErrorText(ENOTTY);
     for (bool on : {true, false}) {
         try {
             port.SetDTR(on);
@@ -358,8 +361,8 @@ TEST_F(ComPortTest, ADeviceThatGoesAwayFailsTheWriteAndClosesThePort) {
         port.Write("M1?*");
         ADD_FAILURE() << "a write to a terminal without its other side succeeded";
     } catch (const EComPort& error) {
-        EXPECT_EQ(error.what(),
-                  std::string(kWriteFailedText) + " (win error code: " + std::to_string(EIO) + ")");
+        EXPECT_EQ(error.what(), std::string(kWriteFailedText) + ": " + sim->LinkPath() +
+                                    ": Input/output error (errno 5)");
     }
     EXPECT_TRUE(WaitFor([&] { return !port.Connected(); }));
     EXPECT_EQ(events, std::vector<std::string>{"close"});
@@ -405,7 +408,7 @@ TEST_F(ComPortTest, AFailedReceiveEventEndsTheEventsUntilTheNextOpening) {
     int events = 0;
     port.OnRxChar = [&](TComPort&, int) {
         if (++events == 1)
-            throw EComPort(std::string(kReadFailedText), EIO);
+            throw EComPort(kReadFailedText, sim->LinkPath(), EIO);
         port.Read(64);
     };
     port.Open();

@@ -76,8 +76,9 @@ TEST(PortChoices, StableNamesFirstThenAdaptersModemsAndBuiltInPortsInNaturalOrde
     EXPECT_TRUE(ListPortChoices({}, byId.File("missing")).empty());
 }
 
-// A device the operator may not open: "Zmenit" shows the usual box with one more line naming the
-// device's group and the command that adds the operator to it.
+// A device the operator may not open: "Zmenit" shows the usual box naming the port and the reason,
+// with one more line naming the device's group and the command that adds the operator to it; the
+// status line names the port, the reason and the group.
 TEST(PortChoices, PermissionDeniedNamesTheDevicesGroup) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to give the device away";
@@ -104,7 +105,8 @@ TEST(PortChoices, PermissionDeniedNamesTheDevicesGroup) {
                       PortSettingsStore{[] { return PortSettings{}; }, [](const PortSettings&) {}});
         controls.edit1 = device.path;
         link.ApplyPortName();
-        const std::string detail = controls.details.empty() ? "<no box>" : controls.details[0];
+        const std::string detail =
+            (controls.details.empty() ? "<no box>" : controls.details[0]) + "|" + link.Notice();
         [[maybe_unused]] const ssize_t written = write(pipeFds[1], detail.data(), detail.size());
         _exit(controls.boxes == 1 ? 0 : 4);
     }
@@ -118,18 +120,20 @@ TEST(PortChoices, PermissionDeniedNamesTheDevicesGroup) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << detail;
-    EXPECT_EQ(detail, device.path +
+    EXPECT_EQ(detail, "Port " + device.path + ": chybi opravneni\n" + device.path +
                           " smi pouzivat jen skupina users: sudo usermod -aG users "
-                          "nobody a pak se znovu prihlaste.");
+                          "nobody a pak se znovu prihlaste.|Port " +
+                          device.path + ": chybi opravneni (skupina users)");
 
-    // Any other failure adds nothing: a device that is not there.
+    // Any other failure adds no group: a device that is not there.
     TComPort port;
     test::FakeLinkControls controls;
     PortLink link(port, controls,
                   PortSettingsStore{[] { return PortSettings{}; }, [](const PortSettings&) {}});
     controls.edit1 = "/nonexistent/ttyUSB0";
     link.ApplyPortName();
-    EXPECT_EQ(controls.details, std::vector<std::string>{""});
+    EXPECT_EQ(controls.details,
+              std::vector<std::string>{"Port /nonexistent/ttyUSB0: zarizeni neexistuje"});
 }
 
 }  // namespace

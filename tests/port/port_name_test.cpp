@@ -50,15 +50,6 @@ TEST(DevicePathForPortName, MapsNamesToDevices) {
     }
 }
 
-TEST(EComPort, MessageCarriesTheStepAndTheErrorNumber) {
-    const EComPort error(std::string(kWriteFailedText), EIO);
-    EXPECT_STREQ(error.what(), "WriteFile function failed (win error code: 5)");
-    EXPECT_EQ(error.OsError(), EIO);
-    // The window's error box catches the program's own error class.
-    const Error& asError = error;
-    EXPECT_STREQ(asError.what(), error.what());
-}
-
 // A port that is not open: the defaults of a new port, every operation refused with the error
 // number of a closed device, and no event.
 TEST(TComPort, ClosedPortRefusesOperationsAndRaisesNothing) {
@@ -86,9 +77,10 @@ TEST(TComPort, ClosedPortRefusesOperationsAndRaisesNothing) {
             refusal.call();
             ADD_FAILURE() << refusal.what << " on a closed port did not fail";
         } catch (const EComPort& error) {
-            EXPECT_EQ(error.what(), std::string(refusal.text) +
-                                        " (win error code: " + std::to_string(EBADF) + ")")
-                << refusal.what;
+            EXPECT_EQ(error.OsError(), EBADF) << refusal.what;
+            EXPECT_TRUE(
+                std::string_view(error.what()).starts_with(std::string(refusal.text) + ": "))
+                << error.what();
         }
     }
     port.Close();

@@ -325,11 +325,12 @@ TEST(JobFileDialogs, ASaveThatFailsWhileAnotherBoxIsUpIsShownAfterItAndKeepsTheN
         });
         QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
     });
-    ShowErrorBox(&form, "WriteFile function failed (win error code: 5)");
+    ShowErrorBox(&form, "WriteFile function failed: /dev/ttyUSB0: Input/output error (errno 5)");
     ::close(reader);
 
     ASSERT_TRUE(WaitFor([&] { return boxes.size() == 2; })) << Str(boxes);
-    EXPECT_EQ(Str(boxes[0]), "WriteFile function failed (win error code: 5)");
+    EXPECT_EQ(Str(boxes[0]),
+              "WriteFile function failed: /dev/ttyUSB0: Input/output error (errno 5)");
     EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Cannot create file \"") + fifo))
         << Str(boxes[1]);
     EXPECT_FALSE(ErrorBoxShown());

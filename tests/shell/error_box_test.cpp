@@ -80,20 +80,23 @@ TEST(ErrorBox, ErrorsRaisedWhileABoxIsUpAreShownAfterItOnceEach) {
         shownMeanwhile = ErrorBoxShown();
         // Raised while the operator has not yet closed the box: a failing tick repeats the
         // box's own message, a failed save and a lost port add their own.
-        ShowErrorBox(nullptr, "WriteFile function failed (win error code: 5)");
+        ShowErrorBox(nullptr,
+                     "WriteFile function failed: /dev/ttyUSB0: Input/output error (errno 5)");
         ShowErrorBox(nullptr, "Cannot create file \"/x/job.txt\". Permission denied");
-        ShowErrorBox(nullptr, "WriteFile function failed (win error code: 5)");
+        ShowErrorBox(nullptr,
+                     "WriteFile function failed: /dev/ttyUSB0: Input/output error (errno 5)");
         ShowErrorBox(nullptr, "Port zavren");
         ShowErrorBox(nullptr, "Cannot create file \"/x/job.txt\". Permission denied");
     };
-    ShowErrorBox(nullptr, "WriteFile function failed (win error code: 5)");
+    ShowErrorBox(nullptr, "WriteFile function failed: /dev/ttyUSB0: Input/output error (errno 5)");
     EXPECT_TRUE(shownMeanwhile);
     EXPECT_FALSE(ErrorBoxShown());
-    EXPECT_EQ(Str(boxes.texts), Str(QStringList{
-                                    "WriteFile function failed (win error code: 5)",
-                                    "Cannot create file \"/x/job.txt\". Permission denied.",
-                                    "Port zavren.",
-                                }));
+    EXPECT_EQ(Str(boxes.texts),
+              Str(QStringList{
+                  "WriteFile function failed: /dev/ttyUSB0: Input/output error (errno 5)",
+                  "Cannot create file \"/x/job.txt\". Permission denied.",
+                  "Port zavren.",
+              }));
 
     boxes.texts.clear();
     ShowErrorBox(nullptr, "Next failure");
@@ -138,6 +141,66 @@ TEST(PendingErrors, AMessageRaisedWhileALaterBoxIsUpWaitsForItsOwn) {
     EXPECT_EQ(errors.Closed(), std::vector<std::string>{"a"});
     EXPECT_TRUE(errors.Closed().empty());
     EXPECT_TRUE(errors.Raise("a"));
+}
+
+// A port back again settles the port failures on screen: the same failure raised after it is news
+// and waits for a box of its own; other messages on screen keep holding back their repeats.
+TEST(PendingErrors, SettledMessagesNoLongerHoldBackTheirRepeats) {
+    const auto isPort = [](const std::string& message) { return message.starts_with("port"); };
+    PendingErrors errors;
+    EXPECT_FALSE(errors.Settle(isPort)) << "settled with no box up";
+    ASSERT_TRUE(errors.Raise("port failed"));
+    for (int more = 0; more < 4; ++more) errors.Raise("x" + std::to_string(more));
+    ASSERT_EQ(errors.Closed().size(), 4u);  // the x's share one box
+    EXPECT_FALSE(errors.Settle(isPort));
+    EXPECT_FALSE(errors.Raise("x0"));
+    EXPECT_EQ(errors.Waiting(), 0u) << "a repeat of a message on screen was kept";
+
+    EXPECT_TRUE(errors.Closed().empty());
+    ASSERT_TRUE(errors.Raise("port failed"));
+    EXPECT_FALSE(errors.Raise("port failed"));
+    EXPECT_EQ(errors.Waiting(), 0u);
+    EXPECT_TRUE(errors.Settle(isPort));
+    EXPECT_TRUE(errors.Settled("port failed"));
+    EXPECT_FALSE(errors.Raise("port failed"));
+    EXPECT_FALSE(errors.Raise("port failed"));
+    EXPECT_EQ(errors.Waiting(), 1u);
+    EXPECT_EQ(errors.Closed(), std::vector<std::string>{"port failed"});
+    EXPECT_FALSE(errors.Settled("port failed")) << "the new box was taken as settled";
+}
+
+// The write-error box up when the port opens again says so and stays for the operator; a box of
+// another error is left as it is.
+TEST(ErrorBox, AWriteErrorBoxSaysWhenThePortIsBack) {
+    const std::string failed =
+        "WriteFile function failed: /dev/ttyUSB0: Input/output error (errno 5)";
+    struct Case {
+        const char* what;
+        std::string message;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a failed write", failed,
+         QString::fromStdString(failed) + u'\n' +
+             QString::fromStdString(PortBackText("/dev/ttyUSB0"))},
+        {"another error", "Unable to write to /x/Setup.ini", "Unable to write to /x/Setup.ini."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxRecorder boxes;
+        QString textAfter;
+        boxes.whileUp = [&] {
+            PortBackInErrorBox("/dev/ttyUSB0");
+            textAfter = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->text();
+            ShowErrorBox(nullptr, c.message);  // fails again once the port is back
+        };
+        ShowErrorBox(nullptr, c.message);
+        EXPECT_EQ(Str(textAfter), Str(c.shown));
+        ASSERT_FALSE(boxes.texts.isEmpty());
+        // Only the settled failure comes again in a box of its own.
+        EXPECT_EQ(boxes.texts.size(), c.message == failed ? 2 : 1) << Str(boxes.texts);
+    }
+    EXPECT_EQ(PortBackText("/dev/ttyUSB0"), "Port /dev/ttyUSB0 je znovu otevren.");
 }
 
 }  // namespace

@@ -1,5 +1,13 @@
 // The serial link failing under a running window, as operators met it: tarkelo-sim on a
 // pseudo-terminal that goes away and comes back, a failure raised inside the receive event.
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -7,12 +15,16 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "acting_user.h"
 #include "log/communication_log.h"
 #include "port/com_port.h"
+#include "raw_pty.h"
 #include "shell/error_box.h"
+#include "widgets/status_bar.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {
@@ -71,7 +83,9 @@ TEST(PortFailures, AFailedWriteOpensItsBoxAfterTheTickAndTheRunIsHeldUntilPauza)
     bool polledWhileHeld = false;
     bool commandWhileHeld = true;
     std::string heldStatus;
+    QString textWhenBack;
     bool secondWriteFailed = false;
+    QString secondText;
     std::unique_ptr<Simulator> back;
     OnNextModalBetweenTicks<QMessageBox>(*machine.ticks, [&](QMessageBox& box) {
         boxAfterTick = failingTick == Tick::Returned;
@@ -85,6 +99,7 @@ TEST(PortFailures, AFailedWriteOpensItsBoxAfterTheTickAndTheRunIsHeldUntilPauza)
         polledWhileHeld = WaitFor([&] { return machine.Polls() >= pollsBefore + 6; }, 20000);
         commandWhileHeld = back->TraceHas("RX", "M1=1*");
         heldStatus = form.Engine().StatusFields(true).front().text;
+        textWhenBack = box.text();
         // It goes away again: that tick's poll fails too (its motor moves on, nothing reaches
         // the log), and its box is not stacked on this one.
         inNextTick.Arm([&] {
@@ -95,6 +110,11 @@ TEST(PortFailures, AFailedWriteOpensItsBoxAfterTheTickAndTheRunIsHeldUntilPauza)
         EXPECT_TRUE(WaitFor([&] { return !form.ComPort().Connected(); }, 20000));
         secondWriteFailed =
             motor != 0 && form.Engine().Link().PollMotor != motor && machine.Polls() == polls;
+        // The second loss failed a write after the port was back: a box of its own follows.
+        OnNextModalBetweenTicks<QMessageBox>(*machine.ticks, [&](QMessageBox& second) {
+            secondText = second.text();
+            QTest::mouseClick(second.button(QMessageBox::Ok), Qt::LeftButton);
+        });
         QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
     });
 
@@ -108,8 +128,10 @@ TEST(PortFailures, AFailedWriteOpensItsBoxAfterTheTickAndTheRunIsHeldUntilPauza)
     ASSERT_TRUE(WaitFor([&] { return !text.isEmpty(); }, 60000));
 
     EXPECT_TRUE(boxAfterTick) << "the box opened inside the tick";
-    EXPECT_EQ(text.toStdString(),
-              std::string(kWriteFailedText) + " (win error code: " + std::to_string(EIO) + ")");
+    const std::string failed = std::string(kWriteFailedText) + ": " + machine.folder.File("link") +
+                               ": Input/output error (errno 5)";
+    EXPECT_EQ(Str(text), failed);
+    EXPECT_EQ(Str(textWhenBack), failed + "\n" + PortBackText(machine.folder.File("link")));
     EXPECT_TRUE(polledWhileHeld) << "the polls did not go on while the box was up";
     EXPECT_FALSE(commandWhileHeld) << "the held command went out with no press";
     EXPECT_EQ(heldStatus, "Drzeno");
@@ -118,6 +140,7 @@ TEST(PortFailures, AFailedWriteOpensItsBoxAfterTheTickAndTheRunIsHeldUntilPauza)
 
     // The controller comes back once more; "Pauza" goes on from the command that failed.
     ASSERT_TRUE(WaitFor([&] { return !ErrorBoxShown(); }));
+    EXPECT_EQ(Str(secondText), failed);
     Simulator third(machine.folder.File("link"), QStringList{},
                     machine.folder.File("trace-third.txt"));
     ASSERT_TRUE(third.Start());
@@ -143,7 +166,7 @@ TEST(PortFailures, AFailureInAReceiveEventShowsNoBoxAndEndsReceivingUntilThePort
         [&](const QModelIndex&, int first, int) {
             if (failures == 0 && form.Log().Line(std::size_t(first)).starts_with(">  ")) {
                 ++failures;
-                throw EComPort(std::string(kReadFailedText), EIO);
+                throw EComPort(kReadFailedText, form.ComPort().Port(), EIO);
             }
         });
     ASSERT_TRUE(WaitFor([&] { return failures == 1; }));
@@ -167,7 +190,7 @@ TEST(PortFailures, AFailureInAReceiveEventShowsNoBoxAndEndsReceivingUntilThePort
         [&] { return machine.Replies() > replies && form.Engine().Link().MotorStates.AllOK(); },
         10000));
     EXPECT_EQ(failures, 1);
-    EXPECT_FALSE(box->seen);
+    EXPECT_FALSE(box->seen) << Str(box->text);
 }
 TEST(PortFailures, StartOnAClosedPortIsHeldUntilPauzaOnceThePortOpens) {
     SimulatedMachine machine;
@@ -189,6 +212,114 @@ TEST(PortFailures, StartOnAClosedPortIsHeldUntilPauzaOnceThePortOpens) {
     Click(machine.Button("Button5"));  // "Pauza" goes on
     ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 20000));
     EXPECT_EQ(Str(machine.Commands()), "M1=1*|M1=2*|M1=3*");
+}
+
+// What "Zmenit" to `device` shows, as `user`: the box's text, and the status line while the box
+// is up once it holds `notice` (the reconnect keeps failing behind the box).
+struct Refusal {
+    std::string box;
+    std::string status;
+};
+Refusal ZmenitTo(SimulatedMachine& machine, const std::string& device, const std::string& notice,
+                 RunAs user = RunAs::Self) {
+    TForm1& form = *machine.form;
+    auto* field = Control<QLineEdit>(form, "Edit1");
+    field->setText(QString::fromStdString(device));
+    std::optional<ActingUser> acting;
+    Refusal seen;
+    OnNextModalBetweenTicks<QMessageBox>(*machine.ticks, [&](QMessageBox& box) {
+        seen.box = Str(box.text());
+        const auto status = [&] { return Str(form.StatusBar().StatusLabel()->PlainText()); };
+        WaitFor([&] { return status().find(notice) != std::string::npos; }, 3000);
+        seen.status = status();
+        acting.reset();  // the settings are stored by this test's own user
+        QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    acting.emplace(user);
+    Click(machine.Button("Button1"));
+    EXPECT_TRUE(WaitFor([&] { return !seen.box.empty(); }, 10000)) << device;
+    return seen;
+}
+
+// A process of its own that opens `device` and holds an exclusive lock on it until killed.
+class LockingProcess {
+  public:
+    explicit LockingProcess(const std::string& device) {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+            if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                ::_exit(1);
+            [[maybe_unused]] const ssize_t told = ::write(ready[1], "h", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char held = 0;
+        held_ = pid_ > 0 && ::read(ready[0], &held, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~LockingProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Held() const { return held_; }
+    pid_t Pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+std::string GroupOf(const std::string& path) {
+    struct stat info {};
+    const group* owner = ::stat(path.c_str(), &info) == 0 ? ::getgrgid(info.st_gid) : nullptr;
+    return owner != nullptr ? owner->gr_name : "?";
+}
+
+// "Zmenit" to a port that does not open names it and the reason below the design's text, and the
+// status line says the same in one line while the reconnect keeps failing.
+TEST(PortFailures, APortThatDoesNotOpenIsNamedWithTheReason) {
+    SimulatedMachine machine;
+    ASSERT_TRUE(machine.Open());
+    const std::string opening = "Nelze otevrit COM port.\n";
+
+    const std::string missing = machine.folder.File("no-adapter");
+    Refusal refusal = ZmenitTo(machine, missing, "Port " + missing);
+    const std::string gone = "Port " + missing + ": zarizeni neexistuje";
+    EXPECT_EQ(refusal.box, opening + gone);
+    EXPECT_NE(refusal.status.find(gone), std::string::npos) << refusal.status;
+
+    RawPty terminal;
+    ASSERT_TRUE(terminal.Ok());
+    const std::string device = terminal.DevicePath();
+    {
+        LockingProcess other(device);
+        ASSERT_TRUE(other.Held());
+        const std::string busy = "Port " + device + ": obsazen jinym programem (PID " +
+                                 std::to_string(other.Pid()) + ")";
+        refusal = ZmenitTo(machine, device, busy);
+        EXPECT_EQ(refusal.box, opening + busy);
+        EXPECT_NE(refusal.status.find(busy), std::string::npos) << refusal.status;
+    }
+
+    // The terminal is its owner's alone (group write only): "nobody" may not open it, and when
+    // the tests run unprivileged the owner takes its own rights away.
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(device.c_str(), root ? 0620 : 0), 0);
+    const std::string denied = "Port " + device + ": chybi opravneni";
+    const std::string group = GroupOf(device);
+    refusal = ZmenitTo(machine, device, denied, RunAs::Nobody);
+    EXPECT_EQ(refusal.box.substr(0, refusal.box.find(": sudo")),
+              opening + denied + "\n" + device + " smi pouzivat jen skupina " + group);
+    EXPECT_NE(refusal.box.find("sudo usermod -aG " + group + " "), std::string::npos);
+    EXPECT_NE(refusal.status.find(denied + " (skupina " + group + ")"), std::string::npos)
+        << refusal.status;
+    ::chmod(device.c_str(), 0620);
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 // The port field's list of the ports present: filtering as the operator types, taking the name
-// alone, and the tooltip naming the device a name opens, on its own and in the window.
+// alone, listed off the window's thread and again when devices come and go; the tooltip naming
+// the device a name opens; the start of a long name shown; Enter doing what "Zmenit" does.
 #include "widgets/port_field.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QThread>
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,7 +75,7 @@ TEST(PortField, PortFieldListsThePortsFiltersThemAndTakesTheNameAlone) {
         {"ttyACM0", "COMttyACM0\n/dev/ttyACM0"},
         {"/tmp/sim", "COM/tmp/sim\n/tmp/sim"},
         {"3", "COM3\n/dev/ttyS2"},
-        {"", "COM\n(opens nothing)"},
+        {"", "COM\n(nic neotevre)"},
     };
     for (const auto& [text, tip] : tips) {
         edit->setText(text);
@@ -82,5 +89,105 @@ TEST(PortField, PortFieldListsThePortsFiltersThemAndTakesTheNameAlone) {
     form->show();
     EXPECT_EQ(Str(Control<QLineEdit>(*form, "Edit1")->toolTip()), "COM12\n/dev/ttyS11");
 }
+// The ports are listed on another thread, never once per key: a burst of typing lists them at
+// most once a second; a device appearing in a watched folder is listed without any key.
+TEST(PortField, PortsAreListedOffTheWindowsThreadAndWhenDevicesComeAndGo) {
+    TempDir devices;
+    std::atomic<int> onWindowThread = 0;
+    QThread* const windowThread = QThread::currentThread();
+    const auto present = [&] {
+        if (QThread::currentThread() == windowThread)
+            ++onWindowThread;
+        std::vector<PortFacts> facts;
+        for (const auto& entry : std::filesystem::directory_iterator(devices.Path()))
+            facts.push_back({entry.path().string(), ""});
+        return ListPortChoices(facts, devices.File("by-id"));
+    };
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* field = new PortField(*edit, present, {devices.Path({})});
+    window.show();
+    ASSERT_TRUE(Activate(window));
+    edit->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return field->Listings() == 1; }));
+
+    QElapsedTimer typing;
+    typing.start();
+    const int before = field->Listings();
+    TypeText(QStringLiteral("ttyUSB0ttyUSB0ttyUSB0ttyUSB0"));
+    const int allowed = 1 + int(typing.elapsed() / PortField::kListingGapMs);
+    EXPECT_LE(field->Listings() - before, allowed) << "listed per key";
+
+    std::ofstream(devices.File("ttyUSB7")).put('\n');  // an adapter plugged in
+    EXPECT_TRUE(WaitFor([&] { return field->Choices().rowCount() == 1; }, 5000));
+    EXPECT_EQ(Str(field->Choices().item(0)->text()), devices.File("ttyUSB7"));
+    std::filesystem::remove(devices.File("ttyUSB7"));  // and pulled out
+    EXPECT_TRUE(WaitFor([&] { return field->Choices().rowCount() == 0; }, 5000));
+    EXPECT_EQ(onWindowThread, 0);
+}
+
+// Where the field draws its cursor, from its left side.
+int CursorX(const QLineEdit& edit) {
+    return edit.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+}
+
+// Away from the keyboard the field shows the start of a long name, or the name after "/dev/":
+// the character there stands at the field's left edge.
+TEST(PortField, ALongNameIsShownFromItsStartOrAfterDev) {
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    edit->setFixedWidth(33);
+    new PortField(*edit, [] { return std::vector<PortChoice>{}; }, {});
+    window.show();
+    ASSERT_TRUE(Activate(window));
+    struct Case {
+        QString text;
+        int shownFrom;
+    };
+    const Case cases[] = {
+        {"/dev/ttyUSB0", 5},
+        {"serial/by-id/usb-FTDI_FT232R_USB_UART_A10K-if00-port0", 0},
+        {"/tmp/simulators/link", 0},
+        {"/dev/serial/by-id/usb-FTDI_FT232R-if00", 5},
+    };
+    const int leftEdge = CursorX(*edit);  // the cursor of an empty field
+    other->setFocus();
+    for (const Case& c : cases) {
+        // Set by the program, and typed by the operator who then leaves the field.
+        edit->setText(c.text);
+        ASSERT_TRUE(WaitFor([&] { return edit->cursorPosition() == c.shownFrom; })) << Str(c.text);
+        EXPECT_LE(CursorX(*edit), leftEdge + 1) << Str(c.text);
+
+        edit->setFocus();
+        edit->clear();
+        TypeText(c.text);
+        other->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return edit->cursorPosition() == c.shownFrom; })) << Str(c.text);
+        EXPECT_LE(CursorX(*edit), leftEdge + 1) << Str(c.text);
+    }
+}
+
+// Enter in "Port:" does what "Zmenit" does: the port opens under the name typed.
+TEST(PortField, EnterInThePortFieldAppliesTheName) {
+    SimulatedMachine machine;
+    ASSERT_TRUE(machine.Open());
+    TForm1& form = *machine.form;
+    Simulator next(machine.folder.File("next"));
+    ASSERT_TRUE(next.Start());
+    auto* field = Control<QLineEdit>(form, "Edit1");
+    ASSERT_TRUE(Activate(form));
+    field->setFocus();
+    field->selectAll();
+    TypeText(QString::fromStdString(next.LinkPath()));
+    EXPECT_TRUE(machine.Button("Button1")->isVisible());
+    PressKey(Qt::Key_Return);
+    EXPECT_TRUE(WaitFor([&] {
+        return form.ComPort().Port() == "COM" + next.LinkPath() && form.ComPort().Connected();
+    }));
+    EXPECT_FALSE(machine.Button("Button1")->isVisible());
+}
+
 }  // namespace
 }  // namespace tarkelo::testing
