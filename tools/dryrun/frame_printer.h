@@ -12,7 +12,7 @@ namespace tarkelo::dryrun {
 // A write that the port reported as failed; its line has been printed already.
 class WriteFailed : public Error {
   public:
-    WriteFailed() : Error("WriteFile function failed (win error code: 0)") {}
+    WriteFailed() : Error("WriteFile function failed") {}
 };
 
 // Prints every frame written through it as `TICK<TAB>FRAME`, a failed one as `TICK<TAB>!FRAME`.
