@@ -59,16 +59,15 @@ TEST(FullDisk, SavingSaysNoSpaceLeftAndLeavesTheOldFileWhole) {
         const std::string script = (dir.Path() / "full.sh").string();
         WriteBytes(script, kScript);
         const CommandResult result =
-            RunCommand("unshare --mount --propagation private sh " + script + " " +
-                       disk.string() + " " + SETTINGS_PROBE + " '" + c.original.value_or("") + "'");
+            RunCommand("unshare --mount --propagation private sh " + script + " " + disk.string() +
+                       " " + SETTINGS_PROBE + " '" + c.original.value_or("") + "'");
         if (result.exitCode == 77)
             GTEST_SKIP() << "no tmpfs may be mounted here: " << result.output;
         const std::string path = (disk / "Setup.ini").string();
-        const std::string expected = "Unable to write to " + path +
-                                     " (No space left on device)\nexit 1\n--- Setup.ini: " +
-                                     c.original.value_or("(none)") +
-                                     "\n--- files:" + (c.original ? "Setup.ini " : "") +
-                                     "filler ";
+        const std::string expected =
+            "Unable to write to " + path +
+            " (No space left on device)\nexit 1\n--- Setup.ini: " + c.original.value_or("(none)") +
+            "\n--- files:" + (c.original ? "Setup.ini " : "") + "filler ";
         EXPECT_EQ(result.output, expected);
     }
 }
