@@ -433,7 +433,8 @@ void TypeAndEnter(QFileDialog& dialog, const QString& text, std::function<bool()
     EXPECT_TRUE(WaitFor([&] { return name->hasFocus(); }));
     TypeText(text);
     PressKey(Qt::Key_Return);
-    if (!taken())
+    // Only into the dialog: once it is closed, Enter would press the window's focused button.
+    if (!taken() && dialog.isVisible())
         PressKey(Qt::Key_Return);
 }
 
@@ -472,6 +473,11 @@ TEST(JobFileDialogs, APatternInTheNameFieldFiltersTheListAndIsNeverAFileName) {
             TypeAndEnter(dialog, jobs + u'/' + pattern,
                          [&] { return dialog.nameFilters() == QStringList{pattern}; });
             stayedOpen = dialog.isVisible();
+            if (!stayedOpen) {
+                // Taken as a file's name, checked below; its load may fail with a box.
+                OnNextModal<QMessageBox>([](QMessageBox& box) { box.reject(); });
+                return;
+            }
             filters = dialog.nameFilters();
             shownFolder = dialog.directory().absolutePath();
             const QString chosen = jobs + u'/' + QString::fromLatin1(c.then);
@@ -494,6 +500,7 @@ TEST(JobFileDialogs, APatternInTheNameFieldFiltersTheListAndIsNeverAFileName) {
         EXPECT_EQ(Str(QDir(jobs).entryList(QDir::Files)), std::string(c.button) == "Button2"
                                                               ? "*.txt|second.txt"
                                                               : "*.txt|new.txt|second.txt");
+        CancelModalHandlers();
     }
 }
 
