@@ -138,7 +138,7 @@ QFileDialog* MakeJobFileDialog(QWidget& form, const char* name, QFileDialog::Acc
 int ExecJobFileDialog(QFileDialog& dialog, const std::string& lastPath) {
     // A filter typed last time is not kept: each opening shows the "*.txt" files.
     dialog.setNameFilter(QStringLiteral("*.txt"));
-    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QLineEdit* name = FileNameField(dialog);
     const QFileInfo last(QFile::decodeName(QByteArray::fromStdString(lastPath)));
     if (!lastPath.empty() && last.absoluteDir().exists())
         dialog.setDirectory(last.absolutePath());

@@ -26,11 +26,11 @@ std::string ChosenPath(const QFileDialog& dialog) {
     return {path.constData(), std::size_t(path.size())};
 }
 
-QLineEdit* NameField(const QFileDialog& dialog) {
+}  // namespace
+
+QLineEdit* FileNameField(const QFileDialog& dialog) {
     return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
 }
-
-}  // namespace
 
 bool IsNamePattern(const QString& typed) {
     const QString name = typed.mid(typed.lastIndexOf(u'/') + 1);
@@ -38,7 +38,7 @@ bool IsNamePattern(const QString& typed) {
 }
 
 void JobFileDialog::accept() {
-    const QLineEdit* name = NameField(*this);
+    const QLineEdit* name = FileNameField(*this);
     if (name != nullptr && IsNamePattern(name->text())) {
         ShowOnly(name->text());
         return;
@@ -59,7 +59,7 @@ void JobFileDialog::ShowOnly(const QString& pattern) {
     setNameFilter(filter);
     // The pattern stays in the field, selected, as the list now shows it: typing a name
     // replaces it.
-    if (QLineEdit* name = NameField(*this)) {
+    if (QLineEdit* name = FileNameField(*this)) {
         name->setText(filter);
         name->selectAll();
     }

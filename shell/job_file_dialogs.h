@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+class QLineEdit;
+
 namespace tarkelo {
 
 class FileWorker;
@@ -15,6 +17,9 @@ class JobEditor;
 // "*", "?" or "[" in its last part. Such a name shows the files that match it and is never taken
 // as a file's name.
 bool IsNamePattern(const QString& typed);
+
+// The name field of a file dialog of our own (not the desktop's); null if it has none.
+QLineEdit* FileNameField(const QFileDialog& dialog);
 
 // The dialog of "Nacist" and of "Ulozit" (OpenDialog1, SaveDialog1). A pattern typed into its
 // name field and accepted (Enter, "Open", "Save") becomes the list's filter, in the folder the
