@@ -17,8 +17,8 @@ namespace {
 
 struct ButtonCase {
     const char* button;
-    bool startFirst;                                    // a run is under way when Enter comes
-    std::function<bool(SimulatedMachine&)> pressed;     // what shows that the button was pressed
+    bool startFirst;                                 // a run is under way when Enter comes
+    std::function<bool(SimulatedMachine&)> pressed;  // what shows that the button was pressed
 };
 
 TEST(WindowKeys, EnterPressesTheFocusedButton) {
@@ -32,8 +32,7 @@ TEST(WindowKeys, EnterPressesTheFocusedButton) {
         {"Button7",  // STOP
          true,
          [](SimulatedMachine& m) {
-             return m.form->Adapter().StartEnabled() &&
-                    m.simulator->TraceHas("RX", "M123=STOP*");
+             return m.form->Adapter().StartEnabled() && m.simulator->TraceHas("RX", "M123=STOP*");
          }},
     };
     for (const ButtonCase& c : cases) {
@@ -72,8 +71,8 @@ TEST(WindowKeys, EnterOnNacistAndUlozitOpensTheirDialogs) {
 // A wheel turned by `notches` over the middle of `target` (positive: away from the operator).
 void TurnWheel(QWidget& target, int notches) {
     const QPointF at = QRectF(target.rect()).center();
-    QWheelEvent wheel(at, target.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, target.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&target, &wheel);
 }
 
