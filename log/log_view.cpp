@@ -40,6 +40,8 @@ LogListView::LogListView(QWidget* parent) : QListView(parent) {
     setTextElideMode(Qt::ElideNone);
     // Draws control bytes as framed labels: no installed font has their Unicode pictures.
     setItemDelegate(new LogLineDelegate(this));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { OperatorMoved(value); });
     rangeTimer_.setSingleShot(true);
     connect(&rangeTimer_, &QTimer::timeout, this, [this] {
         sinceRangeUpdate_.start();
@@ -185,7 +187,18 @@ void LogListView::updateGeometries() {
     QScrollBar* bar = verticalScrollBar();
     bar->setSingleStep(kRowHeight);
     bar->setPageStep(page);
-    bar->setRange(0, ClampToInt(std::max<qint64>(0, content - page)));
+    const bool follow = followsNewest_;
+    {
+        // A range that shrinks under the position moves it; that is no move of the operator's.
+        movingItself_ = true;
+        bar->setRange(0, ClampToInt(std::max<qint64>(0, content - page)));
+        movingItself_ = false;
+    }
+    // Rows that all fit leave nothing to scroll up from: the next ones are followed.
+    followsNewest_ = follow || bar->maximum() == 0;
+    // Not while the operator drags the handle: it would jump away under the mouse.
+    if (followsNewest_ && !bar->isSliderDown())
+        MoveItself(bar->maximum());
     horizontalScrollBar()->setRange(0, 0);
     QAbstractItemView::updateGeometries();
 }
@@ -235,6 +248,17 @@ QRegion LogListView::visualRegionForSelection(const QItemSelection& selection) c
     return region;
 }
 
+void LogListView::MoveItself(qint64 value) {
+    movingItself_ = true;
+    verticalScrollBar()->setValue(ClampToInt(value));
+    movingItself_ = false;
+}
+
+void LogListView::OperatorMoved(int value) {
+    if (!movingItself_)
+        followsNewest_ = value >= verticalScrollBar()->maximum();
+}
+
 void LogListView::ScheduleRangeUpdate() {
     // Many rows may arrive before the event loop runs again; the range is set once for all, and
     // no sooner than kRangeUpdateMs after the last time.
@@ -246,7 +270,8 @@ void LogListView::ScheduleRangeUpdate() {
 }
 
 void LogListView::rowsInserted(const QModelIndex& parent, int start, int end) {
-    // Neither selects nor scrolls: only the scroll range grows, and rows now in sight are drawn.
+    // Selects nothing and scrolls only with the scroll range (kRangeUpdateMs later, to the bottom
+    // if the newest line is followed); rows now in sight are drawn.
     QAbstractItemView::rowsInserted(parent, start, end);
     if (parent != rootIndex())
         return;
@@ -271,14 +296,14 @@ void LogListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int
         // The same lines stay at the same pixels: nothing in sight is drawn again. A full
         // repaint here cost a flood at the log's budget one repaint per dropped block.
         followingDroppedRows_ = true;
-        verticalScrollBar()->setValue(ClampToInt(value - (removedBottom - removedTop)));
+        MoveItself(value - (removedBottom - removedTop));
         followingDroppedRows_ = false;
         return;
     }
     if (removedTop >= value + viewport()->height())
         return;  // all below the rows in sight
     if (removedTop < value)
-        verticalScrollBar()->setValue(ClampToInt(removedTop));
+        MoveItself(removedTop);
     viewport()->update();
 }
 

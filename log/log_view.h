@@ -6,8 +6,10 @@
 
 namespace tarkelo {
 
-// ListBox2: shows the communication log. Rows are 14 pixels high, nothing is ever selected,
-// adding a line neither selects nor scrolls, and only the rows in sight are drawn.
+// ListBox2: shows the communication log. Rows are 14 pixels high, nothing is ever selected, and
+// only the rows in sight are drawn. The list follows the newest line while the operator looks at
+// the bottom; once they scroll up it stays where they put it, and it follows again when they
+// scroll back to the bottom (End, the wheel, the scroll bar).
 //
 // The list may hold millions of rows, so the view places rows by arithmetic (row * 14) instead
 // of the list view's own layout, which walks every row again after each insertion.
@@ -27,6 +29,8 @@ class LogListView : public QListView {
     void doItemsLayout() override;
     // Typing on the list would search every row; the log has no use for it.
     void keyboardSearch(const QString& search) override;
+    // Whether new lines scroll into sight: the operator has not scrolled up from the bottom.
+    bool FollowsNewest() const { return followsNewest_; }
 
   signals:
     // A double-click anywhere on the list, on a row or on the empty area below the rows.
@@ -58,10 +62,16 @@ class LogListView : public QListView {
     // The rows [first, last] in viewport coordinates.
     QRect RowsRect(int first, int last) const;
     void ScheduleRangeUpdate();
+    // Sets the scroll position for the view's own reasons (rows dropped, the range followed),
+    // which leave the operator's choice of following as it is.
+    void MoveItself(qint64 value);
+    void OperatorMoved(int value);
 
     QTimer rangeTimer_;
     // Set while the scroll position follows rows dropped above the ones in sight.
     bool followingDroppedRows_ = false;
+    bool movingItself_ = false;
+    bool followsNewest_ = true;
     QElapsedTimer sinceRangeUpdate_;
 };
 

@@ -142,8 +142,13 @@ std::string_view OneLineOf(std::string_view value) {
     return value.substr(0, std::min(value.find_first_of("\r\n"), value.size()));
 }
 
-[[noreturn]] void ThrowUnableToWrite(const std::string& path) {
-    throw Error("Unable to write to " + path);
+// The settings error's own text, then why in the system's words, so that a full disk and a
+// refused permission read apart: "Unable to write to /x/Setup.ini (No space left on device)".
+[[noreturn]] void ThrowUnableToWrite(const std::string& path, const FileError& reason) {
+    std::string message = "Unable to write to " + path;
+    if (!reason.text.empty())
+        message += " (" + reason.text + ")";
+    throw Error(message);
 }
 
 }  // namespace
@@ -205,16 +210,16 @@ ProfileFileUpdate::ProfileFileUpdate(std::string path) : path_(std::move(path)) 
     if (bytes)
         text_ = ProfileText(std::move(*bytes));
     else if (error.number != ENOENT)
-        Fail();
+        Fail(error);
 }
 
 void ProfileFileUpdate::Commit() {
-    if (ReplaceFileContent(path_, text_.Bytes()))
-        Fail();
+    if (const std::optional<FileError> failure = ReplaceFileContent(path_, text_.Bytes()))
+        Fail(*failure);
 }
 
-void ProfileFileUpdate::Fail() const {
-    ThrowUnableToWrite(path_);
+void ProfileFileUpdate::Fail(const FileError& reason) const {
+    ThrowUnableToWrite(path_, reason);
 }
 
 }  // namespace tarkelo

@@ -6,6 +6,8 @@
 
 namespace tarkelo {
 
+struct FileError;
+
 // Private-profile (INI) text, kept as the very bytes of the file, so that every line the program
 // does not change stays exactly as it was: comments, unknown sections and keys, blank lines, odd
 // lines and each line's own line break.
@@ -68,18 +70,19 @@ ProfileText ReadProfileFile(const std::string& path);
 // file left alone.
 class ProfileFileUpdate {
   public:
-    // Throws tarkelo::Error("Unable to write to <path>") when the existing file cannot be read
-    // (writing without its lines would lose them). Nothing is changed on disk then.
+    // Throws tarkelo::Error("Unable to write to <path> (<reason>)") when the existing file cannot
+    // be read (writing without its lines would lose them). Nothing is changed on disk then.
     explicit ProfileFileUpdate(std::string path);
 
     ProfileText& Text() { return text_; }
 
-    // A missing file is created. Throws tarkelo::Error("Unable to write to <path>") on any
+    // A missing file is created. Throws tarkelo::Error("Unable to write to <path> (<reason>)"), the
+    // reason in the system's words ("Permission denied", "No space left on device"), on any
     // failure, and then the old file is as it was.
     void Commit();
 
   private:
-    [[noreturn]] void Fail() const;
+    [[noreturn]] void Fail(const FileError& reason) const;
 
     std::string path_;  // as given: the one the message names
     ProfileText text_;

@@ -3,7 +3,9 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCompleter>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,12 +19,15 @@
 #include "job/fields.h"
 #include "job/tick_period.h"
 #include "log/log_view.h"
+#include "shell/job_file_dialogs.h"
+#include "widgets/form_button.h"
 #include "widgets/form_fonts.h"
 #include "widgets/job_editor.h"
 #include "widgets/label_caption.h"
 #include "widgets/lamp_shape.h"
 #include "widgets/running_list.h"
 #include "widgets/state_label.h"
+#include "widgets/tick_slider.h"
 
 namespace tarkelo {
 
@@ -103,14 +108,16 @@ QLineEdit* ParameterEdit(Placer& placer, QWidget* box, Field field, int left, in
 
 QPushButton* Button(Placer& placer, QWidget* box, const char* name, const char* caption, int left,
                     int top, int width, int height) {
-    auto* button = placer.Make<QPushButton>(box, name, left, top, width, height);
+    // Enter presses it when it has the focus (widgets/form_button.h); it is no default button,
+    // which would take Enter typed anywhere in the window, the editor's new lines included.
+    auto* button = placer.Make<FormButton>(box, name, left, top, width, height);
     button->setText(QString::fromLatin1(caption));
     button->setAutoDefault(false);
     return button;
 }
 
-QFileDialog* JobFileDialog(QWidget& form, const char* name, QFileDialog::AcceptMode mode) {
-    auto* dialog = new QFileDialog(&form);
+QFileDialog* MakeJobFileDialog(QWidget& form, const char* name, QFileDialog::AcceptMode mode) {
+    auto* dialog = new JobFileDialog(&form);
     dialog->setObjectName(QString::fromLatin1(name));
     // Our own dialog rather than the desktop's, so it behaves the same everywhere.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -121,16 +128,23 @@ QFileDialog* JobFileDialog(QWidget& form, const char* name, QFileDialog::AcceptM
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
     dialog->setDefaultSuffix(QStringLiteral("txt"));
     dialog->setNameFilter(QStringLiteral("*.txt"));
-    dialog->selectFile(QStringLiteral("*.txt"));
+    // The name field is no longer "*.txt" (a pattern, which JobFileDialog takes as a filter):
+    // ExecJobFileDialog fills it with the last job file's name.
     return dialog;
 }
 
 }  // namespace
 
-int ExecJobFileDialog(QFileDialog& dialog) {
-    // The dialog is kept between uses, and so is its name field's text: selected when the dialog
-    // opens, typing replaces it instead of being appended to the last path.
-    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+int ExecJobFileDialog(QFileDialog& dialog, const std::string& lastPath) {
+    // A filter typed last time is not kept: each opening shows the "*.txt" files.
+    dialog.setNameFilter(QStringLiteral("*.txt"));
+    QLineEdit* name = FileNameField(dialog);
+    const QFileInfo last(QFile::decodeName(QByteArray::fromStdString(lastPath)));
+    if (!lastPath.empty() && last.absoluteDir().exists())
+        dialog.setDirectory(last.absolutePath());
+    if (name != nullptr) {
+        name->setText(lastPath.empty() ? QString() : last.fileName());
+        // Selected when the dialog opens: typing replaces the name instead of being appended.
         QTimer::singleShot(0, name, [name] { name->selectAll(); });
     }
     const int result = dialog.exec();
@@ -228,7 +242,7 @@ FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch) {
     c.ListBox2->setFont(LogFont(dotsPerInch));
     c.Label10 = Label(p, c.GroupBox1, "Label10", "Pauza mezi prikazy:", 16, 416, 94);
     c.Label18 = Label(p, c.GroupBox1, "Label18", "N/A", 128, 416, 18);
-    c.TrackBar1 = p.Make<QSlider>(c.GroupBox1, "TrackBar1", 8, 435, 225, 45);
+    c.TrackBar1 = p.Make<TickSlider>(c.GroupBox1, "TrackBar1", 8, 435, 225, 45);
     c.TrackBar1->setOrientation(Qt::Horizontal);
     c.TrackBar1->setRange(tick_period::kMinPosition, tick_period::kMaxPosition);
     c.TrackBar1->setValue(tick_period::kDefaultPosition);
@@ -245,8 +259,8 @@ FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch) {
     c.Timer2->setTimerType(Qt::PreciseTimer);
     c.Timer2->setInterval(tick_period::kDefaultMs);
 
-    c.OpenDialog1 = JobFileDialog(form, "OpenDialog1", QFileDialog::AcceptOpen);
-    c.SaveDialog1 = JobFileDialog(form, "SaveDialog1", QFileDialog::AcceptSave);
+    c.OpenDialog1 = MakeJobFileDialog(form, "OpenDialog1", QFileDialog::AcceptOpen);
+    c.SaveDialog1 = MakeJobFileDialog(form, "SaveDialog1", QFileDialog::AcceptSave);
 
     // Tab order: the boxes "Detail", "Parametry", "Program", "Ovladani", "Stav motoru:",
     // "COM port", and within each box its controls in their own order.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 class QCheckBox;
 class QFileDialog;
@@ -90,8 +91,10 @@ struct FormControls {
 // places multiplied by scale. Binds no handler and starts no timer.
 FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch);
 
-// Runs a job file dialog ("Nacist", "Ulozit") modally: its name field opens selected, and no
-// popup of it is left over the window afterwards. Returns the dialog's result.
-int ExecJobFileDialog(QFileDialog& dialog);
+// Runs a job file dialog ("Nacist", "Ulozit") modally: it opens in the folder of `lastPath` (the
+// job file last loaded or saved) with its name in the name field, selected, or with the field
+// empty when there is none; the filter is "*.txt" again. No popup of it is left over the window
+// afterwards. Returns the dialog's result.
+int ExecJobFileDialog(QFileDialog& dialog, const std::string& lastPath);
 
 }  // namespace tarkelo

@@ -1,7 +1,10 @@
 #include "shell/job_file_dialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <memory>
 #include <utility>
 
@@ -25,12 +28,51 @@ std::string ChosenPath(const QFileDialog& dialog) {
 
 }  // namespace
 
+QLineEdit* FileNameField(const QFileDialog& dialog) {
+    return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+bool IsNamePattern(const QString& typed) {
+    const QString name = typed.mid(typed.lastIndexOf(u'/') + 1);
+    return name.contains(u'*') || name.contains(u'?') || name.contains(u'[');
+}
+
+void JobFileDialog::accept() {
+    const QLineEdit* name = FileNameField(*this);
+    if (name != nullptr && IsNamePattern(name->text())) {
+        ShowOnly(name->text());
+        return;
+    }
+    QFileDialog::accept();
+}
+
+void JobFileDialog::ShowOnly(const QString& pattern) {
+    const qsizetype slash = pattern.lastIndexOf(u'/');
+    if (slash >= 0) {
+        // "jobs/*.txt", "/data/*.txt": the folder the pattern names, if there is one.
+        const QString folder = pattern.left(slash + 1);
+        const QDir place(QDir(directory()).absoluteFilePath(folder));
+        if (place.exists())
+            setDirectory(place.absolutePath());
+    }
+    const QString filter = pattern.mid(slash + 1);
+    setNameFilter(filter);
+    // The pattern stays in the field, selected, as the list now shows it: typing a name
+    // replaces it.
+    if (QLineEdit* name = FileNameField(*this)) {
+        name->setText(filter);
+        name->selectAll();
+    }
+}
+
 JobFileDialogs::JobFileDialogs(JobEditor& editor, QFileDialog& open, QFileDialog& save,
-                               HandlerGuard& guard, std::function<void(std::string)> rememberName)
+                               HandlerGuard& guard, std::function<std::string()> lastName,
+                               std::function<void(std::string)> rememberName)
     : editor_(editor),
       open_(open),
       save_(save),
       guard_(guard),
+      lastName_(std::move(lastName)),
       rememberName_(std::move(rememberName)),
       files_(std::make_unique<FileWorker>()) {}
 
@@ -50,7 +92,7 @@ void JobFileDialogs::RefuseWhileLoading() const {
 }
 
 void JobFileDialogs::Load() {
-    if (ExecJobFileDialog(open_) != QDialog::Accepted) {
+    if (ExecJobFileDialog(open_, lastName_()) != QDialog::Accepted) {
         return;
     }
     // The file is read and indexed on the file thread; the editor takes it in one move.
@@ -74,7 +116,7 @@ void JobFileDialogs::Load() {
 }
 
 void JobFileDialogs::Save() {
-    if (ExecJobFileDialog(save_) != QDialog::Accepted) {
+    if (ExecJobFileDialog(save_, lastName_()) != QDialog::Accepted) {
         return;
     }
     // The text as it is now is written on the file thread; an edit meanwhile makes the editor a

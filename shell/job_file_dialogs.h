@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QFileDialog>
 #include <functional>
 #include <memory>
 #include <string>
 
-class QFileDialog;
+class QLineEdit;
 
 namespace tarkelo {
 
@@ -12,13 +13,38 @@ class FileWorker;
 class HandlerGuard;
 class JobEditor;
 
+// Whether a name typed into a file dialog is a pattern ("*.txt", "job?.txt", "[ab]*"): one with
+// "*", "?" or "[" in its last part. Such a name shows the files that match it and is never taken
+// as a file's name.
+bool IsNamePattern(const QString& typed);
+
+// The name field of a file dialog of our own (not the desktop's); null if it has none.
+QLineEdit* FileNameField(const QFileDialog& dialog);
+
+// The dialog of "Nacist" and of "Ulozit" (OpenDialog1, SaveDialog1). A pattern typed into its
+// name field and accepted (Enter, "Open", "Save") becomes the list's filter, in the folder the
+// pattern names if it names one, and the dialog stays open: before, "*.txt" and Enter in "Ulozit"
+// wrote a file of that very name, replacing one without a question, and "Nacist" then loaded it
+// and remembered ".../*.txt".
+class JobFileDialog : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override;
+
+  private:
+    void ShowOnly(const QString& pattern);
+};
+
 // "Nacist" and "Ulozit": the job file dialogs, with the file read or written on a thread of its
 // own, so the ticks go on meanwhile. The editor and the remembered job file name change only once
 // the file is read or written; a failure goes to the error box.
 class JobFileDialogs {
   public:
-    // `rememberName` stores the job file name (JmenoProgramu) after a successful load or save.
+    // `lastName` gives the job file name (JmenoProgramu), which the dialogs open with;
+    // `rememberName` stores it after a successful load or save.
     JobFileDialogs(JobEditor& editor, QFileDialog& open, QFileDialog& save, HandlerGuard& guard,
+                   std::function<std::string()> lastName,
                    std::function<void(std::string)> rememberName);
     // Finishes the work asked for; hands back no results.
     ~JobFileDialogs();
@@ -42,6 +68,7 @@ class JobFileDialogs {
     QFileDialog& open_;
     QFileDialog& save_;
     HandlerGuard& guard_;
+    std::function<std::string()> lastName_;
     std::function<void(std::string)> rememberName_;
     std::unique_ptr<FileWorker> files_;
     int loads_ = 0;  // only on the window's thread

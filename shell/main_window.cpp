@@ -94,6 +94,7 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     statusBar_->OnResetPieces = [this] { ResetPieces(); };
     jobFiles_ = std::make_unique<JobFileDialogs>(
         *c_.Memo1, *c_.OpenDialog1, *c_.SaveDialog1, guard_,
+        [this] { return adapter_.JobFileName(); },
         [this](std::string path) { adapter_.SetJobFileName(std::move(path)); });
     jobFiles_->OnLoaded = [this] { engine_->JobReplaced(); };
     installEventFilter(new FrameLimiter(this));

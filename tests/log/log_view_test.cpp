@@ -10,7 +10,10 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "log/communication_log.h"
 #include "switches.h"
@@ -75,20 +78,58 @@ TEST_F(LogListViewTest, DoubleClickAnywhereOnTheListIsReported) {
     EXPECT_EQ(doubleClicks.count(), 3);
 }
 
-TEST_F(LogListViewTest, AddingLinesNeitherSelectsNorScrolls) {
-    AddLines(10);
-    EXPECT_EQ(view.verticalScrollBar()->value(), 0);  // at the top it stays at the top ...
+// A wheel turned over the list by `notches` (positive: up, towards the oldest lines).
+void TurnWheel(QWidget& target, int notches) {
+    const QPointF at(20, 20);
+    QWheelEvent wheel(at, target.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&target, &wheel);
+}
+
+// The list follows the newest line while the operator looks at the bottom. Scrolled up, by any
+// of the ways there are, it stays on the operator's lines however many come; scrolled back to
+// the bottom, it follows again. Nothing is ever selected.
+TEST_F(LogListViewTest, FollowsTheNewestLineUnlessTheOperatorScrolledUp) {
+    QScrollBar* bar = view.verticalScrollBar();
     AddLines(1000);
     ASSERT_TRUE(ScrollRangeCoversRows());
-    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->maximum(), 0);
 
-    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
-    const int bottom = view.verticalScrollBar()->value();
-    AddLines(50);  // ... and at the bottom it does not follow the new lines
-    ASSERT_TRUE(ScrollRangeCoversRows());
-    EXPECT_EQ(view.verticalScrollBar()->value(), bottom);
+    struct Way {
+        const char* name;
+        std::function<void()> scrollUp;
+        std::function<void()> scrollToBottom;
+    };
+    const std::vector<Way> ways = {
+        {"wheel", [&] { TurnWheel(*view.viewport(), 2); },
+         [&] {
+             // One turn scrolls at most a page: turned on until the bottom shows.
+             for (int turn = 0; turn < 100 && bar->value() < bar->maximum(); ++turn)
+                 TurnWheel(*view.viewport(), -3);
+         }},
+        {"keys", [&] { QTest::keyClick(&view, Qt::Key_PageUp); },
+         [&] { QTest::keyClick(&view, Qt::Key_End); }},
+        {"scroll bar", [&] { bar->triggerAction(QAbstractSlider::SliderSingleStepSub); },
+         [&] { bar->triggerAction(QAbstractSlider::SliderToMaximum); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.scrollUp();
+        const int kept = bar->value();
+        ASSERT_LT(kept, bar->maximum());
+        AddLines(50);
+        ASSERT_TRUE(ScrollRangeCoversRows());
+        EXPECT_EQ(bar->value(), kept);
+        EXPECT_FALSE(view.FollowsNewest());
+
+        way.scrollToBottom();
+        EXPECT_TRUE(view.FollowsNewest());
+        AddLines(50);
+        ASSERT_TRUE(ScrollRangeCoversRows());
+        EXPECT_EQ(bar->value(), bar->maximum());
+    }
     EXPECT_FALSE(view.selectionModel()->hasSelection());
-
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(20, 5));
     EXPECT_FALSE(view.selectionModel()->hasSelection());
 }
@@ -209,6 +250,10 @@ TEST_F(LogListViewTest, ClearingTheModelEmptiesTheView) {
     QApplication::processEvents();
     EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
     EXPECT_FALSE(view.indexAt({5, 5}).isValid());
+    // Scrolled up before the clearing, the list follows the lines that come after it.
+    AddLines(500);
+    ASSERT_TRUE(ScrollRangeCoversRows());
+    EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
 }
 
 }  // namespace

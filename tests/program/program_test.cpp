@@ -196,7 +196,8 @@ TEST(Program, ASaveThatFailsAtASignalGoesToStandardErrorWithStatusOne) {
                                              user.Environment(true), signal);
         EXPECT_TRUE(ending.normal);
         EXPECT_EQ(ending.status, 1);
-        EXPECT_NE(ending.errors.find("tarkelo: Unable to write to " + settings + "\n"),
+        EXPECT_NE(ending.errors.find("tarkelo: Unable to write to " + settings +
+                                     " (Permission denied)\n"),
                   std::string::npos)
             << ending.errors;
         EXPECT_EQ(ReadBytes(settings), original);

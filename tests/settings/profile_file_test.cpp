@@ -226,7 +226,8 @@ TEST(ProfileWrite, ChangesTheFileASymbolicLinkLeadsTo) {
     EXPECT_EQ(ReadBytes(real), "[S]\r\nk=2\r\n");
 }
 
-// A directory or a FIFO in the file's place cannot be written; the attempt leaves it as it was.
+// A directory or a FIFO in the file's place cannot be written; the error says so, and the attempt
+// leaves it as it was.
 TEST(ProfileWrite, NoRegularFileInItsPlaceIsAnError) {
     TempDir dir;
     const std::string directory = dir.File("directory");
@@ -234,14 +235,19 @@ TEST(ProfileWrite, NoRegularFileInItsPlaceIsAnError) {
     WriteBytes(directory + "/inside", "x");
     const std::string fifo = dir.File("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
-    for (const std::string& path : {directory, fifo}) {
+    struct Place {
+        std::string path;
+        std::string reason;  // the system's words after the settings error's text
+    };
+    for (const Place& place :
+         {Place{directory, "Is a directory"}, Place{fifo, "Not a regular file"}}) {
         try {
-            ProfileFileUpdate update(path);
+            ProfileFileUpdate update(place.path);
             update.Text().WriteString("S", "k", "1");
             update.Commit();
-            ADD_FAILURE() << "no error for " << path;
+            ADD_FAILURE() << "no error for " << place.path;
         } catch (const Error& error) {
-            EXPECT_EQ(error.what(), "Unable to write to " + path);
+            EXPECT_EQ(error.what(), "Unable to write to " + place.path + " (" + place.reason + ")");
         }
     }
     EXPECT_TRUE(std::filesystem::is_directory(directory));

@@ -75,7 +75,7 @@ TEST_P(WriteProtection, RaisesUnableToWriteAndLeavesTheFileAsItWas) {
             EXPECT_EQ(result.exitCode, 0) << result.output;
         } else {
             EXPECT_EQ(result.exitCode, 1);
-            EXPECT_EQ(result.output, "Unable to write to " + path + "\n");
+            EXPECT_EQ(result.output, "Unable to write to " + path + " (Permission denied)\n");
             EXPECT_EQ(Entries(dir), entriesBefore);  // no temporary file left behind
             if (c.fileMode) {
                 EXPECT_EQ(ReadBytes(path), original);

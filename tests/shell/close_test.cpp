@@ -54,8 +54,10 @@ TEST(Close, ReadOnlySettingsFileKeepsTheWindowOpenAndThePortComesBack) {
     auto box = ExpectBox();
     EXPECT_FALSE(form->close());
     ASSERT_TRUE(box->seen);
+    // The settings error's text and the reason; ending in ")", it gets no "." in the box.
     EXPECT_EQ(box->text, QStringLiteral("Unable to write to ") +
-                             folder.Path(QStringLiteral("Setup.ini")) + QStringLiteral("."));
+                             folder.Path(QStringLiteral("Setup.ini")) +
+                             QStringLiteral(" (Permission denied)"));
     EXPECT_EQ(box->icon, QMessageBox::Critical);
     EXPECT_EQ(box->buttons, 1);
     EXPECT_TRUE(form->isVisible());

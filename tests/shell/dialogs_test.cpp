@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "shell/error_box.h"
 #include "widgets/job_editor.h"
@@ -413,6 +414,7 @@ TEST(JobFileDialogs, EnterInNacistsNameFieldLeavesNoPopupAndTheFieldOpensSelecte
     EXPECT_EQ(Str(memo->PlainText()), "M2=2*");
     EXPECT_FALSE(box->seen) << box->text.toStdString();
 }
+
 // Another job loaded after a run: the status line no longer describes the old run's lines and
 // time. (The port is closed here, so "STOP" still waits for it.)
 TEST_F(JobDialogs, LoadingAnotherJobForgetsTheStoppedRun) {
@@ -429,6 +431,132 @@ TEST_F(JobDialogs, LoadingAnotherJobForgetsTheStoppedRun) {
     const QString after = form->StatusBar().StatusLabel()->PlainText();
     EXPECT_FALSE(after.contains(QStringLiteral("Radek"))) << Str(after);
     EXPECT_FALSE(after.contains(QStringLiteral("0:00:0"))) << Str(after);
+}
+
+// ---- Patterns in the name field ----
+
+// A window on a folder with no port, for the dialogs alone.
+std::unique_ptr<TForm1> DialogWindow(TempDir& folder) {
+    folder.Write(QStringLiteral("Setup.ini"),
+                 "[Serial]\nCom=COM" + folder.Path(QStringLiteral("no-port")).toUtf8() + "\n");
+    auto form = MakeForm(folder);
+    form->show();
+    EXPECT_TRUE(Activate(*form));
+    return form;
+}
+
+// Types `text` into the dialog's name field and presses Enter (twice if the name completion took
+// the first one, or the pattern was not yet taken).
+void TypeAndEnter(QFileDialog& dialog, const QString& text, std::function<bool()> taken) {
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    EXPECT_TRUE(WaitFor([&] { return name->hasFocus(); }));
+    TypeText(text);
+    PressKey(Qt::Key_Return);
+    // Only into the dialog: once it is closed, Enter would press the window's focused button.
+    if (!taken() && dialog.isVisible())
+        PressKey(Qt::Key_Return);
+}
+
+// "*.txt" and Enter in "Ulozit" once wrote a file of that very name, replacing one without a
+// question, and "Nacist" loaded it and remembered ".../*.txt". A pattern is a filter: the dialog
+// stays open on the files that match it, in the folder the pattern names, and a name typed after
+// it is taken as usual.
+TEST(JobFileDialogs, APatternInTheNameFieldFiltersTheListAndIsNeverAFileName) {
+    struct PatternCase {
+        const char* name;
+        const char* button;
+        const char* pattern;
+        const char* then;  // typed after the pattern: the file really chosen
+    };
+    const std::vector<PatternCase> cases = {
+        {"Nacist, star", "Button2", "*.txt", "second.txt"},
+        {"Nacist, brackets", "Button2", "[ab]*", "second.txt"},
+        {"Ulozit, star", "Button3", "*.txt", "new"},
+        {"Ulozit, question mark", "Button3", "job?.txt", "new"},
+    };
+    for (const PatternCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        QDir(folder.Path({})).mkdir(QStringLiteral("jobs"));
+        folder.Write(QStringLiteral("jobs/second.txt"), "M2=2*");
+        folder.Write(QStringLiteral("jobs/*.txt"), "old");
+        auto form = DialogWindow(folder);
+        TickWatch ticks(*form);
+        const QString jobs = folder.Path(QStringLiteral("jobs"));
+        bool stayedOpen = false;
+        QStringList filters;
+        QString shownFolder;
+        OnNextModalBetweenTicks<QFileDialog>(ticks, [&](QFileDialog& dialog) {
+            EXPECT_TRUE(Activate(dialog));
+            const QString pattern = QString::fromLatin1(c.pattern);
+            TypeAndEnter(dialog, jobs + u'/' + pattern,
+                         [&] { return dialog.nameFilters() == QStringList{pattern}; });
+            stayedOpen = dialog.isVisible();
+            if (!stayedOpen) {
+                // Taken as a file's name, checked below; its load may fail with a box.
+                OnNextModal<QMessageBox>([](QMessageBox& box) { box.reject(); });
+                return;
+            }
+            filters = dialog.nameFilters();
+            shownFolder = dialog.directory().absolutePath();
+            const QString chosen = jobs + u'/' + QString::fromLatin1(c.then);
+            TypeAndEnter(dialog, chosen, [&] { return !dialog.isVisible(); });
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << "the dialog did not take " << Str(chosen);
+                dialog.reject();
+            }
+        });
+        Click(Control<QPushButton>(*form, c.button));
+        ASSERT_TRUE(WaitFor([&] { return !form->JobFileBusy(); }));
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(Str(filters), c.pattern);
+        EXPECT_EQ(Str(shownFolder), Str(jobs));
+        EXPECT_EQ(folder.Read(QStringLiteral("jobs/*.txt")), QByteArray("old"));
+        const QString expected = std::string(c.button) == "Button2"
+                                     ? jobs + QStringLiteral("/second.txt")
+                                     : jobs + QStringLiteral("/new.txt");
+        EXPECT_EQ(form->Adapter().JobFileName(), expected.toStdString());
+        EXPECT_EQ(Str(QDir(jobs).entryList(QDir::Files)), std::string(c.button) == "Button2"
+                                                              ? "*.txt|second.txt"
+                                                              : "*.txt|new.txt|second.txt");
+        CancelModalHandlers();
+    }
+}
+
+// Each dialog opens in the folder of the job file last loaded or saved, with its name in the
+// name field, and with the field empty when there is none: never with "*.txt".
+TEST(JobFileDialogs, TheNameFieldOpensWithTheLastJobFilesNameOrEmpty) {
+    TempDir folder;
+    QDir(folder.Path({})).mkpath(QStringLiteral("jobs/long"));
+    folder.Write(QStringLiteral("jobs/long/first.txt"), "M1=1*");
+    auto form = DialogWindow(folder);
+    TickWatch ticks(*form);
+    struct Seen {
+        QString field;
+        QString folder;
+    };
+    const auto open = [&](const char* button) {
+        Seen seen;
+        OnNextModalBetweenTicks<QFileDialog>(ticks, [&](QFileDialog& dialog) {
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            seen.field = name->text();
+            seen.folder = dialog.directory().absolutePath();
+            dialog.reject();
+        });
+        Click(Control<QPushButton>(*form, button));
+        return seen;
+    };
+    for (const char* button : {"Button2", "Button3"}) {
+        SCOPED_TRACE(button);
+        EXPECT_EQ(Str(open(button).field), "");
+    }
+    form->Adapter().SetJobFileName(folder.File("jobs/long/first.txt"));
+    for (const char* button : {"Button2", "Button3"}) {
+        SCOPED_TRACE(button);
+        const Seen seen = open(button);
+        EXPECT_EQ(Str(seen.field), "first.txt");
+        EXPECT_EQ(Str(seen.folder), Str(folder.Path(QStringLiteral("jobs/long"))));
+    }
 }
 
 }  // namespace

@@ -16,14 +16,6 @@ namespace {
 
 const QByteArray kLoopJob = "M1=1*\r\nM1=2*\r\nLOOP\r\nM2=3*\r\nENDL\r\nM1=4*\r\nM1=5*\r\n";
 
-// Gives the control the focus as the operator's click or Tab would.
-::testing::AssertionResult Focus(QWidget* widget) {
-    widget->setFocus(Qt::OtherFocusReason);
-    if (!WaitFor([&] { return widget->hasFocus(); }))
-        return ::testing::AssertionFailure() << widget->objectName().toStdString() << " no focus";
-    return ::testing::AssertionSuccess();
-}
-
 void ClickRow(RunningListView* list, int row, bool twice = false) {
     const QPoint place = list->visualRect(list->model()->index(row, 0)).center();
     if (twice)

@@ -105,6 +105,13 @@ std::string Str(const QStringList& texts) {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult Focus(QWidget* widget) {
+    widget->setFocus(Qt::OtherFocusReason);
+    if (!WaitFor([&] { return widget->hasFocus(); }))
+        return ::testing::AssertionFailure() << widget->objectName().toStdString() << " no focus";
+    return ::testing::AssertionSuccess();
+}
+
 TickWatch::TickWatch(TForm1& form) {
     auto* timer = Control<QTimer>(form, "Timer2");
     timer->installEventFilter(this);

@@ -75,6 +75,8 @@ std::string Str(const QStringList& texts);
 // Makes the window the one that takes the keys. (A dialog counts as active while its parent
 // still has the focus, and keys sent to that parent are dropped: it is blocked by the dialog.)
 ::testing::AssertionResult Activate(QWidget& window);
+// Gives the control the focus as the operator's click or Tab would.
+::testing::AssertionResult Focus(QWidget* widget);
 
 // Whether the window's tick is under way. The tick lets waiting events run, the test's own timers
 // among them: a modal handler of the test that waited inside it would hold the ticks.
