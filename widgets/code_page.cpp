@@ -29,6 +29,18 @@ constexpr std::array<char16_t, 128> kWindows1250High = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // F8
 };
 
+// The bytes of the characters up to the highest in the table (U+2122), 0 for none (8.5 KB): a
+// pasted job is converted character by character, and without it every letter beyond ASCII
+// would be a search of the 128 entries.
+constexpr std::size_t kHighestCharacter = 0x2122;
+constexpr std::array<unsigned char, kHighestCharacter + 1> Windows1250Bytes() {
+    std::array<unsigned char, kHighestCharacter + 1> bytes{};
+    for (std::size_t i = 0; i < kWindows1250High.size(); ++i)
+        bytes[kWindows1250High[i]] = static_cast<unsigned char>(0x80 + i);
+    return bytes;
+}
+constexpr auto kWindows1250Bytes = Windows1250Bytes();
+
 }  // namespace
 
 std::optional<CodePage> CodePageNumbered(int number) {
@@ -55,15 +67,10 @@ char32_t CharacterOf(CodePage page, unsigned char byte) {
 std::optional<unsigned char> ByteOf(CodePage page, char32_t character) {
     if (character < 0x80 || (page == CodePage::Latin1 && character < 0x100))
         return static_cast<unsigned char>(character);
-    if (page == CodePage::Latin1)
+    if (page == CodePage::Latin1 || character > kHighestCharacter ||
+        kWindows1250Bytes[character] == 0)
         return std::nullopt;
-    // A search of 128 entries: text is turned into bytes as the operator types or pastes it, a
-    // few characters at a time.
-    for (std::size_t i = 0; i < kWindows1250High.size(); ++i) {
-        if (kWindows1250High[i] == character)
-            return static_cast<unsigned char>(0x80 + i);
-    }
-    return std::nullopt;
+    return kWindows1250Bytes[character];
 }
 
 }  // namespace tarkelo

@@ -16,8 +16,8 @@ QString BytesToText(std::string_view bytes, CodePage page) {
 }
 
 std::optional<std::string> TextToBytes(const QString& text, CodePage page, QString* refused) {
-    std::string bytes;
-    bytes.reserve(std::size_t(text.size()));
+    std::string bytes(std::size_t(text.size()), '\0');
+    std::size_t out = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t character = text[i].unicode();
         qsizetype length = 1;
@@ -31,9 +31,10 @@ std::optional<std::string> TextToBytes(const QString& text, CodePage page, QStri
                 *refused = text.mid(i, length);
             return std::nullopt;
         }
-        bytes.push_back(static_cast<char>(*byte));
+        bytes[out++] = static_cast<char>(*byte);
         i += length - 1;
     }
+    bytes.resize(out);
     return bytes;
 }
 
