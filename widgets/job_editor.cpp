@@ -148,6 +148,7 @@ QString JobEditor::PlainText() const {
 void JobEditor::SetCodePage(CodePage page) {
     codePage_ = page;
     FontChanged();  // the bytes' characters and widths
+    top_.row = 0;   // rows change with the widths; the top line stays
 }
 
 // Rows ---------------------------------------------------------------------------------------
