@@ -15,12 +15,14 @@ constexpr std::string_view kProgram = "Program";
 constexpr std::string_view kParameters = "Parametry";
 constexpr std::string_view kSetup = "Nastaveni";
 constexpr std::string_view kStatistics = "Statistika";
+constexpr std::string_view kEditor = "Editor";
 
 constexpr std::string_view kComKey = "Com";
 constexpr std::string_view kBaudRateKey = "BaudRate";
 constexpr std::string_view kJobFileKey = "JmenoProgramu";
 constexpr std::string_view kIntervalKey = "Interval";
 constexpr std::string_view kPiecesKey = "Kusu";
+constexpr std::string_view kCodePageKey = "KodovaStranka";
 
 // A whole number from 0 up, or 0.
 std::int64_t ReadPieces(const std::string& text) {
@@ -78,6 +80,10 @@ void SaveWindowSettings(const WindowSettingsTarget& window, const std::string& p
     if (const auto pieces = window.PieceCount())
         update.Text().WriteString(kStatistics, kPiecesKey, std::to_string(*pieces));
     update.Commit();
+}
+
+std::optional<int> LoadCodePageNumber(const std::string& path) {
+    return ReadInteger(ReadProfileFile(path).ReadString(kEditor, kCodePageKey, ""));
 }
 
 }  // namespace tarkelo

@@ -43,4 +43,9 @@ void LoadWindowSettings(WindowSettingsTarget& window, const std::string& path);
 // written along with them when the window keeps one.
 void SaveWindowSettings(const WindowSettingsTarget& window, const std::string& path);
 
+// Editor/KodovaStranka: the number of the code page job text is shown and typed in (1250 for
+// Windows-1250, 28591 for Latin-1), set by hand in the file and never written by the program;
+// nothing when the key is missing or not an integer.
+std::optional<int> LoadCodePageNumber(const std::string& path);
+
 }  // namespace tarkelo

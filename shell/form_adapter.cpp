@@ -8,13 +8,14 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "core/error.h"
 #include "job/run_engine.h"
 #include "job/tick_period.h"
 #include "shell/error_box.h"
+#include "widgets/code_page_text.h"
 #include "widgets/job_editor.h"
 #include "widgets/label_caption.h"
 #include "widgets/lamp_shape.h"
-#include "widgets/latin1_text.h"
 #include "widgets/running_list.h"
 #include "widgets/state_label.h"
 
@@ -35,12 +36,22 @@ QLineEdit* FormAdapter::FieldEdit(Field field) const {
     return edits[static_cast<std::size_t>(field)];
 }
 
+std::string FormAdapter::FieldBytes(const QLineEdit& edit) const {
+    // The field's validator refuses what the code page cannot hold, and the texts set from bytes
+    // are the code page's own; a text set otherwise (a port name offered from a device's name)
+    // is refused here, by the error box, with the same words.
+    QString refused;
+    if (std::optional<std::string> bytes = TextToBytes(edit.text(), codePage_, &refused))
+        return std::move(*bytes);
+    throw Error(RefusalMessage(refused, codePage_).toStdString());
+}
+
 std::string FormAdapter::FieldText(Field field) const {
-    return TextToBytes(FieldEdit(field)->text());
+    return FieldBytes(*FieldEdit(field));
 }
 
 void FormAdapter::SetFieldText(Field field, std::string_view text) {
-    FieldEdit(field)->setText(BytesToText(text));
+    FieldEdit(field)->setText(BytesToText(text, codePage_));
 }
 
 // ---- The sequencer's controls ----
@@ -104,7 +115,7 @@ bool FormAdapter::RunStepsOn() const {
 }
 
 void FormAdapter::SetStatusLabel(int motor, std::string_view text) {
-    StateLabels().at(std::size_t(motor - 1))->SetText(BytesToText(text));
+    StateLabels().at(std::size_t(motor - 1))->SetText(BytesToText(text, codePage_));
 }
 
 void FormAdapter::ProcessWaitingEvents() {
@@ -115,17 +126,29 @@ void FormAdapter::SetTickInterval(int milliseconds) {
     c_.Timer2->setInterval(milliseconds);
 }
 void FormAdapter::SetTickLabel(std::string_view text) {
-    SetLabelCaption(*c_.Label18, BytesToText(text));
+    SetLabelCaption(*c_.Label18, BytesToText(text, codePage_));
 }
 
 // ---- The link's controls ----
 
 std::string FormAdapter::Edit1Text() const {
-    return TextToBytes(c_.Edit1->text());
+    return FieldBytes(*c_.Edit1);
 }
 void FormAdapter::SetEdit1Text(std::string text) {
-    c_.Edit1->setText(BytesToText(text));
+    c_.Edit1->setText(BytesToText(text, codePage_));
 }
+void FormAdapter::SetCodePage(CodePage page) {
+    codePage_ = page;
+    c_.Memo1->SetCodePage(page);
+    Model(*c_.ListBox1).SetCodePage(page);
+    auto refuseOutside = [page](QLineEdit* edit) {
+        delete qobject_cast<const CodePageValidator*>(edit->validator());
+        edit->setValidator(new CodePageValidator(page, edit));
+    };
+    for (const FieldInfo& field : kFields) refuseOutside(FieldEdit(field.field));
+    refuseOutside(c_.Edit1);
+}
+
 void FormAdapter::SetButton1Visible(bool visible) {
     c_.Button1->setVisible(visible);
 }

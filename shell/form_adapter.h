@@ -10,6 +10,7 @@
 #include "port/port_link.h"
 #include "settings/settings.h"
 #include "shell/form_layout.h"
+#include "widgets/code_page.h"
 
 class QLineEdit;
 class QPushButton;
@@ -75,7 +76,12 @@ class FormAdapter final : public SequencerControls,
     // for a live one; their last text stays.
     void GreyStateLabels(bool grey);
 
+    // Shows and takes the job text, the fields and the controller's texts in this code page;
+    // the fields refuse a character it cannot hold.
+    void SetCodePage(CodePage page);
+
   private:
+    std::string FieldBytes(const QLineEdit& edit) const;
     QLineEdit* FieldEdit(Field field) const;
     void SetRunButtonEnabled(QPushButton& button, bool enabled);
 
@@ -86,6 +92,7 @@ class FormAdapter final : public SequencerControls,
     const FormControls& c_;  // built after the adapter: read only once the window has them
     RunEngine* engine_ = nullptr;
     std::string jobFileName_;
+    CodePage codePage_ = CodePage::Latin1;
 };
 
 }  // namespace tarkelo

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -31,6 +32,7 @@
 #include "shell/error_box.h"
 #include "shell/interrupted_run.h"
 #include "shell/job_file_dialogs.h"
+#include "widgets/code_page_text.h"
 #include "widgets/form_fonts.h"
 #include "widgets/frame_limiter.h"
 #include "widgets/job_editor.h"
@@ -183,6 +185,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormShow() {
+    UseCodePageOfSettings();
     LoadWindowSettings(adapter_, SettingsFile());
     if (IsRegularFile(adapter_.JobFileName())) {
         c_.Memo1->SetText(ReadJobFile(adapter_.JobFileName()));
@@ -190,6 +193,16 @@ void TForm1::FormShow() {
     engine_->RecomputeParameters();
     portLink_->ShowPortNumber();
     continueQuestion_ = interrupted_->TakeOver(JournalPathFor(SettingsFile()));
+}
+
+void TForm1::UseCodePageOfSettings() {
+    const std::optional<int> number = LoadCodePageNumber(SettingsFile());
+    const std::optional<CodePage> named = number ? CodePageNumbered(*number) : std::nullopt;
+    if (number && !named) {
+        engine_->Status().SetNote("Neznama kodova stranka " + std::to_string(*number) +
+                                  " v Setup.ini");
+    }
+    adapter_.SetCodePage(named.value_or(DefaultCodePage(QLocale::system())));
 }
 
 bool TForm1::JobFileBusy() const {

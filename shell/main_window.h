@@ -92,6 +92,9 @@ class TForm1 : public QWidget {
   private:
     void BindEvents();
     void CentreOnDesktop();
+    // The code page Setup.ini names (an unknown one is named in the status line), else the one
+    // the user's locale writes in.
+    void UseCodePageOfSettings();
     std::string SettingsFile() const { return options_.settingsPath(); }
     // The settings file, its folder made first when it is the user's own and still missing.
     std::string SavingSettingsFile() const;

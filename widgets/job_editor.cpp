@@ -15,7 +15,7 @@
 #include <cmath>
 #include <limits>
 
-#include "widgets/latin1_text.h"
+#include "widgets/code_page_text.h"
 
 namespace tarkelo {
 
@@ -28,8 +28,8 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Bytes drawn as a blank of their own width: tabs, control and C1 bytes have no glyph.
-bool IsDrawnBlank(unsigned char c) {
+// Characters drawn as a blank of their own width: tabs, control and C1 characters have no glyph.
+bool IsDrawnBlank(char16_t c) {
     return c < 0x20 || (c >= 0x7F && c < 0xA0);
 }
 
@@ -52,10 +52,10 @@ void JobEditor::FontChanged() {
     drawn.setKerning(false);
     const QFontMetricsF metrics(drawn);
     const double space = metrics.horizontalAdvance(QLatin1Char(' '));
-    for (int c = 0; c < 256; ++c) {
-        advances_[std::size_t(c)] = IsDrawnBlank(static_cast<unsigned char>(c))
-                                        ? space
-                                        : metrics.horizontalAdvance(QChar(c));
+    for (std::size_t c = 0; c < 256; ++c) {
+        characters_[c] = char16_t(CharacterOf(codePage_, static_cast<unsigned char>(c)));
+        advances_[c] =
+            IsDrawnBlank(characters_[c]) ? space : metrics.horizontalAdvance(QChar(characters_[c]));
     }
     advances_['\t'] = 4 * space;
     rowHeight_ = std::max(1, int(std::ceil(metrics.height())));
@@ -151,7 +151,13 @@ void JobEditor::TakeText(JobText text) {
 }
 
 QString JobEditor::PlainText() const {
-    return BytesToText(text_.Bytes());
+    return BytesToText(text_.Bytes(), codePage_);
+}
+
+void JobEditor::SetCodePage(CodePage page) {
+    codePage_ = page;
+    FontChanged();  // the bytes' characters and widths
+    top_.row = 0;   // rows change with the widths; the top line stays
 }
 
 // Rows ---------------------------------------------------------------------------------------
@@ -262,12 +268,13 @@ void JobEditor::paintEvent(QPaintEvent* event) {
         auto drawRun = [&](std::size_t to) {
             if (to > run) {
                 painter.setPen(colours.color(QPalette::Text));
-                painter.drawText(QPointF(x, y + ascent_), BytesToText(bytes.substr(run, to - run)));
+                painter.drawText(QPointF(x, y + ascent_),
+                                 BytesToText(bytes.substr(run, to - run), codePage_));
                 x += XInRow(run, to);
             }
         };
         for (std::size_t i = begin; i < end; ++i) {
-            if (IsDrawnBlank(static_cast<unsigned char>(bytes[i]))) {
+            if (IsDrawnBlank(characters_[static_cast<unsigned char>(bytes[i])])) {
                 drawRun(i);
                 x += advances_[static_cast<unsigned char>(bytes[i])];
                 run = i + 1;
@@ -291,8 +298,8 @@ void JobEditor::paintEvent(QPaintEvent* event) {
             double cx = area.left();
             for (std::size_t i = begin; i < end; ++i) {
                 const auto c = static_cast<unsigned char>(bytes[i]);
-                if (!IsDrawnBlank(c))
-                    painter.drawText(QPointF(cx, y + ascent_), QString(QChar(c)));
+                if (!IsDrawnBlank(characters_[c]))
+                    painter.drawText(QPointF(cx, y + ascent_), QString(QChar(characters_[c])));
                 cx += advances_[c];
             }
             painter.restore();
@@ -337,7 +344,14 @@ void JobEditor::InsertTyped(const QString& text) {
     QString kept = text;
     kept.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
         .replace(QChar::LineSeparator, QLatin1Char('\n'));
-    Edit(std::min(anchor_, cursor_), std::max(anchor_, cursor_), TextToBytes(kept),
+    QString refused;
+    const std::optional<std::string> bytes = TextToBytes(kept, codePage_, &refused);
+    if (!bytes) {
+        ShowRefusal(*this, inputMethodQuery(Qt::ImCursorRectangle).toRect().bottomLeft(),
+                    RefusalMessage(refused, codePage_));
+        return;
+    }
+    Edit(std::min(anchor_, cursor_), std::max(anchor_, cursor_), *bytes,
          !HasSelection() && !kept.contains(QLatin1Char('\n')));
 }
 
@@ -368,7 +382,7 @@ void JobEditor::Copy() const {
         return;
     const std::size_t from = std::min(anchor_, cursor_);
     const std::string_view bytes = text_.Bytes().substr(from, std::max(anchor_, cursor_) - from);
-    QApplication::clipboard()->setText(BytesToText(bytes));
+    QApplication::clipboard()->setText(BytesToText(bytes, codePage_));
 }
 
 void JobEditor::Cut() {

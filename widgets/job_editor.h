@@ -12,6 +12,7 @@
 #include "job/line_list.h"
 #include "job/row_wrap.h"
 #include "job/split_lines.h"
+#include "widgets/code_page.h"
 
 namespace tarkelo {
 
@@ -35,6 +36,10 @@ class JobEditor : public QFrame {
     const JobText& Content() const { return text_; }
     // The whole text, one character per byte, lines separated by '\n'.
     QString PlainText() const;
+    // The code page the bytes are shown and typed in (Latin-1 until set). A typed or pasted
+    // character it cannot hold is refused with a message; the text stays as it was.
+    void SetCodePage(CodePage page);
+    CodePage TextCodePage() const { return codePage_; }
 
     // The lines as the editor shows them: a line wider than the editor becomes as many lines
     // as its rows, each with the bytes of its row (the blanks at which a row breaks stay at the
@@ -123,6 +128,8 @@ class JobEditor : public QFrame {
     std::size_t anchor_ = 0;
     double desiredX_ = -1;  // kept across moves up and down
     RowPos top_;
+    CodePage codePage_ = CodePage::Latin1;
+    std::array<char16_t, 256> characters_{};  // of each byte in the code page
     std::array<double, 256> advances_{};
     int rowHeight_ = 13;
     int ascent_ = 10;

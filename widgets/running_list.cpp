@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "widgets/code_page_text.h"
 #include "widgets/laid_text.h"
 
 namespace tarkelo {
@@ -93,6 +94,12 @@ void RunningListModel::SetLine(int index, std::string_view text) {
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
+void RunningListModel::SetCodePage(CodePage page) {
+    codePage_ = page;
+    if (Count() > 0)  // the rows show other characters; the selection stays
+        emit dataChanged(index(0), index(Count() - 1), {Qt::DisplayRole});
+}
+
 int RunningListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : Count();
 }
@@ -102,7 +109,7 @@ QVariant RunningListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const std::string_view line = lines_.At(std::size_t(index.row()));
-    return QString::fromLatin1(line.data(), qsizetype(line.size()));
+    return BytesToText(line, codePage_);
 }
 
 RunningListView::RunningListView(QWidget* parent) : QListView(parent) {

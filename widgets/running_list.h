@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "job/line_list.h"
+#include "widgets/code_page.h"
 
 namespace tarkelo {
 
 // The lines of ListBox1, the running list, held as bytes in one buffer (a 1 M-line job costs
-// about 33 MB); only the rows on screen become text, one character per byte.
+// about 33 MB); only the rows on screen become text, one character per byte in the editor's code
+// page.
 class RunningListModel : public QAbstractListModel {
     Q_OBJECT
   public:
@@ -23,12 +25,14 @@ class RunningListModel : public QAbstractListModel {
     int Count() const { return int(lines_.Size()); }
     std::string Line(int index) const;
     void SetLine(int index, std::string_view text);
+    void SetCodePage(CodePage page);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
   private:
     LineList lines_;
+    CodePage codePage_ = CodePage::Latin1;
 };
 
 // ListBox1: one selected line at most, rows 13 pixels high. A click below the last row keeps the

@@ -302,6 +302,39 @@ TEST(WindowSettings, ClosingRewritesOwnKeysInPlaceAndKeepsTheRest) {
               "[Program]\r\nJmenoProgramu=job.txt\r\n");
 }
 
+// --- The editor's code page ------------------------------------------------------------------
+
+// Editor/KodovaStranka is read as a number and never written: closing leaves it as the operator
+// typed it, and the code page it names is still there for the next start.
+TEST(CodePageSetting, IsReadAsANumberAndKeptAsTyped) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::optional<int> number;
+    };
+    const Case cases[] = {
+        {"Windows-1250", "[Editor]\r\nKodovaStranka=1250\r\n", 1250},
+        {"Latin-1 after other keys", "[Editor]\nSirka=3\nKodovaStranka=28591\n", 28591},
+        {"blanks around the number", "[Editor]\nKodovaStranka =  1250  \n", 1250},
+        {"a number the program does not know", "[Editor]\nKodovaStranka=1252\n", 1252},
+        {"a name instead of a number", "[Editor]\nKodovaStranka=cp1250\n", std::nullopt},
+        {"empty", "[Editor]\nKodovaStranka=\n", std::nullopt},
+        {"in another section", "[Nastaveni]\nKodovaStranka=1250\n", std::nullopt},
+        {"no file content", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("Setup.ini");
+        WriteBytes(path, c.file);
+        EXPECT_EQ(LoadCodePageNumber(path), c.number);
+        FakeWindow window;
+        SaveWindowSettings(window, path);
+        EXPECT_EQ(LoadCodePageNumber(path), c.number);
+        EXPECT_EQ(ReadBytes(path).substr(0, std::string(c.file).size()), c.file);
+    }
+}
+
 // --- Where the file lives ------------------------------------------------------------------
 
 TEST(SettingsPath, LiesBesideTheExecutableWhateverTheWorkingDirectory) {

@@ -22,7 +22,6 @@
 
 #include "shell/error_box.h"
 #include "widgets/job_editor.h"
-#include "widgets/latin1_text.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {

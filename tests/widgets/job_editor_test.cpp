@@ -9,10 +9,12 @@
 #include <QFontMetricsF>
 #include <QTest>
 #include <QWheelEvent>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tooltip_probe.h"
 #include "widgets/form_fonts.h"
 
 namespace tarkelo::testing {
@@ -125,15 +127,106 @@ TEST_F(Editor, CopyAndPasteCarryLinesAndEveryLatin1Byte) {
     QTest::keyClick(memo, Qt::Key_Return);
     QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Bytes(), "M1=\xE9*\nM2=b*\nM1=\xE9*\nM2=b*");
-    // Text from elsewhere: any line breaks, characters beyond Latin-1 become "?".
-    QApplication::clipboard()->setText(QStringLiteral("A\r\nB\u2028\u010D"));
+    // Text from elsewhere: any line breaks.
+    QApplication::clipboard()->setText(QStringLiteral("A\r\nB\u2028C"));
     memo->SetText("");
     QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(Bytes(), "A\nB\n?");
+    EXPECT_EQ(Bytes(), "A\nB\nC");
     QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(memo, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(Bytes(), "");
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("A\nB\n?"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("A\nB\nC"));
+}
+
+// Typed and pasted text becomes the code page's bytes; a character the code page cannot hold is
+// refused with a message and the text stays as it was, never a "?".
+TEST_F(Editor, InputTakesTheCodePagesBytesOrIsRefusedWithAMessage) {
+    struct Case {
+        const char* name;
+        CodePage page;
+        const char* before;
+        QString typed;
+        QString pasted;
+        const char* after;
+        QString message;
+    };
+    const QString none;
+    const Case cases[] = {
+        {"r with caron typed in Windows-1250", CodePage::Windows1250, "M1=", QStringLiteral("ř"),
+         none, "M1=\xF8", none},
+        {"a Czech phrase pasted in Windows-1250", CodePage::Windows1250, "; ", none,
+         QStringLiteral("Žluťoučký kůň\n€"), "; \x8Elu\x9Dou\xE8k\xFD k\xF9\xF2\n\x80", none},
+        {"e with acute typed in Latin-1, as always", CodePage::Latin1, "M1=", QStringLiteral("é"),
+         none, "M1=\xE9", none},
+        {"r with caron typed in Latin-1", CodePage::Latin1, "M1=5*", QStringLiteral("ř"), none,
+         "M1=5*", QStringLiteral("Znak ř nelze zapsat v kodove strance Latin-1")},
+        {"a paste with one character outside Latin-1", CodePage::Latin1, "M1=5*", none,
+         QStringLiteral("ab€c"), "M1=5*",
+         QStringLiteral("Znak € nelze zapsat v kodove strance Latin-1")},
+        {"o with stroke typed in Windows-1250", CodePage::Windows1250, "M1=5*", QStringLiteral("ø"),
+         none, "M1=5*", QStringLiteral("Znak ø nelze zapsat v kodove strance Windows-1250")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memo->SetCodePage(c.page);
+        memo->SetText(c.before);
+        QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+        const testing::TooltipProbe shown(*memo);
+        if (!c.typed.isEmpty()) {
+            QTest::sendKeyEvent(QTest::Click, memo, Qt::Key(c.typed.front().toUpper().unicode()),
+                                c.typed, Qt::NoModifier);
+        } else {
+            QApplication::clipboard()->setText(c.pasted);
+            QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        }
+        EXPECT_EQ(Bytes(), c.after);
+        EXPECT_EQ(shown.Shown(), c.message);
+    }
+}
+
+// A byte is drawn, measured and copied as its code page's character: 0x8A is "Š" in Windows-1250,
+// drawn with ink and as wide as that letter, and a C1 control in Latin-1, a blank as wide as a
+// space.
+TEST_F(Editor, BytesAreDrawnAsTheCodePagesCharacters) {
+    struct Case {
+        const char* name;
+        CodePage page;
+        QChar character;  // of the byte
+        QChar measure;    // the character as wide as the byte is drawn
+        bool inked;
+    };
+    const Case cases[] = {
+        {"capital S with caron in Windows-1250", CodePage::Windows1250, QChar(u'Š'), QChar(u'Š'),
+         true},
+        {"a C1 control in Latin-1", CodePage::Latin1, QChar(u'\u008A'), QChar(u' '), false},
+    };
+    QFont drawn = memo->font();
+    drawn.setKerning(false);
+    const QFontMetricsF metrics(drawn);
+    const QRect area = memo->contentsRect().adjusted(4, 4, -4, -4);
+    const int rowHeight = int(std::ceil(metrics.height()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memo->SetCodePage(c.page);
+        memo->SetText("\x8A\x8A\x8A\x8A\x8A\x8A");
+        QTest::keyClick(memo, Qt::Key_End);
+        const QRect cursor =
+            static_cast<QWidget*>(memo)->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        EXPECT_EQ(cursor.x(), int(area.left() + 6 * metrics.horizontalAdvance(c.measure)));
+
+        const QImage image =
+            memo->grab(QRect(area.left(), area.top(), cursor.x() - area.left() - 1, rowHeight))
+                .toImage();
+        const QRgb background = memo->palette().color(QPalette::Base).rgb();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) inked += image.pixel(x, y) != background;
+        EXPECT_EQ(inked > 0, c.inked) << inked << " pixels differ from the background";
+
+        QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), QString(6, c.character));
+    }
 }
 
 TEST_F(Editor, ClickPlacesTheCursorWhereTheCharacterIs) {

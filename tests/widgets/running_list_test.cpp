@@ -102,5 +102,28 @@ TEST_F(RunningList, TheWheelScrollsALockedListWithoutMovingTheSelection) {
     EXPECT_EQ(view.SelectedRow(), 0);
 }
 
+// The list shows the lines in the editor's code page; choosing it during a run keeps the line the
+// run stands on.
+TEST(RunningListText, LinesAreShownInTheCodePage) {
+    RunningListModel model;
+    RunningListView view;
+    view.setModel(&model);
+    model.Fill(LineList{"M1=1*",
+                        "; \xE8\xE1st \xF8"
+                        "ezu",
+                        "M2=\x8A*"});
+    view.SelectRow(1);
+    auto shown = [&](int row) { return model.data(model.index(row, 0)).toString(); };
+    EXPECT_EQ(shown(1), QString::fromLatin1("; \xE8\xE1st \xF8"
+                                            "ezu"));
+    model.SetCodePage(CodePage::Windows1250);
+    EXPECT_EQ(shown(1), QStringLiteral("; část řezu"));
+    EXPECT_EQ(shown(2), QStringLiteral("M2=Š*"));
+    EXPECT_EQ(model.Line(1),
+              "; \xE8\xE1st \xF8"
+              "ezu");
+    EXPECT_EQ(view.SelectedRow(), 1);
+}
+
 }  // namespace
 }  // namespace tarkelo
