@@ -28,7 +28,8 @@ class WindowSettingsTarget : public virtual ParameterFields {
 
 // Section Serial: Com and BaudRate, by default those of a PortSettings{} (no port, 4800).
 PortSettings LoadPortSettings(const std::string& path);
-// Throws tarkelo::Error("Unable to write to <path>"); then nothing of the operation is written.
+// Throws tarkelo::Error("Unable to write to <path> (<reason>)"); then nothing of the operation is
+// written.
 void SavePortSettings(const PortSettings& port, const std::string& path);
 // The two operations on the settings file that `path` names at each call.
 PortSettingsStore PortSettingsFile(std::function<std::string()> path);
@@ -38,7 +39,7 @@ PortSettingsStore PortSettingsFile(std::function<std::string()> path);
 // bar position.
 void LoadWindowSettings(WindowSettingsTarget& window, const std::string& path);
 // Writes Program, Parametry and Nastaveni; Interval is the tick period. Throws
-// tarkelo::Error("Unable to write to <path>"); then nothing of the operation is written.
+// tarkelo::Error("Unable to write to <path> (<reason>)"); then nothing of the operation is written.
 // Statistika/Kusu, the piece counter, is read (0 unless it is a whole number from 0 up) and
 // written along with them when the window keeps one.
 void SaveWindowSettings(const WindowSettingsTarget& window, const std::string& path);

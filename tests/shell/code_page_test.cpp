@@ -35,16 +35,9 @@ void TypeCharacter(QWidget* widget, const QString& character) {
                         character, Qt::NoModifier);
 }
 
-// "Ulozit" into the folder's file `name`, its whole path typed into the dialog's name field.
+// "Ulozit" into the folder's file `name`.
 void SaveAs(TForm1& form, const TempDir& folder, const QString& name) {
-    const QString path = folder.Path(name);
-    auto answered = std::make_shared<bool>(false);
-    OnNextModal<QFileDialog>([path, answered](QFileDialog& dialog) {
-        *answered = true;
-        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        name->setText(path);
-        QTest::keyClick(name, Qt::Key_Return);
-    });
+    auto answered = AnswerFileDialog(folder.Path(name));
     Click(Control<QPushButton>(form, "Button3"));
     EXPECT_TRUE(WaitFor([&] { return *answered && !form.JobFileBusy(); }));
 }

@@ -3,10 +3,17 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <utility>
 
@@ -73,6 +80,45 @@ std::shared_ptr<BoxSeen> ExpectBox() {
         }
     });
     return seen;
+}
+
+// Answers the next file dialog: types the name and presses Enter, or presses Escape.
+std::shared_ptr<bool> AnswerFileDialog(const QString& name) {
+    auto answered = std::make_shared<bool>(false);
+    OnNextModal<QFileDialog>([name, answered](QFileDialog& modal) {
+        QFileDialog* dialog = &modal;
+        *answered = true;
+        if (name.isNull()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        // The operator is in the folder already (the dialog's own navigation is not ours to
+        // test) and types the file's name.
+        const QFileInfo chosen(name);
+        dialog->setDirectory(chosen.absolutePath());
+        QTest::qWait(50);  // the dialog reads the folder in the background
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        edit->clear();
+        QTest::keyClicks(edit, chosen.fileName());
+        QTest::qWait(50);
+        // The completer's list of names, if it popped up, would take the click.
+        if (edit->completer() != nullptr && edit->completer()->popup()->isVisible()) {
+            QTest::keyClick(edit->completer()->popup(), Qt::Key_Escape);
+        }
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen
+                                                  ? QDialogButtonBox::Open
+                                                  : QDialogButtonBox::Save);
+        QTest::mouseClick(accept, Qt::LeftButton);
+        // A dialog that did not take the name would hold the test forever.
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog did not take " << name.toStdString() << " typed as "
+                          << edit->text().toStdString() << ", button enabled "
+                          << accept->isEnabled();
+            dialog->reject();
+        }
+    });
+    return answered;
 }
 
 void Click(QWidget* widget) {

@@ -56,6 +56,9 @@ struct BoxSeen {
 };
 // Records the next message box and closes it with a click on its OK button.
 std::shared_ptr<BoxSeen> ExpectBox();
+// Answers the next file dialog as the operator does: in the folder of `name`, types its file name
+// and presses the dialog's Open or Save; a null `name` presses Escape. True once it has answered.
+std::shared_ptr<bool> AnswerFileDialog(const QString& name);
 
 // Clicks a button with the mouse, as the operator does.
 void Click(QWidget* widget);
