@@ -233,6 +233,25 @@ struct Jitter {
     double Quantile(double q) const { return tarkelo::bench::Quantile(deviationsMs, q); }
 };
 
+// Writes a job of a million passes of three commands and a Setup.ini that runs it at the 10 ms
+// tick on the simulator's `link`.
+void WriteLoopingRun(const QTemporaryDir& folder, const QString& link,
+                     const std::string& settings) {
+    const std::string job = folder.filePath(QStringLiteral("job.txt")).toStdString();
+    std::ofstream(job, std::ios::binary) << "LOOP\r\nM1=1*\r\nM2=2*\r\nM3=3*\r\nENDL\r\n";
+    std::ofstream(settings, std::ios::binary | std::ios::trunc)
+        << "[Serial]\r\nCom=COM" << link.toStdString() << "\r\n[Program]\r\nJmenoProgramu=" << job
+        << "\r\n[Parametry]\r\nCyklu=1000000\r\n[Nastaveni]\r\nInterval=10\r\n";
+}
+
+// Shows the window, waits up to 5 s for its port and presses "Start"; `clock` runs from the show.
+void StartOnceConnected(tarkelo::TForm1& form, QElapsedTimer& clock) {
+    form.show();
+    clock.start();
+    while (!form.ComPort().Connected() && clock.elapsed() < 5000) QTest::qWait(10);
+    form.findChild<QPushButton*>(QStringLiteral("Button4"))->click();
+}
+
 void StatusLine(const std::string& settings, double seconds) {
     QTemporaryDir folder;
     const QString link = folder.filePath(QStringLiteral("link"));
@@ -242,18 +261,10 @@ void StatusLine(const std::string& settings, double seconds) {
         return;
     }
     // A loop long enough to run through every round: each advance changes the status line.
-    const std::string job = folder.filePath(QStringLiteral("job.txt")).toStdString();
-    std::ofstream(job, std::ios::binary) << "LOOP\r\nM1=1*\r\nM2=2*\r\nM3=3*\r\nENDL\r\n";
-    std::ofstream(settings, std::ios::binary | std::ios::trunc)
-        << "[Serial]\r\nCom=COM" << link.toStdString() << "\r\n[Program]\r\nJmenoProgramu=" << job
-        << "\r\n[Parametry]\r\nCyklu=1000000\r\n[Nastaveni]\r\nInterval=10\r\n";
-
+    WriteLoopingRun(folder, link, settings);
     tarkelo::TForm1 form(Options(settings));
-    form.show();
     QElapsedTimer clock;
-    clock.start();
-    while (!form.ComPort().Connected() && clock.elapsed() < 5000) QTest::qWait(10);
-    form.findChild<QPushButton*>(QStringLiteral("Button4"))->click();
+    StartOnceConnected(form, clock);
 
     auto* tick = form.findChild<QTimer*>(QStringLiteral("Timer2"));
     auto* statusTimer = form.findChild<QTimer*>(QStringLiteral("StatusTimer"));
@@ -332,18 +343,10 @@ void TypingIntoPortField(const std::string& settings, double seconds) {
         std::fprintf(stderr, "%s\n", failure.c_str());
         return;
     }
-    const std::string job = folder.filePath(QStringLiteral("job.txt")).toStdString();
-    std::ofstream(job, std::ios::binary) << "LOOP\r\nM1=1*\r\nM2=2*\r\nM3=3*\r\nENDL\r\n";
-    std::ofstream(settings, std::ios::binary | std::ios::trunc)
-        << "[Serial]\r\nCom=COM" << link.toStdString() << "\r\n[Program]\r\nJmenoProgramu=" << job
-        << "\r\n[Parametry]\r\nCyklu=1000000\r\n[Nastaveni]\r\nInterval=10\r\n";
-
+    WriteLoopingRun(folder, link, settings);
     tarkelo::TForm1 form(Options(settings));
-    form.show();
     QElapsedTimer clock;
-    clock.start();
-    while (!form.ComPort().Connected() && clock.elapsed() < 5000) QTest::qWait(10);
-    form.findChild<QPushButton*>(QStringLiteral("Button4"))->click();
+    StartOnceConnected(form, clock);
     auto* tick = form.findChild<QTimer*>(QStringLiteral("Timer2"));
     auto* field = form.findChild<QLineEdit*>(QStringLiteral("Edit1"));
     field->setFocus();
