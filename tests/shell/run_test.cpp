@@ -231,7 +231,7 @@ TEST(RunKeys, SpaceAndEnterAfterARunButtonWentOffPressNothingElse) {
         QStringList simulatorOptions;
         std::vector<const char*> clicks;
         bool runToEnd;
-        QStringList sentBySpace;  // what pressing the focused button again sends
+        QStringList sentByEachKey;  // what pressing the focused button again sends
     };
     const Case cases[] = {
         // Start goes off under the mouse; next in the tab order is "Restart".
@@ -260,11 +260,13 @@ TEST(RunKeys, SpaceAndEnterAfterARunButtonWentOffPressNothingElse) {
         ASSERT_TRUE(WaitFor([&] { return form.Engine().Link().PendingCommand.empty(); }));
         ASSERT_TRUE(machine.TicksGoOn());
         RunState expected = state();
-        expected.sent += c.sentBySpace;
-
-        PressKey(Qt::Key_Space);
-        PressKey(Qt::Key_Return);
-        PressKey(Qt::Key_Enter);
+        // One key at a time, each given a tick to send what it pressed: two presses of STOP
+        // within one tick are one STOP on the line.
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+            PressKey(key);
+            ASSERT_TRUE(WaitFor([&] { return form.Engine().Link().PendingCommand.empty(); }));
+            expected.sent += c.sentByEachKey;
+        }
         ASSERT_TRUE(machine.TicksGoOn(6));
         EXPECT_EQ(state(), expected);
     }
