@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarkelo {
+
+// How a run in the production record ended. The record keeps the short names ("hotovo", ...);
+// the production window and the report show the texts (EndingText).
+enum class RunEnding {
+    Going,        // "bezi": no end written yet (a run under way, or one a crash cut short)
+    Finished,     // "Hotovo": the last line was taken
+    Stopped,      // "STOP"
+    Closed,       // the window was closed during the run
+    LinkLost,     // the run was held for a lost link when it ended (closed or stopped)
+    Interrupted,  // found still going at the next start: a kill, a crash or a power cut
+};
+const char* EndingName(RunEnding ending);  // "bezi", "hotovo", "stop", "zavreno", "spojeni", ...
+const char* EndingText(RunEnding ending);  // "Bezi", "Hotovo", "STOP", "Zavreno", ...
+std::optional<RunEnding> EndingFromName(const std::string& name);
+
+// One run as the record holds it. Times are milliseconds since the Unix epoch (UTC); days and
+// hours are counted in local time.
+struct RunRow {
+    std::int64_t id = 0;
+    std::int64_t startedMs = 0;
+    std::optional<std::int64_t> endedMs;
+    RunEnding ending = RunEnding::Going;
+    std::string jobFile;  // the job file's name at "Start", empty for an unsaved job
+    std::string jobHash;  // FNV-1a (16 hex digits) of the lines that ran
+    // The parameter fields' texts at "Start", keyed by their Setup.ini keys (Cyklu, a, b, delka,
+    // K1, e, f), and the tick period in ms.
+    std::vector<std::pair<std::string, std::string>> parameters;
+    int intervalMs = 0;
+    std::optional<std::int64_t> piecesPlanned;  // none when the run's end is not known
+    std::int64_t piecesMade = 0;
+    std::int64_t pausedMs = 0;
+    int linkLosses = 0;
+    int lostCommandWarnings = 0;  // "mozna nedosel"
+    bool operator==(const RunRow&) const = default;
+};
+
+// The file that belongs to a settings file: "Vyroba.sqlite" beside it, or, where the settings live
+// in the user's config folder (`inConfigFolder`), in the user's data folder:
+// $XDG_DATA_HOME/tarkelo/
+// ($XDG_DATA_HOME when absolute, else ~/.local/share).
+std::string RecordPathFor(const std::string& settingsPath, bool inConfigFolder);
+
+}  // namespace tarkelo

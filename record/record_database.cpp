@@ -1,0 +1,122 @@
+#include "record/record_database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <atomic>
+#include <filesystem>
+
+namespace tarkelo {
+
+namespace {
+
+// Step i brings a file of version i to version i + 1 (step 0 creates the first version).
+const char* const kSteps[][8] = {
+    {
+        "CREATE TABLE runs ("
+        " id INTEGER PRIMARY KEY,"
+        " started_ms INTEGER NOT NULL,"
+        " ended_ms INTEGER,"
+        " ending TEXT NOT NULL DEFAULT 'bezi',"
+        " job_file TEXT NOT NULL DEFAULT '',"
+        " job_hash TEXT NOT NULL DEFAULT '',"
+        " interval_ms INTEGER NOT NULL DEFAULT 0,"
+        " pieces_planned INTEGER,"
+        " pieces_made INTEGER NOT NULL DEFAULT 0,"
+        " paused_ms INTEGER NOT NULL DEFAULT 0,"
+        " link_losses INTEGER NOT NULL DEFAULT 0,"
+        " lost_command_warnings INTEGER NOT NULL DEFAULT 0)",
+        // The parameter fields' texts at "Start", keyed by their Setup.ini keys.
+        "CREATE TABLE run_parameters ("
+        " run INTEGER NOT NULL REFERENCES runs(id),"
+        " key TEXT NOT NULL,"
+        " value TEXT NOT NULL,"
+        " PRIMARY KEY (run, key))",
+        "CREATE TABLE pieces ("
+        " run INTEGER NOT NULL REFERENCES runs(id),"
+        " number INTEGER NOT NULL,"
+        " made_ms INTEGER NOT NULL,"
+        " PRIMARY KEY (run, number))",
+        "CREATE INDEX pieces_by_time ON pieces(made_ms)",
+        "CREATE INDEX runs_by_start ON runs(started_ms)",
+        nullptr,
+    },
+};
+static_assert(std::size(kSteps) == kRecordSchemaVersion);
+
+QString NextConnectionName() {
+    static std::atomic<int> count{0};
+    return QStringLiteral("tarkelo-record-%1").arg(count.fetch_add(1));
+}
+
+}  // namespace
+
+RecordDatabase::~RecordDatabase() {
+    if (name_.isEmpty())
+        return;
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+bool RecordDatabase::Fail(const QString& what) {
+    error_ = (what + QStringLiteral(": ") + db_.lastError().text()).toStdString();
+    db_.close();
+    return false;
+}
+
+bool RecordDatabase::Open(const std::string& path, Mode mode) {
+    std::error_code ignored;
+    if (mode == Mode::Read && !std::filesystem::exists(path, ignored)) {
+        error_ = path + ": zadny zaznam";
+        return false;
+    }
+    name_ = NextConnectionName();
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+    db_.setDatabaseName(QString::fromStdString(path));
+    if (mode == Mode::Read)
+        db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+    else
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    if (!db_.open())
+        return Fail(QString::fromStdString(path));
+    QSqlQuery query(db_);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return Fail(QString::fromStdString(path));
+    const int version = query.value(0).toInt();
+    if (version > kRecordSchemaVersion) {
+        if (mode == Mode::Write) {
+            error_ = path + ": zaznam novejsi verze programu";
+            db_.close();
+            return false;
+        }
+        return true;
+    }
+    if (mode == Mode::Read)
+        return true;  // an older file reads as it is; the next writer brings it up to date
+    // WAL: a piece's transaction appends to the log, and a kill at any moment leaves a file that
+    // opens with every committed piece. FULL: each commit is on the disk before it returns.
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+        !query.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+        return Fail(QString::fromStdString(path));
+    if (version == kRecordSchemaVersion)
+        return true;
+    if (!db_.transaction())
+        return Fail(QString::fromStdString(path));
+    for (int step = version; step < kRecordSchemaVersion; ++step) {
+        for (const char* const* sql = kSteps[step]; *sql != nullptr; ++sql) {
+            if (!query.exec(QString::fromLatin1(*sql))) {
+                db_.rollback();
+                return Fail(QString::fromStdString(path));
+            }
+        }
+    }
+    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kRecordSchemaVersion)) ||
+        !db_.commit()) {
+        db_.rollback();
+        return Fail(QString::fromStdString(path));
+    }
+    return true;
+}
+
+}  // namespace tarkelo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <string>
+
+namespace tarkelo {
+
+// The production record's schema, version by version. The file's `PRAGMA user_version` says which
+// it holds; opening a file of an older version brings it up to kRecordSchemaVersion step by step,
+// in one transaction. A file written by a newer program is opened to read only.
+inline constexpr int kRecordSchemaVersion = 1;
+
+// An open record: a Qt SQL connection of its own (a connection belongs to the thread that opened
+// it), closed and removed when this goes.
+class RecordDatabase {
+  public:
+    enum class Mode { Write, Read };
+    RecordDatabase() = default;
+    RecordDatabase(const RecordDatabase&) = delete;
+    RecordDatabase& operator=(const RecordDatabase&) = delete;
+    ~RecordDatabase();
+
+    // Opens (and for Write creates, in WAL mode, or migrates) the record at `path`. False with
+    // Error() set when it cannot: a read-only folder, a damaged file, a newer schema for Write, a
+    // missing file for Read.
+    bool Open(const std::string& path, Mode mode);
+    bool IsOpen() const { return db_.isOpen(); }
+    QSqlDatabase& Db() { return db_; }
+    const std::string& Error() const { return error_; }
+
+  private:
+    bool Fail(const QString& what);
+    QSqlDatabase db_;
+    QString name_;
+    std::string error_;
+};
+
+}  // namespace tarkelo
