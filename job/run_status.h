@@ -80,6 +80,8 @@ class RunStatus final : public RunEvents {
     // (see FindLoop: an inner loop's passes make no pieces); a job without a loop end makes one
     // piece when it runs to its end.
     std::int64_t Pieces() const { return pieces_; }
+    // The command that may have been lost with the port ("mozna nedosel"), empty when none.
+    const std::string& SuspectCommand() const { return suspectCommand_; }
     void SetPieces(std::int64_t pieces) { pieces_ = pieces; }
     // A warning the status line shows in red at its end until the next "Start" (a run journal that
     // cannot be written, an interrupted run that cannot be continued); empty for none.

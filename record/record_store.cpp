@@ -1,0 +1,209 @@
+#include "record/record_store.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <map>
+
+namespace tarkelo {
+
+namespace {
+
+QVariant Optional(const std::optional<std::int64_t>& value) {
+    return value ? QVariant(static_cast<qlonglong>(*value)) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+QString Text(const std::string& bytes) {
+    // Job names and parameter texts are the operator's bytes; they go in as they are.
+    return QString::fromUtf8(bytes);
+}
+
+}  // namespace
+
+bool RecordStore::Fail(const char* what, const QString& error) {
+    error_ = std::string(what) + ": " + error.toStdString();
+    return false;
+}
+
+bool RecordStore::Open(const std::string& path) {
+    if (!database_.Open(path, RecordDatabase::Mode::Write)) {
+        error_ = database_.Error();
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::int64_t> RecordStore::BeginRun(const RunRow& row) {
+    QSqlDatabase& db = database_.Db();
+    if (!db.transaction()) {
+        Fail("zacatek behu", db.lastError().text());
+        return std::nullopt;
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "INSERT INTO runs (started_ms, ended_ms, ending, job_file, job_hash, interval_ms,"
+        " pieces_planned, pieces_made, paused_ms, link_losses, lost_command_warnings)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    query.addBindValue(static_cast<qlonglong>(row.startedMs));
+    query.addBindValue(Optional(row.endedMs));
+    query.addBindValue(QString::fromLatin1(EndingName(row.ending)));
+    query.addBindValue(Text(row.jobFile));
+    query.addBindValue(Text(row.jobHash));
+    query.addBindValue(row.intervalMs);
+    query.addBindValue(Optional(row.piecesPlanned));
+    query.addBindValue(static_cast<qlonglong>(row.piecesMade));
+    query.addBindValue(static_cast<qlonglong>(row.pausedMs));
+    query.addBindValue(row.linkLosses);
+    query.addBindValue(row.lostCommandWarnings);
+    if (!query.exec()) {
+        Fail("zacatek behu", query.lastError().text());
+        db.rollback();
+        return std::nullopt;
+    }
+    const std::int64_t id = query.lastInsertId().toLongLong();
+    QSqlQuery parameter(db);
+    parameter.prepare(QStringLiteral("INSERT INTO run_parameters (run, key, value) VALUES (?, ?, ?)"));
+    for (const auto& [key, value] : row.parameters) {
+        parameter.addBindValue(static_cast<qlonglong>(id));
+        parameter.addBindValue(Text(key));
+        parameter.addBindValue(Text(value));
+        if (!parameter.exec()) {
+            Fail("parametry behu", parameter.lastError().text());
+            db.rollback();
+            return std::nullopt;
+        }
+    }
+    if (!db.commit()) {
+        Fail("zacatek behu", db.lastError().text());
+        db.rollback();
+        return std::nullopt;
+    }
+    return id;
+}
+
+bool RecordStore::AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs) {
+    QSqlDatabase& db = database_.Db();
+    if (!db.transaction())
+        return Fail("kus", db.lastError().text());
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO pieces (run, number, made_ms) VALUES (?, ?, ?)"));
+    query.addBindValue(static_cast<qlonglong>(run));
+    query.addBindValue(static_cast<qlonglong>(number));
+    query.addBindValue(static_cast<qlonglong>(madeMs));
+    QSqlQuery count(db);
+    count.prepare(QStringLiteral(
+        "UPDATE runs SET pieces_made = (SELECT count(*) FROM pieces WHERE run = ?) WHERE id = ?"));
+    count.addBindValue(static_cast<qlonglong>(run));
+    count.addBindValue(static_cast<qlonglong>(run));
+    if (!query.exec() || !count.exec()) {
+        const QString error =
+            query.lastError().isValid() ? query.lastError().text() : count.lastError().text();
+        db.rollback();
+        return Fail("kus", error);
+    }
+    if (!db.commit()) {
+        const QString error = db.lastError().text();
+        db.rollback();
+        return Fail("kus", error);
+    }
+    return true;
+}
+
+bool RecordStore::UpdateRun(const RunRow& row) {
+    QSqlQuery query(database_.Db());
+    query.prepare(QStringLiteral(
+        "UPDATE runs SET ended_ms = ?, ending = ?, pieces_planned = ?, paused_ms = ?,"
+        " link_losses = ?, lost_command_warnings = ? WHERE id = ?"));
+    query.addBindValue(Optional(row.endedMs));
+    query.addBindValue(QString::fromLatin1(EndingName(row.ending)));
+    query.addBindValue(Optional(row.piecesPlanned));
+    query.addBindValue(static_cast<qlonglong>(row.pausedMs));
+    query.addBindValue(row.linkLosses);
+    query.addBindValue(row.lostCommandWarnings);
+    query.addBindValue(static_cast<qlonglong>(row.id));
+    if (!query.exec())
+        return Fail("konec behu", query.lastError().text());
+    return true;
+}
+
+int RecordStore::MarkInterrupted() {
+    QSqlQuery query(database_.Db());
+    const bool done = query.exec(QStringLiteral(
+        "UPDATE runs SET ending = 'preruseno', ended_ms = coalesce("
+        " (SELECT max(made_ms) FROM pieces WHERE pieces.run = runs.id), started_ms)"
+        " WHERE ending = 'bezi'"));
+    if (!done) {
+        Fail("preruseny beh", query.lastError().text());
+        return -1;
+    }
+    return query.numRowsAffected();
+}
+
+std::vector<RunRow> ReadRuns(QSqlDatabase& db, std::optional<std::int64_t> sinceMs,
+                             std::optional<std::int64_t> untilMs) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT id, started_ms, ended_ms, ending, job_file, job_hash, interval_ms,"
+        " pieces_planned, pieces_made, paused_ms, link_losses, lost_command_warnings"
+        " FROM runs WHERE started_ms >= ? AND started_ms < ? ORDER BY started_ms DESC, id DESC"));
+    query.addBindValue(static_cast<qlonglong>(sinceMs.value_or(INT64_MIN)));
+    query.addBindValue(static_cast<qlonglong>(untilMs.value_or(INT64_MAX)));
+    std::vector<RunRow> runs;
+    std::map<std::int64_t, std::size_t> index;
+    if (!query.exec())
+        return runs;
+    while (query.next()) {
+        RunRow row;
+        row.id = query.value(0).toLongLong();
+        row.startedMs = query.value(1).toLongLong();
+        if (!query.value(2).isNull())
+            row.endedMs = query.value(2).toLongLong();
+        row.ending = EndingFromName(query.value(3).toString().toStdString())
+                         .value_or(RunEnding::Interrupted);
+        row.jobFile = query.value(4).toString().toStdString();
+        row.jobHash = query.value(5).toString().toStdString();
+        row.intervalMs = query.value(6).toInt();
+        if (!query.value(7).isNull())
+            row.piecesPlanned = query.value(7).toLongLong();
+        row.piecesMade = query.value(8).toLongLong();
+        row.pausedMs = query.value(9).toLongLong();
+        row.linkLosses = query.value(10).toInt();
+        row.lostCommandWarnings = query.value(11).toInt();
+        index[row.id] = runs.size();
+        runs.push_back(std::move(row));
+    }
+    if (runs.empty())
+        return runs;
+    // The parameters of the runs read, in one pass; the rowid keeps the order they were written in.
+    QSqlQuery parameters(db);
+    parameters.setForwardOnly(true);
+    parameters.prepare(QStringLiteral(
+        "SELECT run, key, value FROM run_parameters WHERE run BETWEEN ? AND ? ORDER BY rowid"));
+    parameters.addBindValue(static_cast<qlonglong>(index.begin()->first));
+    parameters.addBindValue(static_cast<qlonglong>(index.rbegin()->first));
+    if (parameters.exec()) {
+        while (parameters.next()) {
+            const auto found = index.find(parameters.value(0).toLongLong());
+            if (found != index.end())
+                runs[found->second].parameters.emplace_back(
+                    parameters.value(1).toString().toStdString(),
+                    parameters.value(2).toString().toStdString());
+        }
+    }
+    return runs;
+}
+
+std::vector<std::int64_t> ReadPieceTimes(QSqlDatabase& db, std::int64_t run) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT made_ms FROM pieces WHERE run = ? ORDER BY number"));
+    query.addBindValue(static_cast<qlonglong>(run));
+    std::vector<std::int64_t> times;
+    if (query.exec()) {
+        while (query.next()) times.push_back(query.value(0).toLongLong());
+    }
+    return times;
+}
+
+}  // namespace tarkelo

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "record/production_record.h"
+#include "record/record_database.h"
+
+namespace tarkelo {
+
+// Writes the production record, one statement set per call, each in a transaction of its own: a
+// kill between two calls leaves every call before it in the file. Synchronous: the window's
+// recorder calls it from a thread of its own (RunRecorder), tests and the benchmarks directly.
+class RecordStore {
+  public:
+    // Opens the record to write, creating or bringing it up to date. False with Error() set.
+    bool Open(const std::string& path);
+    const std::string& Error() const { return error_; }
+    QSqlDatabase& Db() { return database_.Db(); }
+
+    // A new run: its runs row and parameters. Its id, or nothing with Error() set.
+    std::optional<std::int64_t> BeginRun(const RunRow& row);
+    // A completed piece: its row and the run's count of pieces made.
+    bool AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs);
+    // The run's end, ending and counters as `row` has them (row.id names the run).
+    bool UpdateRun(const RunRow& row);
+    // Runs still "bezi" from an earlier process become "preruseno", ended at their last piece (or
+    // their start): found at start-up, before a new run begins. How many, or -1 on an error.
+    int MarkInterrupted();
+
+  private:
+    bool Fail(const char* what, const QString& error);
+    RecordDatabase database_;
+    std::string error_;
+};
+
+// The runs that started in [sinceMs, untilMs), newest first, with their parameters.
+std::vector<RunRow> ReadRuns(QSqlDatabase& db, std::optional<std::int64_t> sinceMs = std::nullopt,
+                             std::optional<std::int64_t> untilMs = std::nullopt);
+// The times of a run's pieces, in their order.
+std::vector<std::int64_t> ReadPieceTimes(QSqlDatabase& db, std::int64_t run);
+
+}  // namespace tarkelo

@@ -1,0 +1,197 @@
+#include "record/run_recorder.h"
+
+#include <chrono>
+
+#include "job/job_program.h"
+#include "job/run_engine.h"
+#include "record/record_store.h"
+
+namespace tarkelo {
+
+std::int64_t RunRecorder::SystemClock() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+RunRecorder::RunRecorder(std::string path, RunEngine& engine, Clock clock)
+    : path_(std::move(path)), engine_(engine), clock_(std::move(clock)) {
+    busy_ = true;  // opening the record: Flush waits for it
+    worker_ = std::thread([this] { Work(); });
+}
+
+RunRecorder::~RunRecorder() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+void RunRecorder::Work() {
+    RecordStore store;
+    bool open = store.Open(path_);
+    if (!open)
+        Failed(store.Error());
+    else if (store.MarkInterrupted() < 0)
+        Failed(store.Error());
+    std::unique_lock lock(mutex_);
+    busy_ = false;
+    idle_.notify_all();
+    for (;;) {
+        wake_.wait(lock, [this] { return closing_ || !tasks_.empty(); });
+        if (tasks_.empty())
+            break;  // closing, and everything queued is written
+        Task task = std::move(tasks_.front());
+        tasks_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        if (open)
+            task(store);
+        lock.lock();
+        busy_ = false;
+        if (tasks_.empty())
+            idle_.notify_all();
+    }
+    idle_.notify_all();
+}
+
+void RunRecorder::Queue(Task task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+}
+
+void RunRecorder::Flush() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return tasks_.empty() && !busy_; });
+}
+
+void RunRecorder::Failed(const std::string& error) {
+    std::lock_guard lock(mutex_);
+    if (error_.empty())
+        error_ = "Zaznam vyroby " + path_ + ": " + error;
+}
+
+std::string RunRecorder::TakeError() {
+    std::lock_guard lock(mutex_);
+    if (errorTaken_ || error_.empty())
+        return {};
+    errorTaken_ = true;  // said once: a record that fails keeps failing
+    return error_;
+}
+
+void RunRecorder::BeginRun(std::optional<std::int64_t> planned) {
+    const RunPosition position = engine_.Position();
+    RunRow row;
+    row.startedMs = clock_();
+    row.jobFile = jobFile_;
+    row.jobHash = position.jobFingerprint;
+    for (const FieldInfo& info : kFields) {
+        if (!info.derived)
+            row.parameters.emplace_back(
+                std::string(info.settingsKey),
+                position.fieldTexts[static_cast<std::size_t>(info.field)]);
+    }
+    row.intervalMs = engine_.TickInterval();
+    row.piecesPlanned = planned;
+    run_ = row;
+    standingSinceMs_.reset();
+    heldForLink_ = false;
+    Queue([this, row](RecordStore& store) {
+        rowId_ = store.BeginRun(row);
+        if (!rowId_)
+            Failed(store.Error());
+    });
+}
+
+void RunRecorder::QueueUpdate() {
+    Queue([this, row = *run_](RecordStore& store) {
+        if (!rowId_)
+            return;
+        RunRow update = row;
+        update.id = *rowId_;
+        if (!store.UpdateRun(update))
+            Failed(store.Error());
+    });
+}
+
+void RunRecorder::EndRun(RunEnding ending) {
+    if (!run_)
+        return;
+    GoOn();
+    run_->ending = ending;
+    run_->endedMs = clock_();
+    QueueUpdate();
+    run_.reset();
+}
+
+void RunRecorder::StandStill() {
+    if (run_ && !standingSinceMs_)
+        standingSinceMs_ = clock_();
+}
+
+void RunRecorder::GoOn() {
+    if (run_ && standingSinceMs_) {
+        run_->pausedMs += clock_() - *standingSinceMs_;
+        standingSinceMs_.reset();
+    }
+}
+
+void RunRecorder::RunStarted(const LoopSpan& loop, std::int32_t cycles) {
+    EndRun(RunEnding::Stopped);  // "Start" while a run was paused abandons it
+    BeginRun(RunEndKnown(loop, cycles) ? std::optional<std::int64_t>(cycles) : std::nullopt);
+}
+
+void RunRecorder::PassCompleted() {
+    if (!run_)
+        return;
+    const std::int64_t number = ++run_->piecesMade;
+    Queue([this, number, now = clock_()](RecordStore& store) {
+        if (rowId_ && !store.AddPiece(*rowId_, number, now))
+            Failed(store.Error());
+    });
+}
+
+void RunRecorder::PausePressed(bool paused) {
+    if (paused) {
+        StandStill();
+        return;
+    }
+    GoOn();
+    heldForLink_ = false;
+    if (run_)
+        QueueUpdate();
+}
+
+void RunRecorder::StopPressed() {
+    EndRun(heldForLink_ ? RunEnding::LinkLost : RunEnding::Stopped);
+}
+
+void RunRecorder::RunHeld(HoldReason reason) {
+    if (reason == HoldReason::Continuation && !run_) {
+        // A run interrupted by a crash, put back at start-up: a row of its own (the interrupted
+        // one holds the pieces made before). How many are left is not told here: none planned.
+        BeginRun(std::nullopt);
+    }
+    StandStill();
+    if (reason == HoldReason::LinkLost)
+        heldForLink_ = true;
+}
+
+void RunRecorder::PortClosed(bool deviceGone) {
+    if (!run_ || !deviceGone)
+        return;
+    ++run_->linkLosses;
+    if (!engine_.Status().SuspectCommand().empty())
+        ++run_->lostCommandWarnings;
+    QueueUpdate();
+}
+
+void RunRecorder::WindowClosed() {
+    EndRun(heldForLink_ ? RunEnding::LinkLost : RunEnding::Closed);
+}
+
+}  // namespace tarkelo

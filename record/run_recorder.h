@@ -1,0 +1,96 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "job/run_events.h"
+#include "record/production_record.h"
+
+namespace tarkelo {
+
+class RecordStore;
+class RunEngine;
+
+// Keeps the production record from the run's events: a row when a run starts (or an interrupted
+// one is continued), a row per completed piece, the row's end and counters when it ends. The
+// events arrive on the tick's thread and only queue the writes: a thread of the recorder's own
+// opens the record and writes it, one transaction per piece (about a millisecond each with the
+// fsyncs, none of it in the tick). A record that cannot be opened or written never stops a run:
+// the first failure is kept for the status line, and the writes after it are dropped.
+class RunRecorder final : public RunEvents {
+  public:
+    using Clock = std::function<std::int64_t()>;  // ms since the epoch
+    // Opens the record at `path` on the recorder's thread; runs still going there from an earlier
+    // process are marked "preruseno" first.
+    RunRecorder(std::string path, RunEngine& engine, Clock clock = SystemClock);
+    ~RunRecorder() override;  // writes what is queued, then closes the record
+    RunRecorder(const RunRecorder&) = delete;
+    RunRecorder& operator=(const RunRecorder&) = delete;
+
+    // The job file named in the record from the next "Start" on.
+    void SetJobFile(std::string name) { jobFile_ = std::move(name); }
+    // The window closes: a run under way ends "zavreno" (or "spojeni" when held for a lost link).
+    void WindowClosed();
+    // Waits until every write queued so far is done (tests, the report of a closing window).
+    void Flush();
+    // The first failure, once; empty when there was none since the last call.
+    std::string TakeError();
+
+    static std::int64_t SystemClock();
+
+    void RunStarted(const LoopSpan& loop, std::int32_t cycles) override;
+    void LineAdvanced() override {}
+    void PassCompleted() override;
+    void RunFinished() override { EndRun(RunEnding::Finished); }
+    void PausePressed(bool paused) override;
+    void RestartPressed() override {}
+    void StopPressed() override;
+    void DalPressed() override {}
+    void RunHeld(HoldReason reason) override;
+    void CommandWritten(std::string_view) override {}
+    void PortOpened() override {}
+    void PortClosed(bool deviceGone) override;
+    void ReplyReceived(int, MotorStatus) override {}
+
+  private:
+    using Task = std::function<void(RecordStore&)>;
+    void BeginRun(std::optional<std::int64_t> planned);
+    void EndRun(RunEnding ending);
+    void StandStill();  // a pause or a hold begins
+    void GoOn();        // it ends
+    void QueueUpdate();
+    void Queue(Task task);
+    void Work();
+    void Failed(const std::string& error);
+
+    std::string path_;
+    RunEngine& engine_;
+    Clock clock_;
+    std::string jobFile_;
+
+    // The run under way, as the tick's thread knows it; its id is the worker's.
+    std::optional<RunRow> run_;
+    std::optional<std::int64_t> standingSinceMs_;
+    bool heldForLink_ = false;
+
+    // The worker's: the row id of the run its tasks write to, none when its start failed.
+    std::optional<std::int64_t> rowId_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Task> tasks_;
+    bool busy_ = false;
+    bool closing_ = false;
+    std::string error_;
+    bool errorTaken_ = false;
+    std::thread worker_;
+};
+
+}  // namespace tarkelo
