@@ -1,0 +1,183 @@
+// The production record's file: what a run leaves in it, the runs a crash left going, files that
+// cannot be opened, and writes killed at random moments.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "acting_user.h"
+#include "killed_runs.h"
+#include "record/record_store.h"
+#include "temp_dir.h"
+
+namespace tarkelo {
+namespace {
+
+using namespace testing;
+
+RunRow ARun(std::int64_t startedMs, const char* job) {
+    RunRow row;
+    row.startedMs = startedMs;
+    row.jobFile = job;
+    row.jobHash = "0123456789abcdef";
+    row.parameters = {{"Cyklu", "3"}, {"a", "100"}, {"delka", "12,5"}, {"K1", "1,33"}};
+    row.intervalMs = 20;
+    row.piecesPlanned = 3;
+    return row;
+}
+
+int ScalarOf(QSqlDatabase& db, const char* sql) {
+    QSqlQuery query(db);
+    return query.exec(QString::fromLatin1(sql)) && query.next() ? query.value(0).toInt() : -1;
+}
+
+TEST(RecordStore, ARunsRowPiecesAndEndReadBackAsWritten) {
+    TempDir folder;
+    RecordStore store;
+    ASSERT_TRUE(store.Open(folder.File("Vyroba.sqlite"))) << store.Error();
+    RunRow first = ARun(1'000, "kabel.txt");
+    RunRow second = ARun(5'000, "drat.txt");
+    second.piecesPlanned.reset();
+    second.parameters.clear();
+    const auto firstId = store.BeginRun(first);
+    const auto secondId = store.BeginRun(second);
+    ASSERT_TRUE(firstId && secondId) << store.Error();
+    for (int n = 1; n <= 3; ++n) ASSERT_TRUE(store.AddPiece(*firstId, n, 1'000 + n * 100));
+    first.id = *firstId;
+    first.piecesMade = 3;
+    first.ending = RunEnding::Stopped;
+    first.endedMs = 2'000;
+    first.pausedMs = 250;
+    first.linkLosses = 2;
+    first.lostCommandWarnings = 1;
+    ASSERT_TRUE(store.UpdateRun(first)) << store.Error();
+    second.id = *secondId;
+
+    EXPECT_EQ(ReadRuns(store.Db()), (std::vector<RunRow>{second, first}));  // newest first
+    EXPECT_EQ(ReadRuns(store.Db(), 0, 5'000), std::vector<RunRow>{first});
+    EXPECT_EQ(ReadRuns(store.Db(), 5'000), std::vector<RunRow>{second});
+    EXPECT_EQ(ReadPieceTimes(store.Db(), *firstId), (std::vector<std::int64_t>{1'100, 1'200, 1'300}));
+    // A piece counted twice is refused, and the count stays.
+    EXPECT_FALSE(store.AddPiece(*firstId, 3, 1'400));
+    EXPECT_EQ(ReadRuns(store.Db(), 0, 5'000).at(0).piecesMade, 3);
+}
+
+TEST(RecordStore, RunsLeftGoingAreMarkedInterruptedAtTheirLastPiece) {
+    TempDir folder;
+    const std::string path = folder.File("Vyroba.sqlite");
+    {
+        RecordStore crashed;
+        ASSERT_TRUE(crashed.Open(path));
+        const auto withPieces = crashed.BeginRun(ARun(1'000, "a.txt"));
+        ASSERT_TRUE(crashed.AddPiece(*withPieces, 1, 1'500));
+        ASSERT_TRUE(crashed.AddPiece(*withPieces, 2, 1'700));
+        crashed.BeginRun(ARun(3'000, "b.txt"));  // no piece yet
+        RunRow finished = ARun(4'000, "c.txt");
+        finished.id = *crashed.BeginRun(finished);
+        finished.ending = RunEnding::Finished;
+        finished.endedMs = 4'500;
+        ASSERT_TRUE(crashed.UpdateRun(finished));
+    }
+    RecordStore next;
+    ASSERT_TRUE(next.Open(path));
+    EXPECT_EQ(next.MarkInterrupted(), 2);
+    std::vector<std::pair<RunEnding, std::optional<std::int64_t>>> ends;
+    for (const RunRow& row : ReadRuns(next.Db())) ends.emplace_back(row.ending, row.endedMs);
+    EXPECT_EQ(ends, (std::vector<std::pair<RunEnding, std::optional<std::int64_t>>>{
+                        {RunEnding::Finished, 4'500},
+                        {RunEnding::Interrupted, 3'000},
+                        {RunEnding::Interrupted, 1'700}}));
+    EXPECT_EQ(next.MarkInterrupted(), 0);
+}
+
+TEST(RecordStore, FilesThatCannotBeWrittenSayWhyAndAreLeftAsTheyWere) {
+    TempDir folder;
+    const std::string damaged = folder.File("damaged.sqlite");
+    WriteBytes(damaged, std::string(8192, 'x'));
+    const std::string newer = folder.File("newer.sqlite");
+    {
+        RecordStore store;
+        ASSERT_TRUE(store.Open(newer));
+        QSqlQuery(store.Db()).exec(QStringLiteral("PRAGMA user_version = 99"));
+    }
+    const std::filesystem::path locked = folder.Path() / "locked";
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms(0555));
+
+    struct Case {
+        const char* what;
+        std::string path;
+        RunAs user;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a file that is no record", damaged, RunAs::Self, "damaged.sqlite"},
+        {"a record of a newer program", newer, RunAs::Self, "novejsi verze"},
+        {"a folder the operator may not write", (locked / "Vyroba.sqlite").string(), RunAs::Nobody,
+         "Vyroba.sqlite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActingUser as(c.user);
+        RecordStore store;
+        EXPECT_FALSE(store.Open(c.path));
+        EXPECT_NE(store.Error().find(c.says), std::string::npos) << store.Error();
+    }
+    EXPECT_EQ(ReadBytes(damaged), std::string(8192, 'x'));
+    RecordDatabase reader;  // the newer record still reads
+    ASSERT_TRUE(reader.Open(newer, RecordDatabase::Mode::Read)) << reader.Error();
+    EXPECT_EQ(ScalarOf(reader.Db(), "PRAGMA user_version"), 99);
+}
+
+// Every piece the writer had committed is in the record after a SIGKILL at any moment, and the
+// file passes SQLite's own check.
+TEST(RecordStore, AKillAtAnyMomentLeavesAWholeRecordWithEveryCommittedPiece) {
+    const std::filesystem::path memory =
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    TempDir folder(memory);
+    const std::string record = folder.File("Vyroba.sqlite");
+    const std::string done = folder.File("done");
+    const KilledRunsTally tally = KillAtRandomMoments(
+        {RECORD_PROBE, record, done, "200"}, RunAs::Self, 120,
+        [&] {},  // each run adds to the same record, as a shop's days do
+        [&]() -> std::string {
+            RecordDatabase db;
+            if (!db.Open(record, RecordDatabase::Mode::Read))
+                return "does not open: " + db.Error();
+            QSqlQuery check(db.Db());
+            if (!check.exec(QStringLiteral("PRAGMA integrity_check")) || !check.next() ||
+                check.value(0).toString() != QStringLiteral("ok"))
+                return "integrity_check: " + check.value(0).toString().toStdString();
+            std::set<std::pair<std::int64_t, std::int64_t>> kept;
+            QSqlQuery pieces(db.Db());
+            pieces.exec(QStringLiteral("SELECT run, number FROM pieces"));
+            while (pieces.next())
+                kept.emplace(pieces.value(0).toLongLong(), pieces.value(1).toLongLong());
+            std::istringstream committed(ReadBytes(done));
+            std::int64_t run = 0, number = 0;
+            while (committed >> run >> number) {
+                if (!kept.contains({run, number}))
+                    return "piece " + std::to_string(number) + " of run " + std::to_string(run) +
+                           " was committed and is missing";
+            }
+            return {};
+        });
+    std::cout << tally.damaged << " damaged of " << tally.tries << " tries (" << tally.killed
+              << " killed before the run ended)\n";
+    EXPECT_EQ(tally.damaged, 0) << tally.firstDamage;
+    EXPECT_GT(tally.killed, 50);
+}
+
+}  // namespace
+}  // namespace tarkelo
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);  // the SQL driver's plugin is found through it
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
