@@ -114,7 +114,8 @@ TEST(ProductionRecord, ARecordThatCannotBeOpenedNeverStopsARun) {
     machine.form->Recorder()->Flush();
     machine.form->UpdateStatus();
     const QString status = machine.form->StatusBar().StatusLabel()->PlainText();
-    EXPECT_TRUE(status.contains(QStringLiteral("Zaznam vyroby ") + machine.folder.Path(QStringLiteral("Vyroba.sqlite"))))
+    EXPECT_TRUE(status.contains(QStringLiteral("Zaznam vyroby ") +
+                                machine.folder.Path(QStringLiteral("Vyroba.sqlite"))))
         << Str(status);
     Click(machine.Button("Button4"));
     ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 30000));
