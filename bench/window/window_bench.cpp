@@ -15,6 +15,8 @@
 //                                                   record on and off (windows in turn): the
 //                                                   tick's gaps and the process's processor time
 //        window_bench probe SETTINGS                the start-up probe
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -25,8 +27,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -83,8 +83,12 @@ std::string RecordDamage(const std::string& path, std::int64_t& pieces) {
         check.value(0).toString() != QStringLiteral("ok"))
         return "integrity_check: " + check.value(0).toString().toStdString();
     pieces = 0;
+    int going = 0;  // a window marks the runs an earlier one left going "preruseno" as it opens
     for (const RunRow& run : ReadRuns(db.Db())) {
         pieces += run.piecesMade;
+        going += run.ending == RunEnding::Going;
+        if (going > 1)
+            return "more than the last killed run left going";
         if (std::int64_t(ReadPieceTimes(db.Db(), run.id).size()) != run.piecesMade)
             return "a run's count differs from its pieces";
     }
