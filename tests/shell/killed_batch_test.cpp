@@ -74,7 +74,7 @@ QStringList DryRunCommands(const TempDir& folder, bool resume) {
 
 // The production record after a kill: a file that passes SQLite's own check, with the pieces of
 // every run in it. Empty when whole, else what is wrong.
-std::string RecordDamage(const std::string& path, std::int64_t& pieces) {
+std::string RecordDamage(const std::string& path, std::int64_t& pieces, int& interrupted) {
     RecordDatabase db;
     if (!db.Open(path, RecordDatabase::Mode::Read))
         return "the record does not open: " + db.Error();
@@ -83,10 +83,12 @@ std::string RecordDamage(const std::string& path, std::int64_t& pieces) {
         check.value(0).toString() != QStringLiteral("ok"))
         return "integrity_check: " + check.value(0).toString().toStdString();
     pieces = 0;
+    interrupted = 0;
     int going = 0;  // a window marks the runs an earlier one left going "preruseno" as it opens
     for (const RunRow& run : ReadRuns(db.Db())) {
         pieces += run.piecesMade;
         going += run.ending == RunEnding::Going;
+        interrupted += run.ending == RunEnding::Interrupted;
         if (going > 1)
             return "more than the last killed run left going";
         if (std::int64_t(ReadPieceTimes(db.Db(), run.id).size()) != run.piecesMade)
@@ -111,6 +113,7 @@ TEST(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDryR
     const std::string journalPath = folder.File("Setup.ini.beh");
     const std::string recordPath = folder.File("Vyroba.sqlite");
     std::int64_t lostByKills = 0;
+    int interruptedRuns = 0;  // runs of killed windows, marked so by the next window
 
     std::int64_t pieces = 0;
     int offers = 0;
@@ -166,7 +169,7 @@ TEST(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDryR
         // millisecond or so, off the tick): a kill in between leaves that piece out of the record
         // only, so it may fall behind by one piece a kill, never run ahead.
         std::int64_t recorded = 0;
-        const std::string damage = RecordDamage(recordPath, recorded);
+        const std::string damage = RecordDamage(recordPath, recorded, interruptedRuns);
         ASSERT_EQ(damage, "");
         EXPECT_LE(recorded, pieces);
         EXPECT_GE(recorded, pieces - attempt);
@@ -197,6 +200,7 @@ TEST(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDryR
     EXPECT_GT(offers, 0);
     EXPECT_GT(continuationsCompared, 0);
     EXPECT_GT(pieces, 0);
+    EXPECT_GT(interruptedRuns, 0);
 }
 
 }  // namespace
