@@ -117,8 +117,8 @@ mosquitto* MqttPublisher::Shared::NewClient() {
         } else if (code == 4 || code == 5) {  // bad user name or password, not authorised
             shared.failure = "MQTT: broker " + shared.where + " odmitl jmeno nebo heslo";
         } else {
-            shared.failure =
-                "MQTT: broker " + shared.where + " odmitl spojeni (kod " + std::to_string(code) + ")";
+            shared.failure = "MQTT: broker " + shared.where + " odmitl spojeni (kod " +
+                             std::to_string(code) + ")";
         }
     });
     mosquitto_publish_callback_set(client, [](mosquitto*, void* self, int mid) {
@@ -127,11 +127,10 @@ mosquitto* MqttPublisher::Shared::NewClient() {
             shared.closePublished = true;
     });
     if (settings.tls) {
-        const int result =
-            settings.caFile.empty()
-                ? mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
-                : mosquitto_tls_set(client, settings.caFile.c_str(), nullptr, nullptr, nullptr,
-                                    nullptr);
+        const int result = settings.caFile.empty()
+                               ? mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
+                               : mosquitto_tls_set(client, settings.caFile.c_str(), nullptr,
+                                                   nullptr, nullptr, nullptr);
         if (result != MOSQ_ERR_SUCCESS) {
             failure = "MQTT: soubor CA " + settings.caFile + " nelze pouzit";
             mosquitto_destroy(client);
@@ -143,8 +142,8 @@ mosquitto* MqttPublisher::Shared::NewClient() {
 
 bool MqttPublisher::Shared::Connect(mosquitto* client) {
     // The name look-up happens in here, synchronously: this is why the worker has a thread.
-    const int result = mosquitto_connect_async(client, settings.host.c_str(), settings.port,
-                                               kKeepAliveSeconds);
+    const int result =
+        mosquitto_connect_async(client, settings.host.c_str(), settings.port, kKeepAliveSeconds);
     if (result == MOSQ_ERR_SUCCESS) {
         phase = Phase::Connecting;
         connectStartedMs = NowMs();
@@ -191,7 +190,8 @@ void MqttPublisher::Shared::Run() {
         {
             std::unique_lock lock(mutex);
             if (phase == Phase::Idle && !stop) {
-                const auto wait = std::chrono::milliseconds(std::max<std::int64_t>(0, nextTryMs - NowMs()));
+                const auto wait =
+                    std::chrono::milliseconds(std::max<std::int64_t>(0, nextTryMs - NowMs()));
                 wake.wait_for(lock, wait, [&] { return stop; });
             }
             if (stop)

@@ -92,9 +92,8 @@ QJsonValue TextOrNull(const std::string& text) {
 
 }  // namespace
 
-StatusSnapshot GatherSnapshot(const std::vector<StatusField>& fields,
-                              const MotorStateTable& motors, std::int64_t pieces,
-                              const std::string& jobFile) {
+StatusSnapshot GatherSnapshot(const std::vector<StatusField>& fields, const MotorStateTable& motors,
+                              std::int64_t pieces, const std::string& jobFile) {
     StatusSnapshot snapshot;
     if (!fields.empty())
         snapshot.state = fields.front().text;

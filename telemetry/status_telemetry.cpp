@@ -10,10 +10,8 @@ namespace tarkelo {
 
 std::unique_ptr<StatusTelemetry> StatusTelemetry::FromSettingsFile(
     const std::string& settingsPath) {
-    TelemetrySettings settings =
-        LoadTelemetrySettings(settingsPath, HostName(), [](const char* name) {
-            return std::getenv(name);
-        });
+    TelemetrySettings settings = LoadTelemetrySettings(
+        settingsPath, HostName(), [](const char* name) { return std::getenv(name); });
     if (!settings.enabled)
         return nullptr;
     return std::make_unique<StatusTelemetry>(std::move(settings));
@@ -27,9 +25,8 @@ StatusTelemetry::StatusTelemetry(TelemetrySettings settings)
 
 StatusTelemetry::~StatusTelemetry() = default;
 
-void StatusTelemetry::Update(const std::vector<StatusField>& fields,
-                             const MotorStateTable& motors, std::int64_t pieces,
-                             const std::string& jobFile) {
+void StatusTelemetry::Update(const std::vector<StatusField>& fields, const MotorStateTable& motors,
+                             std::int64_t pieces, const std::string& jobFile) {
     if (publisher_) {
         publisher_->Publish(
             StatusJson(GatherSnapshot(fields, motors, pieces, jobFile), machine_, kVersion));

@@ -57,9 +57,9 @@ TelemetrySettings LoadTelemetrySettings(
         if (error != std::errc() || end != port.data() + port.size() || number < 1 ||
             number > 65535) {
             settings.problem = "MQTT: Port=" + port + " v Setup.ini neni cislo portu";
-            return settings;
+        } else {
+            settings.port = number;
         }
-        settings.port = number;
     }
     settings.topic = text.ReadString(kSection, "Tema", "tarkelo");
     settings.machine = text.ReadString(kSection, "Stroj", "");
