@@ -28,7 +28,9 @@ std::int64_t NowMs() {
 constexpr int kKeepAliveSeconds = 5;
 // A broker that has not accepted the connection this long after it was asked (a port that
 // accepts and never answers, a TLS handshake that stalls) is given up and tried again later.
-constexpr std::int64_t kConnectTimeoutMs = 5000;
+// Shorter than the keep-alive, after which the library drops such a connection itself with no
+// word of why.
+constexpr std::int64_t kConnectTimeoutMs = 4000;
 // How long one turn of the worker waits for the network: the delay a new message may wait for
 // the worker to see it.
 constexpr int kLoopWaitMs = 50;
@@ -218,7 +220,9 @@ void MqttPublisher::Shared::Run() {
         if (!failure.empty()) {
             giveUp({});
         } else if (result != MOSQ_ERR_SUCCESS) {
-            if (result == MOSQ_ERR_TLS)
+            if (result == MOSQ_ERR_KEEPALIVE)
+                giveUp("MQTT: broker " + where + " neodpovida");
+            else if (result == MOSQ_ERR_TLS)
                 giveUp("MQTT: TLS s brokerem " + where + " selhalo (zkontrolujte CA)");
             else if (phase == Phase::Connected)
                 giveUp("MQTT: spojeni s brokerem " + where + " preruseno");

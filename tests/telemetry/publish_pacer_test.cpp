@@ -11,8 +11,8 @@ namespace {
 // One step of a pacer's life: at `atMs`, offer `offer` (unless empty) and then take what is due.
 struct Step {
     std::int64_t atMs;
-    const char* offer;  // nullptr: nothing offered
-    const char* sent;   // what Take gives then; nullptr: nothing
+    const char* offer;       // nullptr: nothing offered
+    const char* sent;        // what Take gives then; nullptr: nothing
     bool sendAgain = false;  // a new connection before the offer
 };
 
@@ -31,8 +31,12 @@ const PacerCase kCases[] = {
     {"AChangeWithinTheGapWaitsForIt",
      {{0, "a", "a"}, {100, "b", nullptr}, {249, nullptr, nullptr}, {250, nullptr, "b"}}},
     {"SupersededChangesAreDroppedTheLastKept",
-     {{0, "a", "a"}, {10, "b", nullptr}, {20, "c", nullptr}, {30, "d", nullptr},
-      {260, nullptr, "d"}, {600, nullptr, nullptr}}},
+     {{0, "a", "a"},
+      {10, "b", nullptr},
+      {20, "c", nullptr},
+      {30, "d", nullptr},
+      {260, nullptr, "d"},
+      {600, nullptr, nullptr}}},
     {"TheSameMessageIsNotSentAgain", {{0, "a", "a"}, {300, "a", nullptr}, {600, "a", nullptr}}},
     {"BackToWhatWasSentBeforeTheGapEndsSendsNothing",
      {{0, "a", "a"}, {10, "b", nullptr}, {20, "a", nullptr}, {300, nullptr, nullptr}}},
@@ -77,8 +81,8 @@ TEST(ReconnectBackoff, DoublesUpToTheLongestAndStartsOverAfterAConnection) {
     ReconnectBackoff backoff;
     std::vector<std::int64_t> waits;
     for (int i = 0; i < 9; ++i) waits.push_back(backoff.Next());
-    EXPECT_EQ(waits, (std::vector<std::int64_t>{500, 1000, 2000, 4000, 8000, 16000, 30000, 30000,
-                                                30000}));
+    EXPECT_EQ(waits,
+              (std::vector<std::int64_t>{500, 1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
     backoff.Reset();
     EXPECT_EQ(backoff.Next(), ReconnectBackoff::kFirstMs);
 }

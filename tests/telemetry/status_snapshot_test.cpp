@@ -58,9 +58,7 @@ void LoopRun(Tracker& t) {
 
 const SnapshotCase kCases[] = {
     {"IdleWithThePortClosed", [](Tracker&) {}, Window(-1, 3, false),
-     [](StatusSnapshot& s) {
-         s.state = "Stoji", s.lines = 3, s.alarms = {"Port zavren"};
-     }},
+     [](StatusSnapshot& s) { s.state = "Stoji", s.lines = 3, s.alarms = {"Port zavren"}; }},
     {"RunningALoopWithItsEstimate", LoopRun, Window(2, 6, true),
      [](StatusSnapshot& s) {
          s.state = "Bezi", s.line = 3, s.lines = 6, s.pass = 2, s.passes = 5;

@@ -18,9 +18,9 @@ using testing::WriteBytes;
 
 struct SettingsCase {
     const char* name;
-    std::string mqtt;          // the [MQTT] section's lines; "{pw}" stands for the password file
-    mode_t passwordMode;       // the password file's mode (0: no file)
-    const char* environment;   // TARKELO_MQTT_HESLO, or nullptr for none
+    std::string mqtt;            // the [MQTT] section's lines; "{pw}" stands for the password file
+    mode_t passwordMode;         // the password file's mode (0: no file)
+    const char* environment;     // TARKELO_MQTT_HESLO, or nullptr for none
     TelemetrySettings expected;  // `problem` compared by its beginning
 };
 
@@ -46,9 +46,8 @@ const SettingsCase kCases[] = {
      With(On("b", 8883), [](auto& s) { s.tls = true, s.caFile = "/etc/ca.pem"; })},
     {"AllKeysGiven",
      "Server=10.0.0.5\r\nPort=1884\r\nTema=zavod\r\nStroj=linka 3\r\nUzivatel=tarkelo\r\n", 0,
-     nullptr, With(On("10.0.0.5", 1884, "linka 3"), [](auto& s) {
-         s.topic = "zavod", s.user = "tarkelo";
-     })},
+     nullptr,
+     With(On("10.0.0.5", 1884, "linka 3"), [](auto& s) { s.topic = "zavod", s.user = "tarkelo"; })},
     {"EmptyMachineIsTheHostName", "Server=b\r\nStroj=\r\n", 0, nullptr, On("b", 1883)},
     {"PortThatIsNoNumber", "Server=b\r\nPort=18x3\r\n", 0, nullptr,
      With(On("b", 1883), [](auto& s) { s.problem = "MQTT: Port=18x3 v Setup.ini neni cislo"; })},
@@ -85,8 +84,9 @@ TEST_P(MqttSettings, AreReadFromTheSection) {
     TempDir dir;
     const std::string passwordFile = dir.File("heslo");
     const std::string path = dir.File("Setup.ini");
-    WriteBytes(path, "[Serial]\r\nCom=COM1\r\n" +
-                         (c.mqtt.empty() ? std::string() : "[MQTT]\r\n" + Replaced(c.mqtt, passwordFile)));
+    WriteBytes(
+        path, "[Serial]\r\nCom=COM1\r\n" +
+                  (c.mqtt.empty() ? std::string() : "[MQTT]\r\n" + Replaced(c.mqtt, passwordFile)));
     if (c.passwordMode != 0) {
         WriteBytes(passwordFile, "ze souboru\ndruhy radek\n");
         ASSERT_EQ(::chmod(passwordFile.c_str(), c.passwordMode), 0);
@@ -136,7 +136,8 @@ TEST(MqttSection, SurvivesTheProgramsSaves) {
     const std::string after = testing::ReadBytes(path);
     EXPECT_NE(after.find(section), std::string::npos) << after;
     EXPECT_NE(after.find("Interval=500"), std::string::npos) << after;
-    EXPECT_EQ(LoadTelemetrySettings(path, "pc", [](const char*) { return nullptr; }).topic, "zavod");
+    EXPECT_EQ(LoadTelemetrySettings(path, "pc", [](const char*) { return nullptr; }).topic,
+              "zavod");
 }
 
 }  // namespace
