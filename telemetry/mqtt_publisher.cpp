@@ -3,6 +3,7 @@
 #include <mosquitto.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -85,10 +86,6 @@ struct MqttPublisher::Shared {
     mosquitto* NewClient();
     bool Connect(mosquitto* client);
     void Close(mosquitto* client);
-    bool StopAsked() {
-        std::lock_guard lock(mutex);
-        return stop;
-    }
 };
 
 void MqttPublisher::Shared::SetProblem(std::string text, bool isConnected) {

@@ -48,7 +48,8 @@ bool Listening(int port) {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool connected =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return connected;
 }
@@ -90,9 +91,10 @@ const TestCertificates& Certificates() {
         const CommandResult result = RunCommand(commands);
         EXPECT_EQ(result.exitCode, 0) << result.output;
         // The folder is the test user's; a broker started as another user still reads it.
-        std::filesystem::permissions(folder.Path(), std::filesystem::perms::others_read |
-                                                        std::filesystem::perms::others_exec,
-                                     std::filesystem::perm_options::add);
+        std::filesystem::permissions(
+            folder.Path(),
+            std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+            std::filesystem::perm_options::add);
         return c;
     }();
     return made;
@@ -117,7 +119,8 @@ Broker::Broker(const TempDir& folder, Options options)
     }
     if (options_.tls) {
         const TestCertificates& c = Certificates();
-        config += "cafile " + c.caFile + "\ncertfile " + c.certFile + "\nkeyfile " + c.keyFile + "\n";
+        config +=
+            "cafile " + c.caFile + "\ncertfile " + c.certFile + "\nkeyfile " + c.keyFile + "\n";
     }
     WriteBytes(folder_.File("mosquitto.conf"), config);
 }
@@ -166,11 +169,11 @@ std::string Broker::SettingsFor(const std::string& machine, const std::string& p
 }
 
 Subscriber::Subscriber(const Broker& broker, const std::string& topic) {
-    process_.start(QStringLiteral("mosquitto_sub"),
-                   {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                    QString::number(broker.SubscriberPort()), QStringLiteral("-v"),
-                    QStringLiteral("-t"), QString::fromStdString(topic), QStringLiteral("-t"),
-                    QString::fromLatin1(kReadyTopic)});
+    process_.start(
+        QStringLiteral("mosquitto_sub"),
+        {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+         QString::number(broker.SubscriberPort()), QStringLiteral("-v"), QStringLiteral("-t"),
+         QString::fromStdString(topic), QStringLiteral("-t"), QString::fromLatin1(kReadyTopic)});
 }
 
 Subscriber::~Subscriber() {

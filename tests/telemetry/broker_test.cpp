@@ -1,6 +1,8 @@
 // The window and the program publishing to a real mosquitto, with the faults an operator meets:
 // a wrong password, a wrong CA, a port that never answers, nobody listening, the broker restarted,
 // the program killed.
+#include "broker.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 #include <map>
 #include <string>
 
-#include "broker.h"
 #include "simulator.h"
 #include "wait_for.h"
 #include "widgets/status_bar.h"
@@ -25,7 +26,8 @@ namespace {
 
 // A job of eight commands: at a tick of 20 ms it runs about a second, long enough for the status
 // line (and so the state topic) to show it going.
-const QByteArray kEightLines = "M1=1*\r\nM1=2*\r\nM1=3*\r\nM1=4*\r\nM1=5*\r\nM1=6*\r\nM1=7*\r\nM1=8*\r\n";
+const QByteArray kEightLines =
+    "M1=1*\r\nM1=2*\r\nM1=3*\r\nM1=4*\r\nM1=5*\r\nM1=6*\r\nM1=7*\r\nM1=8*\r\n";
 // A job that loops until "STOP": the run goes on while the test does its work.
 const QByteArray kEndless = "LOOP\r\nM1=1*\r\nM2=2*\r\nENDL\r\n";
 
@@ -47,7 +49,8 @@ std::string StatusText(SimulatedMachine& machine) {
     if (auto opened = machine.Open(job); !opened)
         return opened;
     QByteArray settings = machine.folder.Read(QStringLiteral("Setup.ini"));
-    machine.folder.Write(QStringLiteral("Setup.ini"), settings + "\r\n" + QByteArray::fromStdString(mqtt));
+    machine.folder.Write(QStringLiteral("Setup.ini"),
+                         settings + "\r\n" + QByteArray::fromStdString(mqtt));
     if (auto shown = machine.ShowAgain(); !shown)
         return shown;
     if (!WaitFor([&] { return machine.form->ComPort().Connected(); }, 10000))
@@ -77,8 +80,11 @@ TEST(BrokerRun, TheWindowsStatesArriveInOrderOverTlsWithAPassword) {
     // running lines only forward, the piece of the finished run counted.
     const QStringList lines = subscriber.Lines();
     const qsizetype online = lines.indexOf(QStringLiteral("tarkelo/okno/online true"));
-    const auto isStatus = [](const QString& line) { return line.startsWith("tarkelo/okno/status "); };
-    const qsizetype firstStatus = std::find_if(lines.begin(), lines.end(), isStatus) - lines.begin();
+    const auto isStatus = [](const QString& line) {
+        return line.startsWith("tarkelo/okno/status ");
+    };
+    const qsizetype firstStatus =
+        std::find_if(lines.begin(), lines.end(), isStatus) - lines.begin();
     ASSERT_GE(online, 0) << Str(lines);
     EXPECT_LT(online, firstStatus) << Str(lines);
     QStringList states;
@@ -122,28 +128,33 @@ std::string ReplacedLine(std::string text, const std::string& key, const std::st
 }
 
 const FaultCase kFaults[] = {
-    {"WrongPassword", {.password = true},
+    {"WrongPassword",
+     {.password = true},
      [](std::string mqtt, const SimulatedMachine& m, int) {
          WriteBytes(m.folder.File("heslo"), "spatne heslo\n");
          return mqtt;
      },
      "MQTT: broker 127.0.0.1:"},  // "... odmitl jmeno nebo heslo", checked below
-    {"WrongCa", {.tls = true},
+    {"WrongCa",
+     {.tls = true},
      [](std::string mqtt, const SimulatedMachine&, int) {
          return ReplacedLine(mqtt, "CA", Certificates().otherCaFile);
      },
      "MQTT: TLS s brokerem 127.0.0.1:"},
-    {"PortThatNeverAnswers", {},
+    {"PortThatNeverAnswers",
+     {},
      [](std::string mqtt, const SimulatedMachine&, int silent) {
          return ReplacedLine(mqtt, "Port", std::to_string(silent));
      },
      "MQTT: broker 127.0.0.1:"},
-    {"NobodyListening", {},
+    {"NobodyListening",
+     {},
      [](std::string mqtt, const SimulatedMachine&, int) {
          return ReplacedLine(mqtt, "Port", std::to_string(FreePort()));
      },
      "MQTT: broker 127.0.0.1:"},
-    {"PasswordFileOthersMayRead", {.password = true},
+    {"PasswordFileOthersMayRead",
+     {.password = true},
      [](std::string mqtt, const SimulatedMachine& m, int) {
          ::chmod(m.folder.File("heslo").c_str(), 0644);
          return mqtt;
@@ -168,8 +179,8 @@ TEST_P(BrokerFault, IsNamedInTheStatusLineAndTheRunGoesOn) {
     Broker broker(machine.folder, c.broker);
     ASSERT_TRUE(broker.Start());
     const SilentListener silent;
-    const std::string mqtt =
-        c.settings(broker.SettingsFor("porucha", machine.folder.File("heslo")), machine, silent.Port());
+    const std::string mqtt = c.settings(broker.SettingsFor("porucha", machine.folder.File("heslo")),
+                                        machine, silent.Port());
     ASSERT_TRUE(OpenWithTelemetry(machine, kEightLines, mqtt));
 
     Click(machine.Button("Button4"));  // "Start"
@@ -183,6 +194,9 @@ TEST_P(BrokerFault, IsNamedInTheStatusLineAndTheRunGoesOn) {
         15000))
         << StatusText(machine);
     EXPECT_TRUE(WaitFor([&] { return machine.Finished(); }, 20000)) << StatusText(machine);
+    // The password, right or wrong, is never shown.
+    for (const char* password : {Broker::kPassword, "spatne heslo"})
+        EXPECT_EQ(StatusText(machine).find(password), std::string::npos) << StatusText(machine);
     EXPECT_EQ(machine.Commands().size(), 8) << Str(machine.Commands());
 }
 
@@ -203,7 +217,10 @@ TEST(BrokerRun, ABrokerRestartedMidRunGetsTheStateAgain) {
 
     broker.Stop();
     EXPECT_TRUE(WaitFor(
-        [&] { return StatusText(machine).find("MQTT: spojeni s brokerem 127.0.0.1:") != std::string::npos; },
+        [&] {
+            return StatusText(machine).find("MQTT: spojeni s brokerem 127.0.0.1:") !=
+                   std::string::npos;
+        },
         10000))
         << StatusText(machine);
     EXPECT_TRUE(machine.TicksGoOn());
@@ -215,7 +232,8 @@ TEST(BrokerRun, ABrokerRestartedMidRunGetsTheStateAgain) {
         << Str(after.Lines());
     EXPECT_TRUE(after.WaitFor(QStringLiteral("tarkelo/restart/online"),
                               [](const QString& p) { return p == "true"; }));
-    EXPECT_TRUE(WaitFor([&] { return StatusText(machine).find("MQTT") == std::string::npos; }, 5000))
+    EXPECT_TRUE(
+        WaitFor([&] { return StatusText(machine).find("MQTT") == std::string::npos; }, 5000))
         << StatusText(machine);
     EXPECT_FALSE(machine.Finished());
     Click(machine.Button("Button7"));  // "STOP"
@@ -267,27 +285,28 @@ TEST(BrokerPrograms, TwoMachinesShowUpUnderTheirNamesAndLeaveOffline) {
     Program second(broker, "stroj-b");
     for (const char* machine : {"stroj-a", "stroj-b"}) {
         // Live: the port open and the controller's replies coming.
-        EXPECT_TRUE(subscriber.WaitFor(QStringLiteral("tarkelo/%1/status").arg(machine),
-                                       [&](const QString& p) {
-                                           const QJsonObject o = Json(p);
-                                           return o.value("machine").toString() == machine &&
-                                                  o.value("link").toObject().value("open").toBool() &&
-                                                  o.value("link").toObject().value("reply_age_s").toInt(-1) == 0;
-                                       }))
+        EXPECT_TRUE(subscriber.WaitFor(
+            QStringLiteral("tarkelo/%1/status").arg(machine),
+            [&](const QString& p) {
+                const QJsonObject o = Json(p);
+                return o.value("machine").toString() == machine &&
+                       o.value("link").toObject().value("open").toBool() &&
+                       o.value("link").toObject().value("reply_age_s").toInt(-1) == 0;
+            }))
             << machine << ": " << Str(subscriber.Lines());
     }
 
     // Killed: the broker sends the last will. Closed: the program says so itself.
     first.Signal(SIGKILL);
-    EXPECT_TRUE(subscriber.WaitFor(QStringLiteral("tarkelo/stroj-a/online"),
-                                   [](const QString& p) { return p == "false"; }))
-        << Str(subscriber.Lines());
+    EXPECT_TRUE(subscriber.WaitFor(QStringLiteral("tarkelo/stroj-a/online"), [](const QString& p) {
+        return p == "false";
+    })) << Str(subscriber.Lines());
     EXPECT_FALSE(subscriber.Payloads(QStringLiteral("tarkelo/stroj-b/online")).contains("false"));
     second.Signal(SIGTERM);
     EXPECT_TRUE(second.EndedCleanly());
-    EXPECT_TRUE(subscriber.WaitFor(QStringLiteral("tarkelo/stroj-b/online"),
-                                   [](const QString& p) { return p == "false"; }))
-        << Str(subscriber.Lines());
+    EXPECT_TRUE(subscriber.WaitFor(QStringLiteral("tarkelo/stroj-b/online"), [](const QString& p) {
+        return p == "false";
+    })) << Str(subscriber.Lines());
 }
 
 }  // namespace
