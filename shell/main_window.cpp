@@ -214,10 +214,10 @@ bool TForm1::JobFileBusy() const {
 void TForm1::FormClose() {
     jobFiles_->Finish();  // a job file still being written is written first, and its name kept
     portLink_->ClosePort();
-    telemetry_.reset();  // "false" on the online topic
     SaveWindowSettings(adapter_, SavingSettingsFile());
     // After Setup.ini: a crash between the two leaves a journal whose counter is taken.
     interrupted_->Closed();
+    telemetry_.reset();  // "false" on the online topic; a close that failed above publishes on
 }
 
 std::string TForm1::SavingSettingsFile() const {
