@@ -89,8 +89,9 @@ void WriteSettings(const QTemporaryDir& folder, const std::string& port, const M
         const std::string passwordFile = folder.filePath(QStringLiteral("heslo")).toStdString();
         std::ofstream(passwordFile, std::ios::trunc) << mode.passwordLine << "\n";
         ::chmod(passwordFile.c_str(), 0600);
-        out << "[MQTT]\r\nServer=127.0.0.1\r\nPort=" << mode.port << "\r\nStroj=bench\r\nUzivatel="
-            << kUser << "\r\nHesloSoubor=" << passwordFile << "\r\n";
+        out << "[MQTT]\r\nServer=127.0.0.1\r\nPort=" << mode.port
+            << "\r\nStroj=bench\r\nUzivatel=" << kUser << "\r\nHesloSoubor=" << passwordFile
+            << "\r\n";
     }
 }
 
