@@ -34,6 +34,7 @@
 #include "shell/error_box.h"
 #include "shell/interrupted_run.h"
 #include "shell/job_file_dialogs.h"
+#include "telemetry/status_telemetry.h"
 #include "widgets/code_page_text.h"
 #include "widgets/form_fonts.h"
 #include "widgets/frame_limiter.h"
@@ -184,6 +185,7 @@ void TForm1::FormCreate() {
     portLink_->SetUpPort();
     engine_->ResetLink();
     PortOpenChanged(comPort_->Connected(), false);
+    telemetry_ = StatusTelemetry::FromSettingsFile(SettingsFile());
 }
 
 void TForm1::FormShow() {
@@ -228,6 +230,7 @@ void TForm1::FormClose() {
     interrupted_->Closed();
     if (recorder_)
         recorder_->WindowClosed();
+    telemetry_.reset();  // "false" on the online topic; a close that failed above publishes on
 }
 
 std::string TForm1::SavingSettingsFile() const {
@@ -370,6 +373,12 @@ void TForm1::UpdateStatus() {
     std::vector<StatusField> fields = engine_->StatusFields(comPort_->Connected());
     if (!portLink_->Notice().empty())  // why the port stays closed
         fields.push_back({portLink_->Notice(), true});
+    if (telemetry_) {
+        telemetry_->Update(fields, engine_->Link().MotorStates, engine_->Status().Pieces(),
+                           adapter_.JobFileName());
+        if (const std::string notice = telemetry_->Notice(); !notice.empty())
+            fields.push_back({notice, true});
+    }
     statusBar_->Show(fields, engine_->Status().Pieces());
 }
 

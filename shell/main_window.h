@@ -23,6 +23,7 @@ class PortField;
 class PortLink;
 class RunEngine;
 class RunStatusBar;
+class StatusTelemetry;
 class TComPort;
 
 // Where the window finds its settings file and how it reads real numbers.
@@ -120,6 +121,7 @@ class TForm1 : public QWidget {
     std::unique_ptr<JobFileDialogs> jobFiles_;     // "Nacist" and "Ulozit"
     std::unique_ptr<InterruptedRun> interrupted_;  // the run journal
     std::unique_ptr<RunRecorder> recorder_;        // the production record
+    std::unique_ptr<StatusTelemetry> telemetry_;   // the state on an MQTT broker; none when off
     std::string continueQuestion_;
     bool shown_ = false;
 };

@@ -1,0 +1,144 @@
+#include "telemetry/telemetry_settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+
+#include "fake_targets.h"
+#include "settings/settings.h"
+#include "temp_dir.h"
+
+namespace tarkelo {
+namespace {
+
+using testing::TempDir;
+using testing::WriteBytes;
+
+struct SettingsCase {
+    const char* name;
+    std::string mqtt;            // the [MQTT] section's lines; "{pw}" stands for the password file
+    mode_t passwordMode;         // the password file's mode (0: no file)
+    const char* environment;     // TARKELO_MQTT_HESLO, or nullptr for none
+    TelemetrySettings expected;  // `problem` compared by its beginning
+};
+
+TelemetrySettings On(std::string host, int port, std::string machine = "dilna-pc") {
+    TelemetrySettings s;
+    s.enabled = true;
+    s.host = std::move(host);
+    s.port = port;
+    s.machine = std::move(machine);
+    return s;
+}
+
+TelemetrySettings With(TelemetrySettings s, auto change) {
+    change(s);
+    return s;
+}
+
+const SettingsCase kCases[] = {
+    {"NoSectionIsOff", "", 0, "tajne", TelemetrySettings{}},
+    {"EmptyServerIsOff", "Server=\r\nPort=1900\r\n", 0, nullptr, TelemetrySettings{}},
+    {"DefaultsForAServerAlone", "Server=broker.dilna\r\n", 0, nullptr, On("broker.dilna", 1883)},
+    {"TlsMovesTheDefaultPort", "Server=b\r\nTLS=1\r\nCA=/etc/ca.pem\r\n", 0, nullptr,
+     With(On("b", 8883), [](auto& s) { s.tls = true, s.caFile = "/etc/ca.pem"; })},
+    {"AllKeysGiven",
+     "Server=10.0.0.5\r\nPort=1884\r\nTema=zavod\r\nStroj=linka 3\r\nUzivatel=tarkelo\r\n", 0,
+     nullptr,
+     With(On("10.0.0.5", 1884, "linka 3"), [](auto& s) { s.topic = "zavod", s.user = "tarkelo"; })},
+    {"EmptyMachineIsTheHostName", "Server=b\r\nStroj=\r\n", 0, nullptr, On("b", 1883)},
+    {"PortThatIsNoNumber", "Server=b\r\nPort=18x3\r\n", 0, nullptr,
+     With(On("b", 1883), [](auto& s) { s.problem = "MQTT: Port=18x3 v Setup.ini neni cislo"; })},
+    {"PortOutOfRange", "Server=b\r\nPort=70000\r\n", 0, nullptr,
+     With(On("b", 1883), [](auto& s) { s.problem = "MQTT: Port=70000"; })},
+    {"PasswordFromTheEnvironment", "Server=b\r\nUzivatel=u\r\n", 0, "z prostredi",
+     With(On("b", 1883), [](auto& s) { s.user = "u", s.password = "z prostredi"; })},
+    {"PasswordFileOfTheOwnerOnly", "Server=b\r\nHesloSoubor={pw}\r\n", 0600, "z prostredi",
+     With(On("b", 1883), [](auto& s) { s.password = "ze souboru"; })},
+    {"PasswordFileReadOnlyByTheOwner", "Server=b\r\nHesloSoubor={pw}\r\n", 0400, nullptr,
+     With(On("b", 1883), [](auto& s) { s.password = "ze souboru"; })},
+    {"PasswordFileTheGroupMayRead", "Server=b\r\nHesloSoubor={pw}\r\n", 0640, "z prostredi",
+     With(On("b", 1883), [](auto& s) { s.problem = "MQTT: soubor s heslem {pw} smi cist jen"; })},
+    {"PasswordFileOthersMayWrite", "Server=b\r\nHesloSoubor={pw}\r\n", 0602, nullptr,
+     With(On("b", 1883), [](auto& s) { s.problem = "MQTT: soubor s heslem {pw} smi cist jen"; })},
+    {"PasswordFileMissing", "Server=b\r\nHesloSoubor={pw}\r\n", 0, "z prostredi",
+     With(On("b", 1883), [](auto& s) { s.problem = "MQTT: soubor s heslem {pw} nelze precist"; })},
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Replaced(std::string text, const std::string& passwordFile) {
+    for (std::size_t at = text.find("{pw}"); at != std::string::npos; at = text.find("{pw}"))
+        text.replace(at, 4, passwordFile);
+    return text;
+}
+
+class MqttSettings : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(MqttSettings, AreReadFromTheSection) {
+    const SettingsCase& c = GetParam();
+    TempDir dir;
+    const std::string passwordFile = dir.File("heslo");
+    const std::string path = dir.File("Setup.ini");
+    WriteBytes(
+        path, "[Serial]\r\nCom=COM1\r\n" +
+                  (c.mqtt.empty() ? std::string() : "[MQTT]\r\n" + Replaced(c.mqtt, passwordFile)));
+    if (c.passwordMode != 0) {
+        WriteBytes(passwordFile, "ze souboru\ndruhy radek\n");
+        ASSERT_EQ(::chmod(passwordFile.c_str(), c.passwordMode), 0);
+    }
+    const TelemetrySettings read = LoadTelemetrySettings(path, "dilna-pc", [&](const char* name) {
+        return std::string(name) == kPasswordVariable ? c.environment : nullptr;
+    });
+    const TelemetrySettings& e = c.expected;
+    EXPECT_EQ(read.enabled, e.enabled);
+    EXPECT_EQ(read.host, e.host);
+    EXPECT_EQ(read.port, e.port);
+    EXPECT_EQ(read.topic, e.topic);
+    EXPECT_EQ(read.machine, e.enabled ? e.machine : "");
+    EXPECT_EQ(read.tls, e.tls);
+    EXPECT_EQ(read.caFile, e.caFile);
+    EXPECT_EQ(read.user, e.user);
+    EXPECT_EQ(read.password, e.password);
+    const std::string problem = Replaced(e.problem, passwordFile);
+    EXPECT_EQ(read.problem.substr(0, problem.size()), problem) << read.problem;
+    EXPECT_EQ(read.problem.empty(), problem.empty()) << read.problem;
+    // The password never shows in what the operator reads.
+    EXPECT_EQ(read.problem.find("ze souboru"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MqttSettings, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name; });
+
+// The program never writes [MQTT]; its own saves of Setup.ini leave the section as it was, the
+// keys it does not know included, byte for byte.
+TEST(MqttSection, SurvivesTheProgramsSaves) {
+    TempDir dir;
+    const std::string path = dir.File("Setup.ini");
+    const std::string section =
+        "[MQTT]\r\nServer=broker.dilna\r\n; komentar\r\nTema=zavod\nStroj=linka 3\r\n"
+        "HesloSoubor=/home/op/.heslo\r\nBudouci=klic\r\n\r\n";
+    WriteBytes(path, "[Serial]\r\nCom=COM1\r\n" + section + "[Nastaveni]\r\nInterval=300\r\n");
+
+    PortSettings port = LoadPortSettings(path);
+    testing::FakeWindow window;
+    LoadWindowSettings(window, path);
+    port.name = "COM4";
+    window.jobFileName = "/home/op/kabel.txt";
+    window.tickInterval = 500;
+    SavePortSettings(port, path);
+    SaveWindowSettings(window, path);
+
+    const std::string after = testing::ReadBytes(path);
+    EXPECT_NE(after.find(section), std::string::npos) << after;
+    EXPECT_NE(after.find("Interval=500"), std::string::npos) << after;
+    EXPECT_EQ(LoadTelemetrySettings(path, "pc", [](const char*) { return nullptr; }).topic,
+              "zavod");
+}
+
+}  // namespace
+}  // namespace tarkelo
