@@ -28,6 +28,7 @@
 #include "log/log_view.h"
 #include "port/com_port.h"
 #include "port/port_link.h"
+#include "record/production_record.h"
 #include "settings/regional_format.h"
 #include "shell/error_box.h"
 #include "shell/interrupted_run.h"
@@ -37,6 +38,7 @@
 #include "widgets/frame_limiter.h"
 #include "widgets/job_editor.h"
 #include "widgets/port_field.h"
+#include "widgets/production_window.h"
 #include "widgets/running_list.h"
 #include "widgets/status_bar.h"
 
@@ -94,6 +96,7 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     statusBar_ = new RunStatusBar(this);
     statusBar_->setGeometry(0, formHeight, formWidth, barHeight);
     statusBar_->OnResetPieces = [this] { ResetPieces(); };
+    statusBar_->OnShowProduction = [this] { ShowProduction(); };
     jobFiles_ = std::make_unique<JobFileDialogs>(
         *c_.Memo1, *c_.OpenDialog1, *c_.SaveDialog1, guard_,
         [this] { return adapter_.JobFileName(); },
@@ -157,6 +160,10 @@ void TForm1::BindEvents() {
     stopKey->setObjectName(QStringLiteral("StopShortcut"));
     stopKey->setContext(Qt::WindowShortcut);
     connect(stopKey, &QShortcut::activated, this, [this] { Button7Click(); });
+    auto* productionKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    productionKey->setObjectName(QStringLiteral("ProductionShortcut"));
+    productionKey->setContext(Qt::WindowShortcut);
+    connect(productionKey, &QShortcut::activated, this, [this] { ShowProduction(); });
     connect(c_.ListBox2, &LogListView::DoubleClicked, this, [this] { ListBox2DblClick(); });
     // Bound after the initial position is set, so creating the window runs no change.
     connect(c_.TrackBar1, &QSlider::valueChanged, this, [this](int p) { TrackBar1Change(p); });
@@ -354,6 +361,19 @@ void TForm1::UpdateStatus() {
     if (!portLink_->Notice().empty())  // why the port stays closed
         fields.push_back({portLink_->Notice(), true});
     statusBar_->Show(fields, engine_->Status().Pieces());
+}
+
+void TForm1::ShowProduction() {
+    if (production_ == nullptr) {
+        production_ =
+            new ProductionWindow(RecordPathFor(SettingsFile(), options_.createSettingsFolder),
+                                 options_.numberFormat, this);
+    } else {
+        production_->Reload();
+    }
+    production_->show();
+    production_->raise();
+    production_->activateWindow();
 }
 
 void TForm1::ResetPieces() {
