@@ -35,8 +35,7 @@ std::string CsvLine(const std::vector<std::string>& fields, const CsvFormat& for
 std::string CsvTable(const std::vector<std::string>& header,
                      const std::vector<std::vector<std::string>>& rows, const CsvFormat& format) {
     std::string table = CsvLine(header, format);
-    for (const std::vector<std::string>& row : rows)
-        table += CsvLine(row, format);
+    for (const std::vector<std::string>& row : rows) table += CsvLine(row, format);
     return table;
 }
 

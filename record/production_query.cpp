@@ -27,30 +27,25 @@ void Add(RunTotals& totals, const RunRow& run) {
 
 RunTotals TotalOf(const std::vector<RunRow>& runs) {
     RunTotals totals;
-    for (const RunRow& run : runs)
-        Add(totals, run);
+    for (const RunRow& run : runs) Add(totals, run);
     return totals;
 }
 
 std::vector<DayTotal> TotalsPerDay(const std::vector<RunRow>& runs) {
     std::map<std::int64_t, RunTotals, std::greater<>> days;
-    for (const RunRow& run : runs)
-        Add(days[LocalDayStart(run.startedMs)], run);
+    for (const RunRow& run : runs) Add(days[LocalDayStart(run.startedMs)], run);
     std::vector<DayTotal> totals;
     totals.reserve(days.size());
-    for (const auto& [start, day] : days)
-        totals.push_back({start, day});
+    for (const auto& [start, day] : days) totals.push_back({start, day});
     return totals;
 }
 
 std::vector<JobTotal> TotalsPerJob(const std::vector<RunRow>& runs) {
     std::map<std::string, RunTotals> jobs;
-    for (const RunRow& run : runs)
-        Add(jobs[run.jobFile], run);
+    for (const RunRow& run : runs) Add(jobs[run.jobFile], run);
     std::vector<JobTotal> totals;
     totals.reserve(jobs.size());
-    for (const auto& [name, job] : jobs)
-        totals.push_back({name, job});
+    for (const auto& [name, job] : jobs) totals.push_back({name, job});
     return totals;
 }
 
@@ -70,8 +65,7 @@ std::vector<RunRow> ChooseRuns(const std::vector<RunRow>& runs, const RunChoice&
 
 std::vector<std::string> JobFilesOf(const std::vector<RunRow>& runs) {
     std::set<std::string> names;
-    for (const RunRow& run : runs)
-        names.insert(run.jobFile);
+    for (const RunRow& run : runs) names.insert(run.jobFile);
     return {names.begin(), names.end()};
 }
 
@@ -79,8 +73,8 @@ std::vector<std::int64_t> LastShift(const std::vector<std::int64_t>& pieceTimesM
     if (pieceTimesMs.empty())
         return {};
     const std::int64_t newest = pieceTimesMs.back();
-    auto first = std::lower_bound(pieceTimesMs.begin(), pieceTimesMs.end(),
-                                  newest - kLongestShiftMs);
+    auto first =
+        std::lower_bound(pieceTimesMs.begin(), pieceTimesMs.end(), newest - kLongestShiftMs);
     for (auto it = pieceTimesMs.end() - 1; it != first; --it) {
         if (*it - *(it - 1) >= kShiftBreakMs) {
             first = it;
@@ -133,8 +127,7 @@ std::vector<std::int64_t> ProductionQuery::LastShiftPieceTimes() {
         return {};
     }
     std::vector<std::int64_t> times;
-    while (query.next())
-        times.push_back(query.value(0).toLongLong());
+    while (query.next()) times.push_back(query.value(0).toLongLong());
     return LastShift(times);
 }
 

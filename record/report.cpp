@@ -20,11 +20,9 @@ std::string Number(std::int64_t value) {
 std::string TextTable(const std::vector<std::string>& header,
                       const std::vector<std::vector<std::string>>& rows, std::size_t leftColumns) {
     std::vector<std::size_t> widths(header.size(), 0);
-    for (std::size_t c = 0; c < header.size(); ++c)
-        widths[c] = header[c].size();
+    for (std::size_t c = 0; c < header.size(); ++c) widths[c] = header[c].size();
     for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], row[c].size());
+        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
     }
     std::string text;
     auto addLine = [&](const std::vector<std::string>& cells) {
@@ -35,13 +33,11 @@ std::string TextTable(const std::vector<std::string>& header,
                 line += "  ";
             line += c < leftColumns ? cells[c] + pad : pad + cells[c];
         }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
+        while (!line.empty() && line.back() == ' ') line.pop_back();
         text += line + "\n";
     };
     addLine(header);
-    for (const auto& row : rows)
-        addLine(row);
+    for (const auto& row : rows) addLine(row);
     return text;
 }
 
@@ -74,9 +70,9 @@ std::string JobText(const std::string& jobFile) {
 }
 
 const std::vector<std::string>& RunColumnNames() {
-    static const std::vector<std::string> names{
-        "Zacatek", "Konec",       "Zakazka",        "Ukonceni",     "Kusu",
-        "Plan",    "Pauza [min]", "Ztraty spojeni", "Mozna nedosel"};
+    static const std::vector<std::string> names{"Zacatek",     "Konec",          "Zakazka",
+                                                "Ukonceni",    "Kusu",           "Plan",
+                                                "Pauza [min]", "Ztraty spojeni", "Mozna nedosel"};
     return names;
 }
 
@@ -93,18 +89,15 @@ std::vector<std::string> RunCells(const RunRow& run, char decimalMark) {
 }
 
 const std::vector<std::string>& TotalColumnNames() {
-    static const std::vector<std::string> names{
-        "Behu", "Kusu", "Plan", "Pauza [min]", "Ztraty spojeni", "Mozna nedosel"};
+    static const std::vector<std::string> names{"Behu",        "Kusu",           "Plan",
+                                                "Pauza [min]", "Ztraty spojeni", "Mozna nedosel"};
     return names;
 }
 
 std::vector<std::string> TotalCells(const RunTotals& totals, char decimalMark) {
-    return {Number(totals.runs),
-            Number(totals.piecesMade),
-            Number(totals.piecesPlanned),
-            MinutesText(totals.pausedMs, decimalMark),
-            Number(totals.linkLosses),
-            Number(totals.lostCommandWarnings)};
+    return {Number(totals.runs),          Number(totals.piecesMade),
+            Number(totals.piecesPlanned), MinutesText(totals.pausedMs, decimalMark),
+            Number(totals.linkLosses),    Number(totals.lostCommandWarnings)};
 }
 
 std::string ReportText(const std::vector<RunRow>& runs, const ReportRequest& request) {
@@ -125,8 +118,7 @@ std::string ReportText(const std::vector<RunRow>& runs, const ReportRequest& req
     text += "\nPo zakazkach\n" + TextTable(Prepended("Zakazka", TotalColumnNames()), jobs, 1);
 
     std::vector<std::vector<std::string>> rows;
-    for (const RunRow& run : runs)
-        rows.push_back(RunCells(run, mark));
+    for (const RunRow& run : runs) rows.push_back(RunCells(run, mark));
     text += "\nBehy\n" + TextTable(RunColumnNames(), rows, 4);
     return text;
 }
@@ -134,16 +126,15 @@ std::string ReportText(const std::vector<RunRow>& runs, const ReportRequest& req
 std::string RunsCsv(const std::vector<RunRow>& runs, NumberFormat format) {
     std::vector<std::vector<std::string>> rows;
     rows.reserve(runs.size());
-    for (const RunRow& run : runs)
-        rows.push_back(RunCells(run, format.decimalSeparator));
+    for (const RunRow& run : runs) rows.push_back(RunCells(run, format.decimalSeparator));
     return CsvTable(RunColumnNames(), rows, CsvFormatFor(format));
 }
 
 int RunReport(const ReportRequest& request, std::string& out, std::string& error) {
     std::optional<std::int64_t> since;
     std::optional<std::int64_t> until;
-    for (const auto& [text, bound] : {std::pair{&request.since, &since},
-                                      std::pair{&request.until, &until}}) {
+    for (const auto& [text, bound] :
+         {std::pair{&request.since, &since}, std::pair{&request.until, &until}}) {
         if (text->empty())
             continue;
         *bound = LocalDayStartOf(*text);

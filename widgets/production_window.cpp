@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include "core/file_content.h"
 #include "record/production_days.h"
@@ -27,13 +27,13 @@ namespace tarkelo {
 
 namespace {
 
-QTableWidget* MakeTable(QWidget* parent, const char* name, const std::vector<std::string>& columns) {
+QTableWidget* MakeTable(QWidget* parent, const char* name,
+                        const std::vector<std::string>& columns) {
     auto* table = new QTableWidget(parent);
     table->setObjectName(QString::fromLatin1(name));
     table->setColumnCount(int(columns.size()));
     QStringList headers;
-    for (const std::string& column : columns)
-        headers << QString::fromStdString(column);
+    for (const std::string& column : columns) headers << QString::fromStdString(column);
     table->setHorizontalHeaderLabels(headers);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -144,9 +144,8 @@ ProductionWindow::ProductionWindow(std::string recordPath, NumberFormat format, 
     });
     connect(job_, &QComboBox::currentIndexChanged, this, [this] { ShowChosen(); });
     connect(export_, &QPushButton::clicked, this, [this] { ExportCsv(); });
-    connect(csvDialog_, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        WriteCsv(path);
-    });
+    connect(csvDialog_, &QFileDialog::fileSelected, this,
+            [this](const QString& path) { WriteCsv(path); });
     Reload();
 }
 
@@ -219,8 +218,7 @@ void ProductionWindow::ShowChosen() {
     const char mark = format_.decimalSeparator;
     std::vector<std::vector<std::string>> rows;
     rows.reserve(shown_.size());
-    for (const RunRow& run : shown_)
-        rows.push_back(RunCells(run, mark));
+    for (const RunRow& run : shown_) rows.push_back(RunCells(run, mark));
     Fill(*runs_, rows, 4);
     rows.clear();
     for (const DayTotal& day : TotalsPerDay(shown_))
@@ -235,8 +233,7 @@ void ProductionWindow::ShowChosen() {
 void ProductionWindow::ShowHours(const std::vector<std::int64_t>& lastShift) {
     hours_->clear();
     QChart* chart = chart_->chart();
-    for (QAbstractAxis* axis : chart->axes())
-        chart->removeAxis(axis);
+    for (QAbstractAxis* axis : chart->axes()) chart->removeAxis(axis);
     auto* set = new QBarSet(QStringLiteral("Kusu"));
     QStringList labels;
     qreal most = 0;

@@ -1,6 +1,8 @@
 // What the production window and the report make of the record: local days across the clock
 // changes, the last shift and its pieces per hour, the totals of the known record read back from
 // its file, the runs a choice takes, CSV fields, and records that cannot be read.
+#include "record/production_query.h"
+
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -13,7 +15,6 @@
 #include "known_record.h"
 #include "record/production_csv.h"
 #include "record/production_days.h"
-#include "record/production_query.h"
 #include "record/record_database.h"
 #include "record/report.h"
 #include "scoped_environment.h"
@@ -106,9 +107,13 @@ TEST(ProductionQuery, TheLastShiftEndsAtABreakOfTwoHoursAndSpansAtMostTwelve) {
          {50, 110, 185},
          {50, 110, 185},
          {{"00:00", 1}, {"01:00", 1}, {"02:00", 0}, {"03:00", 1}}},
-        {"a break of two hours starts the shift after it", {10, 20, 140, 150}, {140, 150},
+        {"a break of two hours starts the shift after it",
+         {10, 20, 140, 150},
+         {140, 150},
          {{"02:00", 2}}},
-        {"a pause just under two hours does not", {10, 129, 130}, {10, 129, 130},
+        {"a pause just under two hours does not",
+         {10, 129, 130},
+         {10, 129, 130},
          {{"00:00", 1}, {"01:00", 0}, {"02:00", 2}}},
         {"twelve hours at most",
          {0, 100, 200, 300, 400, 500, 600, 700, 780},
@@ -117,11 +122,9 @@ TEST(ProductionQuery, TheLastShiftEndsAtABreakOfTwoHoursAndSpansAtMostTwelve) {
     };
     for (const ShiftCase& c : cases) {
         std::vector<std::int64_t> times;
-        for (const std::int64_t m : c.minutes)
-            times.push_back(midnight + m * kMinute);
+        for (const std::int64_t m : c.minutes) times.push_back(midnight + m * kMinute);
         std::vector<std::int64_t> shift;
-        for (const std::int64_t t : LastShift(times))
-            shift.push_back((t - midnight) / kMinute);
+        for (const std::int64_t t : LastShift(times)) shift.push_back((t - midnight) / kMinute);
         EXPECT_EQ(shift, c.lastShift) << c.name;
         if (c.perHour.empty())
             continue;
@@ -129,7 +132,7 @@ TEST(ProductionQuery, TheLastShiftEndsAtABreakOfTwoHoursAndSpansAtMostTwelve) {
         for (const HourCount& hour : PiecesPerHour(LastShift(times)))
             hours.emplace_back(LocalHourText(hour.hourStartMs), hour.pieces);
         std::vector<std::pair<std::string, std::int64_t>> expected(c.perHour.begin(),
-                                                                    c.perHour.end());
+                                                                   c.perHour.end());
         EXPECT_EQ(hours, expected) << c.name;
     }
 }
@@ -212,8 +215,7 @@ TEST(ProductionQuery, AChoiceTakesRunsByStartAndJob) {
     const std::vector<RunRow> runs = ProductionQuery(record.Db()).Runs();
     auto startsOf = [](const std::vector<RunRow>& chosen) {
         std::vector<std::string> starts;
-        for (const RunRow& run : chosen)
-            starts.push_back(LocalTimeText(run.startedMs));
+        for (const RunRow& run : chosen) starts.push_back(LocalTimeText(run.startedMs));
         return starts;
     };
     const std::int64_t monday = *LocalDayStartOf("2026-03-09");
