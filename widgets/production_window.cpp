@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
+#include <cmath>
 
 #include "core/file_content.h"
 #include "record/production_days.h"
@@ -39,6 +41,7 @@ QTableWidget* MakeTable(QWidget* parent, const char* name,
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
     return table;
 }
 
@@ -77,7 +80,7 @@ ProductionWindow::ProductionWindow(std::string recordPath, NumberFormat format, 
       nowMs_(nowMs ? std::move(nowMs) : WallClockMs) {
     setObjectName(QStringLiteral("ProductionWindow"));
     setWindowTitle(QStringLiteral("Vyroba"));
-    resize(980, 640);
+    resize(1100, 760);
 
     choice_ = new QComboBox(this);
     choice_->setObjectName(QStringLiteral("ChoiceBox"));
@@ -108,7 +111,7 @@ ProductionWindow::ProductionWindow(std::string recordPath, NumberFormat format, 
     chart_ = new QChartView(chart, this);
     chart_->setObjectName(QStringLiteral("HourChart"));
     chart_->setRenderHint(QPainter::Antialiasing);
-    chart_->setMinimumWidth(320);
+    chart_->setMinimumWidth(420);
 
     csvDialog_ = new QFileDialog(this, QStringLiteral("Export CSV"));
     csvDialog_->setObjectName(QStringLiteral("CsvDialog"));
@@ -124,15 +127,19 @@ ProductionWindow::ProductionWindow(std::string recordPath, NumberFormat format, 
     choices->addWidget(job_);
     choices->addStretch(1);
     choices->addWidget(export_);
+    auto* tables = new QSplitter(Qt::Vertical, this);
+    tables->addWidget(days_);
+    tables->addWidget(jobs_);
     auto* totals = new QSplitter(Qt::Horizontal, this);
-    totals->addWidget(days_);
-    totals->addWidget(jobs_);
+    totals->addWidget(tables);
     totals->addWidget(chart_);
+    totals->setStretchFactor(0, 3);
+    totals->setStretchFactor(1, 2);
     auto* parts = new QSplitter(Qt::Vertical, this);
     parts->addWidget(runs_);
     parts->addWidget(totals);
-    parts->setStretchFactor(0, 3);
-    parts->setStretchFactor(1, 2);
+    parts->setStretchFactor(0, 1);
+    parts->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(choices);
     layout->addWidget(message_);
@@ -246,7 +253,13 @@ void ProductionWindow::ShowHours(const std::vector<std::int64_t>& lastShift) {
     auto* hoursAxis = new QBarCategoryAxis(chart);
     hoursAxis->append(labels);
     auto* piecesAxis = new QValueAxis(chart);
-    piecesAxis->setRange(0, most > 0 ? most : 1);
+    // Whole pieces on the axis: a step of 1, 2, 5, 10, 20, ... that gives at most five steps.
+    qreal step = 1;
+    for (int i = 0; step * 5 < most; ++i) step *= i % 3 == 1 ? 2.5 : 2;
+    piecesAxis->setRange(0, std::max(step, std::ceil(most / step) * step));
+    piecesAxis->setTickType(QValueAxis::TicksDynamic);
+    piecesAxis->setTickAnchor(0);
+    piecesAxis->setTickInterval(step);
     piecesAxis->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(hoursAxis, Qt::AlignBottom);
     chart->addAxis(piecesAxis, Qt::AlignLeft);
