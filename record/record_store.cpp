@@ -10,7 +10,8 @@ namespace tarkelo {
 namespace {
 
 QVariant Optional(const std::optional<std::int64_t>& value) {
-    return value ? QVariant(static_cast<qlonglong>(*value)) : QVariant(QMetaType(QMetaType::LongLong));
+    return value ? QVariant(static_cast<qlonglong>(*value))
+                 : QVariant(QMetaType(QMetaType::LongLong));
 }
 
 QString Text(const std::string& bytes) {
@@ -62,7 +63,8 @@ std::optional<std::int64_t> RecordStore::BeginRun(const RunRow& row) {
     }
     const std::int64_t id = query.lastInsertId().toLongLong();
     QSqlQuery parameter(db);
-    parameter.prepare(QStringLiteral("INSERT INTO run_parameters (run, key, value) VALUES (?, ?, ?)"));
+    parameter.prepare(
+        QStringLiteral("INSERT INTO run_parameters (run, key, value) VALUES (?, ?, ?)"));
     for (const auto& [key, value] : row.parameters) {
         parameter.addBindValue(static_cast<qlonglong>(id));
         parameter.addBindValue(Text(key));
@@ -128,10 +130,10 @@ bool RecordStore::UpdateRun(const RunRow& row) {
 
 int RecordStore::MarkInterrupted() {
     QSqlQuery query(database_.Db());
-    const bool done = query.exec(QStringLiteral(
-        "UPDATE runs SET ending = 'preruseno', ended_ms = coalesce("
-        " (SELECT max(made_ms) FROM pieces WHERE pieces.run = runs.id), started_ms)"
-        " WHERE ending = 'bezi'"));
+    const bool done = query.exec(
+        QStringLiteral("UPDATE runs SET ending = 'preruseno', ended_ms = coalesce("
+                       " (SELECT max(made_ms) FROM pieces WHERE pieces.run = runs.id), started_ms)"
+                       " WHERE ending = 'bezi'"));
     if (!done) {
         Fail("preruseny beh", query.lastError().text());
         return -1;

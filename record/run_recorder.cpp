@@ -5,6 +5,7 @@
 #include "job/job_program.h"
 #include "job/run_engine.h"
 #include "record/record_store.h"
+#include "settings/settings_path.h"
 
 namespace tarkelo {
 
@@ -30,8 +31,11 @@ RunRecorder::~RunRecorder() {
 
 void RunRecorder::Work() {
     RecordStore store;
-    bool open = store.Open(path_);
-    if (!open)
+    // The user's data folder may not be there yet: made as the config folder is (0700).
+    bool open = CreateSettingsFolder(path_) && store.Open(path_);
+    if (!open && store.Error().empty())
+        Failed("slozku nelze vytvorit");
+    else if (!open)
         Failed(store.Error());
     else if (store.MarkInterrupted() < 0)
         Failed(store.Error());
@@ -91,9 +95,8 @@ void RunRecorder::BeginRun(std::optional<std::int64_t> planned) {
     row.jobHash = position.jobFingerprint;
     for (const FieldInfo& info : kFields) {
         if (!info.derived)
-            row.parameters.emplace_back(
-                std::string(info.settingsKey),
-                position.fieldTexts[static_cast<std::size_t>(info.field)]);
+            row.parameters.emplace_back(std::string(info.settingsKey),
+                                        position.fieldTexts[static_cast<std::size_t>(info.field)]);
     }
     row.intervalMs = engine_.TickInterval();
     row.piecesPlanned = planned;
@@ -177,13 +180,12 @@ void RunRecorder::RunHeld(HoldReason reason) {
         BeginRun(std::nullopt);
     }
     StandStill();
-    if (reason == HoldReason::LinkLost)
-        heldForLink_ = true;
 }
 
 void RunRecorder::PortClosed(bool deviceGone) {
     if (!run_ || !deviceGone)
-        return;
+        return;  // the program's own closing of the port is no lost link
+    heldForLink_ = true;
     ++run_->linkLosses;
     if (!engine_.Status().SuspectCommand().empty())
         ++run_->lostCommandWarnings;

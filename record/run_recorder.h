@@ -77,7 +77,7 @@ class RunRecorder final : public RunEvents {
     // The run under way, as the tick's thread knows it; its id is the worker's.
     std::optional<RunRow> run_;
     std::optional<std::int64_t> standingSinceMs_;
-    bool heldForLink_ = false;
+    bool heldForLink_ = false;  // the device went away during the run and it was not let go on
 
     // The worker's: the row id of the run its tasks write to, none when its start failed.
     std::optional<std::int64_t> rowId_;

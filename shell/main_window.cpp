@@ -29,6 +29,7 @@
 #include "port/com_port.h"
 #include "port/port_link.h"
 #include "record/production_record.h"
+#include "record/run_recorder.h"
 #include "settings/regional_format.h"
 #include "shell/error_box.h"
 #include "shell/interrupted_run.h"
@@ -200,6 +201,15 @@ void TForm1::FormShow() {
     engine_->RecomputeParameters();
     portLink_->ShowPortNumber();
     continueQuestion_ = interrupted_->TakeOver(JournalPathFor(SettingsFile()));
+    if (options_.keepRecord) {
+        // After the journal, whose continuation the record hears of as a held run.
+        recorder_ = std::make_unique<RunRecorder>(RecordFile(), *engine_);
+        engine_->AddListener(*recorder_);
+    }
+}
+
+std::string TForm1::RecordFile() const {
+    return RecordPathFor(SettingsFile(), options_.createSettingsFolder);
 }
 
 void TForm1::UseCodePageOfSettings() {
@@ -222,6 +232,8 @@ void TForm1::FormClose() {
     SaveWindowSettings(adapter_, SavingSettingsFile());
     // After Setup.ini: a crash between the two leaves a journal whose counter is taken.
     interrupted_->Closed();
+    if (recorder_)
+        recorder_->WindowClosed();
 }
 
 std::string TForm1::SavingSettingsFile() const {
@@ -318,6 +330,8 @@ void TForm1::Button4Click() {
     guard_.Handle([this] {
         jobFiles_->RefuseWhileLoading();  // the editor still holds the text before "Nacist"
         interrupted_->SetJobFile(adapter_.JobFileName());
+        if (recorder_)
+            recorder_->SetJobFile(adapter_.JobFileName());
         engine_->Start();
         // The copy keeps the rows as shown; the operator is told which typed lines it split.
         engine_->Status().SetStartWarning(SplitLinesWarning(c_.Memo1->SplitInLastCopy()));
@@ -357,6 +371,8 @@ void TForm1::ComPortRxChar(int count) {
 void TForm1::UpdateStatus() {
     if (const std::string failed = interrupted_->TakeError(); !failed.empty())
         engine_->Status().SetNote(failed);
+    if (const std::string failed = recorder_ ? recorder_->TakeError() : ""; !failed.empty())
+        engine_->Status().SetNote(failed);
     std::vector<StatusField> fields = engine_->StatusFields(comPort_->Connected());
     if (!portLink_->Notice().empty())  // why the port stays closed
         fields.push_back({portLink_->Notice(), true});
@@ -365,9 +381,7 @@ void TForm1::UpdateStatus() {
 
 void TForm1::ShowProduction() {
     if (production_ == nullptr) {
-        production_ =
-            new ProductionWindow(RecordPathFor(SettingsFile(), options_.createSettingsFolder),
-                                 options_.numberFormat, this);
+        production_ = new ProductionWindow(RecordFile(), options_.numberFormat, this);
     } else {
         production_->Reload();
     }

@@ -17,6 +17,7 @@ namespace tarkelo {
 
 class CommunicationLog;
 class InterruptedRun;
+class RunRecorder;
 class JobFileDialogs;
 class PortField;
 class PortLink;
@@ -31,6 +32,7 @@ struct FormOptions {
     bool createSettingsFolder = false;  // the user's own folder, made on the first save
     NumberFormat numberFormat;          // the regional decimal separator in the program
     qreal dotsPerInch = 0;              // 0: the primary screen's density
+    bool keepRecord = true;             // the production record beside the settings file
 };
 // The options the program runs with: the settings file `settingsFile` names, or the one
 // LocateSettings finds when it is empty; the user's locale.
@@ -89,6 +91,10 @@ class TForm1 : public QWidget {
     CommunicationLog& Log() { return *log_; }
     RunStatusBar& StatusBar() const { return *statusBar_; }
     ProductionWindow* Production() const { return production_; }
+    // The production record's writer; none before the window is shown or with keepRecord off.
+    RunRecorder* Recorder() const { return recorder_.get(); }
+    // The production record's file for this window's settings file.
+    std::string RecordFile() const;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -119,6 +125,7 @@ class TForm1 : public QWidget {
     QTimer* statusTimer_ = nullptr;
     std::unique_ptr<JobFileDialogs> jobFiles_;     // "Nacist" and "Ulozit"
     std::unique_ptr<InterruptedRun> interrupted_;  // the run journal
+    std::unique_ptr<RunRecorder> recorder_;        // the production record
     std::string continueQuestion_;
     bool shown_ = false;
 };

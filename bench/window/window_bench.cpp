@@ -11,7 +11,12 @@
 //        window_bench status [seconds]              the status line only (default 20 s)
 //        window_bench portfield [seconds]           typing into "Port:" at 30 keys a second
 //                                                   during a run: the tick's longest gap
+//        window_bench record [seconds]              a run at the 10 ms tick with the production
+//                                                   record on and off (windows in turn): the
+//                                                   tick's gaps and the process's processor time
 //        window_bench probe SETTINGS                the start-up probe
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -332,6 +337,75 @@ void StatusLine(const std::string& settings, double seconds) {
     sim.Stop();
 }
 
+// Processor time of this process, all its threads (the record's writer among them), in ms.
+double ProcessCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// A looping run at the 10 ms tick (a piece every few ticks, each a transaction of the record's)
+// in windows with the production record on and off, in turn, so that a change in the machine's
+// load falls on both alike. Each window runs `seconds` / 6; its first second is left out.
+void RecordOnAndOff(const std::string& settings, double seconds) {
+    QTemporaryDir folder;
+    const QString link = folder.filePath(QStringLiteral("link"));
+    tarkelo::SimulatorProcess sim(link.toStdString());
+    if (const std::string failure = sim.Start(); !failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return;
+    }
+    WriteLoopingRun(folder, link, settings);
+    struct Side {
+        std::vector<double> gapsMs;
+        double cpuMs = 0;
+        double wallMs = 0;
+        std::int64_t pieces = 0;
+    };
+    Side sides[2];  // off, on
+    const int roundMs = static_cast<int>(seconds * 1000 / 6);
+    for (int round = 0; round < 3; ++round) {
+        for (bool keep : {false, true}) {
+            tarkelo::FormOptions options = Options(settings);
+            options.keepRecord = keep;
+            tarkelo::TForm1 form(options);
+            QElapsedTimer clock;
+            StartOnceConnected(form, clock);
+            QTest::qWait(1000);
+            Side& side = sides[keep ? 1 : 0];
+            auto* tick = form.findChild<QTimer*>(QStringLiteral("Timer2"));
+            qint64 last = -1;
+            const auto gaps = QObject::connect(tick, &QTimer::timeout, [&] {
+                const qint64 now = clock.nsecsElapsed();
+                if (last >= 0)
+                    side.gapsMs.push_back((now - last) / 1e6);
+                last = now;
+            });
+            const std::int64_t piecesBefore = form.Engine().Status().Pieces();
+            const double cpuBefore = ProcessCpuMs();
+            const qint64 wallBefore = clock.elapsed();
+            QTest::qWait(roundMs);
+            side.cpuMs += ProcessCpuMs() - cpuBefore;
+            side.wallMs += static_cast<double>(clock.elapsed() - wallBefore);
+            side.pieces += form.Engine().Status().Pieces() - piecesBefore;
+            QObject::disconnect(gaps);
+            form.close();
+        }
+    }
+    for (bool keep : {false, true}) {
+        const Side& side = sides[keep ? 1 : 0];
+        std::printf(
+            "Record %-3s: tick gap median %.2f ms, p99 %.2f, max %.2f (%zu); processor time "
+            "%.1f ms a second; %lld pieces\n",
+            keep ? "on" : "off", tarkelo::bench::Quantile(side.gapsMs, 0.5),
+            tarkelo::bench::Quantile(side.gapsMs, 0.99),
+            *std::max_element(side.gapsMs.begin(), side.gapsMs.end()), side.gapsMs.size(),
+            side.cpuMs / (side.wallMs / 1000), static_cast<long long>(side.pieces));
+    }
+    sim.Stop();
+}
+
 // A run against tarkelo-sim at the 10 ms tick while the operator types into "Port:" at 30 keys a
 // second (a name typed and rubbed out again and again): the tick's longest gap and how many ticks
 // were lost, with the typing and without it.
@@ -422,6 +496,14 @@ int main(int argc, char* argv[]) {
         QTemporaryDir folder;
         StatusLine(folder.filePath(QStringLiteral("Setup.ini")).toStdString(),
                    argc > 2 ? std::max(1.0, std::atof(argv[2])) : 20.0);
+        return 0;
+    }
+    if (argc >= 2 && std::string(argv[1]) == "record") {
+        tarkelo::ChooseEventDispatcher();
+        QApplication application(argc, argv);
+        QTemporaryDir folder;
+        RecordOnAndOff(folder.filePath(QStringLiteral("Setup.ini")).toStdString(),
+                       argc > 2 ? std::max(6.0, std::atof(argv[2])) : 60.0);
         return 0;
     }
     if (argc >= 2 && std::string(argv[1]) == "portfield") {

@@ -31,6 +31,8 @@ arch=$(dpkg --print-architecture)
 depends=$(field Depends)
 grep -Eq '(^|, )libc6( |,|$)' <<<"$depends" || fail "Depends lacks libc6: '$depends'"
 grep -Eq '(^|, )libqt6widgets6( |,|$)' <<<"$depends" || fail "Depends lacks libqt6widgets6: '$depends'"
+# The production record's SQLite driver is a plugin: named by hand.
+grep -Eq '(^|, )libqt6sql6-sqlite( |,|$)' <<<"$depends" || fail "Depends lacks libqt6sql6-sqlite: '$depends'"
 recommends=$(field Recommends)
 for font in fonts-wine fonts-liberation; do
     grep -Eq "(^|, )$font( |,|$)" <<<"$recommends" || fail "Recommends lacks $font: '$recommends'"

@@ -1,5 +1,7 @@
 // The production record's file: what a run leaves in it, the runs a crash left going, files that
 // cannot be opened, and writes killed at random moments.
+#include "record/record_store.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 
 #include "acting_user.h"
 #include "killed_runs.h"
-#include "record/record_store.h"
 #include "temp_dir.h"
 
 namespace tarkelo {
@@ -61,7 +62,8 @@ TEST(RecordStore, ARunsRowPiecesAndEndReadBackAsWritten) {
     EXPECT_EQ(ReadRuns(store.Db()), (std::vector<RunRow>{second, first}));  // newest first
     EXPECT_EQ(ReadRuns(store.Db(), 0, 5'000), std::vector<RunRow>{first});
     EXPECT_EQ(ReadRuns(store.Db(), 5'000), std::vector<RunRow>{second});
-    EXPECT_EQ(ReadPieceTimes(store.Db(), *firstId), (std::vector<std::int64_t>{1'100, 1'200, 1'300}));
+    EXPECT_EQ(ReadPieceTimes(store.Db(), *firstId),
+              (std::vector<std::int64_t>{1'100, 1'200, 1'300}));
     // A piece counted twice is refused, and the count stays.
     EXPECT_FALSE(store.AddPiece(*firstId, 3, 1'400));
     EXPECT_EQ(ReadRuns(store.Db(), 0, 5'000).at(0).piecesMade, 3);
@@ -137,8 +139,9 @@ TEST(RecordStore, FilesThatCannotBeWrittenSayWhyAndAreLeftAsTheyWere) {
 // Every piece the writer had committed is in the record after a SIGKILL at any moment, and the
 // file passes SQLite's own check.
 TEST(RecordStore, AKillAtAnyMomentLeavesAWholeRecordWithEveryCommittedPiece) {
-    const std::filesystem::path memory =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const std::filesystem::path memory = std::filesystem::is_directory("/dev/shm")
+                                             ? "/dev/shm"
+                                             : std::filesystem::temp_directory_path();
     TempDir folder(memory);
     const std::string record = folder.File("Vyroba.sqlite");
     const std::string done = folder.File("done");

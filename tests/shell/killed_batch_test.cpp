@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "core/file_content.h"
 #include "job/run_journal.h"
+#include "record/record_store.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {
@@ -70,6 +72,31 @@ QStringList DryRunCommands(const TempDir& folder, bool resume) {
     return commands;
 }
 
+// The production record after a kill: a file that passes SQLite's own check, with the pieces of
+// every run in it. Empty when whole, else what is wrong.
+std::string RecordDamage(const std::string& path, std::int64_t& pieces, int& interrupted) {
+    RecordDatabase db;
+    if (!db.Open(path, RecordDatabase::Mode::Read))
+        return "the record does not open: " + db.Error();
+    QSqlQuery check(db.Db());
+    if (!check.exec(QStringLiteral("PRAGMA integrity_check")) || !check.next() ||
+        check.value(0).toString() != QStringLiteral("ok"))
+        return "integrity_check: " + check.value(0).toString().toStdString();
+    pieces = 0;
+    interrupted = 0;
+    int going = 0;  // a window marks the runs an earlier one left going "preruseno" as it opens
+    for (const RunRow& run : ReadRuns(db.Db())) {
+        pieces += run.piecesMade;
+        going += run.ending == RunEnding::Going;
+        interrupted += run.ending == RunEnding::Interrupted;
+        if (going > 1)
+            return "more than the last killed run left going";
+        if (std::int64_t(ReadPieceTimes(db.Db(), run.id).size()) != run.piecesMade)
+            return "a run's count differs from its pieces";
+    }
+    return {};
+}
+
 TEST(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDryRunSays) {
     TempDir folder;
     // A killed window never closes the terminal the simulator keeps open: its exclusive mode
@@ -84,6 +111,9 @@ TEST(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDryR
             "\n[Program]\nJmenoProgramu=" + folder.Path(QStringLiteral("job.txt")).toUtf8() +
             "\n[Parametry]\nCyklu=6\n[Nastaveni]\nInterval=20\n");
     const std::string journalPath = folder.File("Setup.ini.beh");
+    const std::string recordPath = folder.File("Vyroba.sqlite");
+    std::int64_t lostByKills = 0;
+    int interruptedRuns = 0;  // runs of killed windows, marked so by the next window
 
     std::int64_t pieces = 0;
     int offers = 0;
@@ -135,6 +165,15 @@ TEST(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDryR
             EXPECT_GE(after->pieces, pieces) << "the counter went back";
             pieces = after->pieces;
         }
+        // The record holds the counter's pieces. Its writes follow the journal's by a commit (a
+        // millisecond or so, off the tick): a kill in between leaves that piece out of the record
+        // only, so it may fall behind by one piece a kill, never run ahead.
+        std::int64_t recorded = 0;
+        const std::string damage = RecordDamage(recordPath, recorded, interruptedRuns);
+        ASSERT_EQ(damage, "");
+        EXPECT_LE(recorded, pieces);
+        EXPECT_GE(recorded, pieces - attempt);
+        lostByKills = pieces - recorded;
         // A piece is counted once its last command was answered: never more pieces than
         // last commands heard.
         const QStringList heard = CommandsHeard(simulator.Trace(), 0);
@@ -154,11 +193,14 @@ TEST(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDryR
     }
     RecordProperty("offers", offers);
     RecordProperty("continuations_compared", continuationsCompared);
-    std::printf("killed batch: %d offers, %d continuations compared, %lld pieces\n", offers,
-                continuationsCompared, static_cast<long long>(pieces));
+    std::printf(
+        "killed batch: %d offers, %d continuations compared, %lld pieces, %lld not in the record\n",
+        offers, continuationsCompared, static_cast<long long>(pieces),
+        static_cast<long long>(lostByKills));
     EXPECT_GT(offers, 0);
     EXPECT_GT(continuationsCompared, 0);
     EXPECT_GT(pieces, 0);
+    EXPECT_GT(interruptedRuns, 0);
 }
 
 }  // namespace
