@@ -221,7 +221,9 @@ void ProductionWindow::ShowChosen() {
             choice.jobFile = job_->currentData().toString().toStdString();
             break;
     }
-    shown_ = ChooseRuns(all_, choice);
+    // A job the record does not name shows no run (not the unsaved job's, whose name is empty).
+    const bool noJob = Choice(choice_->currentIndex()) == Choice::Job && job_->currentIndex() < 0;
+    shown_ = noJob ? std::vector<RunRow>{} : ChooseRuns(all_, choice);
     const char mark = format_.decimalSeparator;
     std::vector<std::vector<std::string>> rows;
     rows.reserve(shown_.size());

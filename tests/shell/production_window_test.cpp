@@ -180,6 +180,11 @@ TEST_F(ProductionWindowTest, TheChoicesTakeTodayThisWeekOrOneJobAndTheTotalsFoll
          "",
          {"2026-03-12 05:00:00"},
          {"2026-03-12"}},
+        {"a job the record does not name",
+         ProductionWindow::Choice::Job,
+         "/dilna/jiny.txt",
+         {},
+         {}},
     };
     for (const ChoiceCase& c : cases) {
         window->Choose(c.choice, c.job);
