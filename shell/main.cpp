@@ -14,6 +14,9 @@
 
 #include "core/redo_record.h"
 #include "core/version.h"
+#include "record/production_record.h"
+#include "record/report.h"
+#include "settings/regional_format.h"
 #include "settings/settings_lock.h"
 #include "settings/settings_path.h"
 #include "shell/event_dispatcher.h"
@@ -22,9 +25,19 @@
 
 namespace {
 
-// The command line, read before the window's application exists, so that --help, --version and a
-// bad option answer on a terminal without a display. Ends the process for those.
-std::string SettingsFileArgument(int argc, char* argv[]) {
+// What the command line asks for.
+struct CommandLine {
+    std::string settingsFile;  // absolute; empty for the usual Setup.ini
+    bool report = false;       // --report: print the production record and end
+    std::string since;
+    std::string until;
+    bool csv = false;
+};
+
+// The command line, read before the window's application exists, so that --help, --version, a
+// bad option and --report answer on a terminal without a display. Ends the process for the first
+// three.
+CommandLine ReadCommandLine(int argc, char* argv[]) {
     QCoreApplication commandLine(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarkelo"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(tarkelo::kVersion));
@@ -39,12 +52,61 @@ std::string SettingsFileArgument(int argc, char* argv[]) {
         QStringLiteral("Keeps the settings in <file> instead of the usual Setup.ini, so that one "
                        "PC can drive two machines with two settings files."),
         QStringLiteral("file"));
-    parser.addOption(settings);
+    const QCommandLineOption report(
+        QStringList{QStringLiteral("report")},
+        QStringLiteral("Prints the production record of the settings file (the totals per day and "
+                       "per job, then every run, newest first) and ends; needs no display."));
+    const QCommandLineOption since(
+        QStringList{QStringLiteral("since")},
+        QStringLiteral("With --report: only the runs started on <date> (YYYY-MM-DD, local time) "
+                       "or later."),
+        QStringLiteral("date"));
+    const QCommandLineOption until(
+        QStringList{QStringLiteral("until")},
+        QStringLiteral("With --report: only the runs started on <date> (YYYY-MM-DD, local time) "
+                       "or earlier."),
+        QStringLiteral("date"));
+    const QCommandLineOption csv(
+        QStringList{QStringLiteral("csv")},
+        QStringLiteral("With --report: the runs as CSV in the locale's spreadsheet conventions "
+                       "(';' between fields where the decimal mark is a comma, else ',')."));
+    parser.addOptions({settings, report, since, until, csv});
     parser.process(commandLine);
-    if (!parser.isSet(settings))
-        return {};
+    CommandLine line;
     // Absolute now, so that the file stays the same whatever the working directory becomes.
-    return QDir::current().absoluteFilePath(parser.value(settings)).toStdString();
+    if (parser.isSet(settings))
+        line.settingsFile = QDir::current().absoluteFilePath(parser.value(settings)).toStdString();
+    line.report = parser.isSet(report);
+    line.since = parser.value(since).toStdString();
+    line.until = parser.value(until).toStdString();
+    line.csv = parser.isSet(csv);
+    if (!line.report && (parser.isSet(since) || parser.isSet(until) || line.csv)) {
+        std::fprintf(stderr, "tarkelo: --since, --until and --csv go with --report.\n");
+        std::exit(1);
+    }
+    return line;
+}
+
+// --report: the record of the settings file printed on standard output. Reads only: it takes no
+// lock, so that it runs beside the window that drives the machine on the same settings.
+int PrintReport(const CommandLine& line, int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);  // the SQL driver is a plugin
+    tarkelo::SettingsLocation location{line.settingsFile, false};
+    if (location.path.empty())
+        location = tarkelo::LocateSettings(tarkelo::ProgramSettingsPlaces());
+    tarkelo::ReportRequest request;
+    request.recordPath = tarkelo::RecordPathFor(location.path, location.createFolder);
+    request.since = line.since;
+    request.until = line.until;
+    request.csv = line.csv;
+    request.numberFormat = tarkelo::RegionalNumberFormat();
+    std::string out;
+    std::string error;
+    const int status = tarkelo::RunReport(request, out, error);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (!error.empty())
+        std::fprintf(stderr, "tarkelo: %s\n", error.c_str());
+    return status;
 }
 
 // Qt's file dialog keeps its history in a QtProject.conf of the user's, also in a run that opens
@@ -84,7 +146,10 @@ int RefuseToRun(const std::string& reason, int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    const std::string settingsFile = SettingsFileArgument(argc, argv);
+    const CommandLine line = ReadCommandLine(argc, argv);
+    if (line.report)
+        return PrintReport(line, argc, argv);
+    const std::string& settingsFile = line.settingsFile;
     const tarkelo::SettingsLockOutcome lock =
         tarkelo::LockSettingsFile(settingsFile.empty() ? tarkelo::SettingsPath() : settingsFile);
     if (!lock.refusal.empty())

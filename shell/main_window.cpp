@@ -40,6 +40,7 @@
 #include "widgets/frame_limiter.h"
 #include "widgets/job_editor.h"
 #include "widgets/port_field.h"
+#include "widgets/production_window.h"
 #include "widgets/running_list.h"
 #include "widgets/status_bar.h"
 
@@ -97,6 +98,7 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     statusBar_ = new RunStatusBar(this);
     statusBar_->setGeometry(0, formHeight, formWidth, barHeight);
     statusBar_->OnResetPieces = [this] { ResetPieces(); };
+    statusBar_->OnShowProduction = [this] { ShowProduction(); };
     jobFiles_ = std::make_unique<JobFileDialogs>(
         *c_.Memo1, *c_.OpenDialog1, *c_.SaveDialog1, guard_,
         [this] { return adapter_.JobFileName(); },
@@ -160,6 +162,10 @@ void TForm1::BindEvents() {
     stopKey->setObjectName(QStringLiteral("StopShortcut"));
     stopKey->setContext(Qt::WindowShortcut);
     connect(stopKey, &QShortcut::activated, this, [this] { Button7Click(); });
+    auto* productionKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    productionKey->setObjectName(QStringLiteral("ProductionShortcut"));
+    productionKey->setContext(Qt::WindowShortcut);
+    connect(productionKey, &QShortcut::activated, this, [this] { ShowProduction(); });
     connect(c_.ListBox2, &LogListView::DoubleClicked, this, [this] { ListBox2DblClick(); });
     // Bound after the initial position is set, so creating the window runs no change.
     connect(c_.TrackBar1, &QSlider::valueChanged, this, [this](int p) { TrackBar1Change(p); });
@@ -380,6 +386,17 @@ void TForm1::UpdateStatus() {
             fields.push_back({notice, true});
     }
     statusBar_->Show(fields, engine_->Status().Pieces());
+}
+
+void TForm1::ShowProduction() {
+    if (production_ == nullptr) {
+        production_ = new ProductionWindow(RecordFile(), options_.numberFormat, this);
+    } else {
+        production_->Reload();
+    }
+    production_->show();
+    production_->raise();
+    production_->activateWindow();
 }
 
 void TForm1::ResetPieces() {

@@ -21,6 +21,7 @@ class RunRecorder;
 class JobFileDialogs;
 class PortField;
 class PortLink;
+class ProductionWindow;
 class RunEngine;
 class RunStatusBar;
 class StatusTelemetry;
@@ -75,6 +76,9 @@ class TForm1 : public QWidget {
     // Draws the status line; StatusTimer calls it four times a second.
     void UpdateStatus();
     void ResetPieces();
+    // "Vyroba..." in the piece counter's menu and Ctrl+P: the production window, opened on the
+    // record of this settings file (or brought to the front and read again).
+    void ShowProduction();
     void PortOpenChanged(bool open, bool deviceGone);
 
     // The parts, for whoever watches the window (the tests, the tools).
@@ -87,6 +91,7 @@ class TForm1 : public QWidget {
     TComPort& ComPort() { return *comPort_; }
     CommunicationLog& Log() { return *log_; }
     RunStatusBar& StatusBar() const { return *statusBar_; }
+    ProductionWindow* Production() const { return production_; }
     // The production record's writer; none before the window is shown or with keepRecord off.
     RunRecorder* Recorder() const { return recorder_.get(); }
     // The production record's file for this window's settings file.
@@ -117,6 +122,7 @@ class TForm1 : public QWidget {
     std::unique_ptr<PortLink> portLink_;
     PortField* portField_ = nullptr;  // owned by Edit1
     RunStatusBar* statusBar_ = nullptr;
+    ProductionWindow* production_ = nullptr;  // made on its first opening
     QTimer* statusTimer_ = nullptr;
     std::unique_ptr<JobFileDialogs> jobFiles_;     // "Nacist" and "Ulozit"
     std::unique_ptr<InterruptedRun> interrupted_;  // the run journal

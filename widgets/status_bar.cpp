@@ -84,6 +84,10 @@ RunStatusBar::RunStatusBar(QWidget* parent) : QStatusBar(parent) {
             if (OnResetPieces)
                 OnResetPieces();
         });
+        menu->addAction(QStringLiteral("Vyroba..."), this, [this] {
+            if (OnShowProduction)
+                OnShowProduction();
+        });
         menu->popup(pieces_->mapToGlobal(at));
     });
 }

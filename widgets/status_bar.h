@@ -39,7 +39,8 @@ class StatusFields : public QWidget {
 };
 
 // The run status line under the form: the status fields on the left (alarm fields in red) and the
-// piece counter "Kusu: n" on the right, whose context menu resets it.
+// piece counter "Kusu: n" on the right, whose context menu resets it and opens the production
+// window.
 class RunStatusBar : public QStatusBar {
     Q_OBJECT
   public:
@@ -49,6 +50,8 @@ class RunStatusBar : public QStatusBar {
     void Show(const std::vector<StatusField>& fields, std::int64_t pieces);
     // Bound by the window: the operator chose "Vynulovat" in the counter's menu.
     std::function<void()> OnResetPieces;
+    // Bound by the window: the operator chose "Vyroba..." in the counter's menu.
+    std::function<void()> OnShowProduction;
 
     StatusFields* StatusLabel() const { return status_; }
     QLabel* PiecesLabel() const { return pieces_; }

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "known_record.h"
 #include "temp_dir.h"
 #include "wait_for.h"
 
@@ -280,6 +281,48 @@ TEST(Program, AProgramInAFolderTheUserMayNotWriteKeepsSetupIniInTheConfigFolder)
     EXPECT_NE(ReadBytes(saved.string()).find("[Parametry]\r\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(folder / "Setup.ini"));
     EXPECT_EQ(user.FilesAtHome(), std::set<std::string>{".config/tarkelo/Setup.ini"});
+}
+
+// The settings in the user's config folder (a program installed where the user may not write):
+// --report reads the record of the user's data folder, $XDG_DATA_HOME/tarkelo/Vyroba.sqlite, with
+// no display.
+TEST(Program, ReportReadsTheRecordInTheDataFolderWithoutADisplay) {
+    UserFolders user(AsNobody());
+    const fs::path data = user.base.Path() / "data";
+    const fs::path record = data / "tarkelo" / "Vyroba.sqlite";
+    fs::create_directories(record.parent_path());
+    std::string error;
+    ASSERT_TRUE(WriteKnownRecord(record.string(), error)) << error;
+    const fs::path folder = user.base.Path() / "app";
+    fs::create_directory(folder);
+    const fs::path program = folder / "tarkelo";
+    fs::copy_file(TARKELO_PROGRAM, program);
+    fs::permissions(program, fs::perms(0755));
+    fs::permissions(folder, fs::perms(AsNobody() ? 0755 : 0555));
+    for (const fs::path& path : {data, data / "tarkelo", record}) {
+        if (AsNobody()) {
+            EXPECT_EQ(chown(path.c_str(), kNobody, kNobody), 0) << path;
+        }
+    }
+
+    QProcessEnvironment environment = user.Environment(false);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(data.string()));
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    QStringList line{QString::fromStdString(program.string()), "--report", "--since", "2026-03-12"};
+    if (AsNobody())
+        line = QStringList{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"} +
+               line;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(line.takeFirst(), line);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const std::string output = process.readAllStandardOutput().toStdString();
+    EXPECT_EQ(output.rfind("Vyroba: od 2026-03-12\n", 0), 0u) << output;
+    EXPECT_NE(output.find("2026-03-12 05:00:00  2026-03-12 05:20:00  (neulozena)"),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(fs::exists(folder / "Vyroba.sqlite"));
 }
 
 }  // namespace

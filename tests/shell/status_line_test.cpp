@@ -213,7 +213,8 @@ TEST_F(StatusLine, PieceCounterSurvivesCloseAndReopenAndResets) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         menuSeen = true;
-        ASSERT_EQ(menu->actions().size(), 1);
+        // The reset first, then "Vyroba..." (the production window).
+        ASSERT_EQ(menu->actions().size(), 2);
         EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Vynulovat pocet kusu"));
         menu->actions()[0]->trigger();
         menu->close();

@@ -1,18 +1,42 @@
 // tarkelo-screenshot OUT.png: renders the main window as it looks right after start-up, once the
 // first tick has shown the job editor, with the settings file beside this tool's executable.
+// tarkelo-screenshot --production OUT.png RECORD: renders the production window on RECORD, in the
+// locale's decimal mark.
 #include <QApplication>
 #include <QPixmap>
 #include <QTextStream>
 #include <QTimer>
 
+#include "settings/regional_format.h"
 #include "shell/event_dispatcher.h"
 #include "shell/main_window.h"
+#include "widgets/production_window.h"
+
+namespace {
+
+int DrawProductionWindow(const QString& out, const std::string& record) {
+    tarkelo::ProductionWindow window(record, tarkelo::RegionalNumberFormat());
+    window.resize(1100, 780);
+    window.show();
+    // The chart lays itself out once the window is shown.
+    QTimer::singleShot(300, &window, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    if (!window.grab().save(out, "PNG")) {
+        QTextStream(stderr) << "cannot write " << out << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     tarkelo::ChooseEventDispatcher();
     QApplication application(argc, argv);
+    if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--production"))
+        return DrawProductionWindow(QString::fromLocal8Bit(argv[2]), argv[3]);
     if (argc != 2) {
-        QTextStream(stderr) << "usage: tarkelo-screenshot OUT.png\n";
+        QTextStream(stderr) << "usage: tarkelo-screenshot OUT.png | --production OUT.png RECORD\n";
         return 2;
     }
     tarkelo::TForm1 form;

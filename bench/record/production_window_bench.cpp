@@ -1,0 +1,132 @@
+// Opening the production window on a year of records: 250 shifts (the weekdays of a year) of
+// 2,000 pieces each, four runs of 500 pieces a shift, 500,000 pieces in all, written through the
+// record's own writer. Measured on Qt's offscreen platform:
+//   BM_OpenProductionWindow  the window made, read from the file, filled and painted once
+//   BM_ReadYearOfRuns        the runs alone, read back with their parameters
+//   BM_LastShiftPerHour      the last shift's pieces per hour alone
+// Usage: production_window_bench [--benchmark_* options]
+// The record is written once per process into a temporary folder (about 30 s on a disk; the
+// writer's per-piece sync is turned off for the setup only, as the figures are of reading).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "record/production_query.h"
+#include "record/record_database.h"
+#include "record/record_store.h"
+#include "temp_dir.h"
+#include "widgets/production_window.h"
+
+namespace {
+
+constexpr int kShifts = 250;
+constexpr int kRunsPerShift = 4;
+constexpr int kPiecesPerRun = 500;
+constexpr std::int64_t kSecond = 1000;
+constexpr std::int64_t kDay = 24 * 3600 * kSecond;
+
+// The record of the year up to today: a shift starts at 06:00 each weekday and makes a piece every
+// 14 s; the runs change job in turn among five job files.
+std::string YearOfRecords() {
+    static tarkelo::testing::TempDir folder;
+    static const std::string path = [] {
+        const std::string file = folder.File("Vyroba.sqlite");
+        tarkelo::RecordStore store;
+        if (!store.Open(file)) {
+            std::fprintf(stderr, "production_window_bench: %s\n", store.Error().c_str());
+            std::exit(1);
+        }
+        QSqlQuery(store.Db()).exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        const std::int64_t today = QDateTime::currentMSecsSinceEpoch() / kDay * kDay;
+        std::int64_t day = today - 365 * kDay;
+        for (int shift = 0; shift < kShifts; day += kDay) {
+            const int weekday = int((day / kDay + 3) % 7);  // 1970-01-01 was a Thursday: 0 Monday
+            if (weekday >= 5)
+                continue;
+            std::int64_t time = day + 6 * 3600 * kSecond;
+            for (int r = 0; r < kRunsPerShift; ++r) {
+                tarkelo::RunRow row;
+                row.startedMs = time;
+                row.jobFile = "/dilna/zakazka_" + std::to_string((shift + r) % 5) + ".txt";
+                row.jobHash = "0011223344556677";
+                row.parameters = {{"Cyklu", "500"}, {"a", "100"}, {"b", "80"}, {"delka", "12,5"},
+                                  {"K1", "1,33"},   {"e", "2"},   {"f", "3"}};
+                row.intervalMs = 20;
+                row.piecesPlanned = kPiecesPerRun;
+                const auto id = store.BeginRun(row);
+                for (int n = 1; id && n <= kPiecesPerRun; ++n) {
+                    time += 14 * kSecond;
+                    store.AddPiece(*id, n, time);
+                }
+                if (!id) {
+                    std::fprintf(stderr, "production_window_bench: %s\n", store.Error().c_str());
+                    std::exit(1);
+                }
+                row.id = *id;
+                row.endedMs = time;
+                row.ending = tarkelo::RunEnding::Finished;
+                row.piecesMade = kPiecesPerRun;
+                row.pausedMs = 45 * kSecond;
+                store.UpdateRun(row);
+            }
+            ++shift;
+        }
+        return file;
+    }();
+    return path;
+}
+
+void BM_OpenProductionWindow(benchmark::State& state) {
+    const std::string record = YearOfRecords();
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        tarkelo::ProductionWindow window(record, tarkelo::NumberFormat{','});
+        window.show();
+        window.repaint();
+        QApplication::processEvents();
+        rows = window.RunsTable()->rowCount();
+    }
+    state.counters["runs"] = double(rows);
+}
+BENCHMARK(BM_OpenProductionWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_ReadYearOfRuns(benchmark::State& state) {
+    const std::string record = YearOfRecords();
+    tarkelo::RecordDatabase database;
+    database.Open(record, tarkelo::RecordDatabase::Mode::Read);
+    for (auto _ : state) {
+        tarkelo::ProductionQuery query(database.Db());
+        benchmark::DoNotOptimize(query.Runs());
+    }
+}
+BENCHMARK(BM_ReadYearOfRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LastShiftPerHour(benchmark::State& state) {
+    const std::string record = YearOfRecords();
+    tarkelo::RecordDatabase database;
+    database.Open(record, tarkelo::RecordDatabase::Mode::Read);
+    std::int64_t hours = 0;
+    for (auto _ : state) {
+        tarkelo::ProductionQuery query(database.Db());
+        hours = std::int64_t(tarkelo::PiecesPerHour(query.LastShiftPieceTimes()).size());
+    }
+    state.counters["hours"] = double(hours);
+}
+BENCHMARK(BM_LastShiftPerHour)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

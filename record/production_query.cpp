@@ -1,0 +1,134 @@
+#include "record/production_query.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "record/production_days.h"
+#include "record/record_store.h"
+
+namespace tarkelo {
+
+namespace {
+
+void Add(RunTotals& totals, const RunRow& run) {
+    ++totals.runs;
+    totals.piecesMade += run.piecesMade;
+    totals.piecesPlanned += run.piecesPlanned.value_or(0);
+    totals.pausedMs += run.pausedMs;
+    totals.linkLosses += run.linkLosses;
+    totals.lostCommandWarnings += run.lostCommandWarnings;
+}
+
+}  // namespace
+
+RunTotals TotalOf(const std::vector<RunRow>& runs) {
+    RunTotals totals;
+    for (const RunRow& run : runs) Add(totals, run);
+    return totals;
+}
+
+std::vector<DayTotal> TotalsPerDay(const std::vector<RunRow>& runs) {
+    std::map<std::int64_t, RunTotals, std::greater<>> days;
+    for (const RunRow& run : runs) Add(days[LocalDayStart(run.startedMs)], run);
+    std::vector<DayTotal> totals;
+    totals.reserve(days.size());
+    for (const auto& [start, day] : days) totals.push_back({start, day});
+    return totals;
+}
+
+std::vector<JobTotal> TotalsPerJob(const std::vector<RunRow>& runs) {
+    std::map<std::string, RunTotals> jobs;
+    for (const RunRow& run : runs) Add(jobs[run.jobFile], run);
+    std::vector<JobTotal> totals;
+    totals.reserve(jobs.size());
+    for (const auto& [name, job] : jobs) totals.push_back({name, job});
+    return totals;
+}
+
+std::vector<RunRow> ChooseRuns(const std::vector<RunRow>& runs, const RunChoice& choice) {
+    std::vector<RunRow> chosen;
+    for (const RunRow& run : runs) {
+        if (choice.sinceMs && run.startedMs < *choice.sinceMs)
+            continue;
+        if (choice.untilMs && run.startedMs >= *choice.untilMs)
+            continue;
+        if (choice.jobFile && run.jobFile != *choice.jobFile)
+            continue;
+        chosen.push_back(run);
+    }
+    return chosen;
+}
+
+std::vector<std::string> JobFilesOf(const std::vector<RunRow>& runs) {
+    std::set<std::string> names;
+    for (const RunRow& run : runs) names.insert(run.jobFile);
+    return {names.begin(), names.end()};
+}
+
+std::vector<std::int64_t> LastShift(const std::vector<std::int64_t>& pieceTimesMs) {
+    if (pieceTimesMs.empty())
+        return {};
+    const std::int64_t newest = pieceTimesMs.back();
+    auto first =
+        std::lower_bound(pieceTimesMs.begin(), pieceTimesMs.end(), newest - kLongestShiftMs);
+    for (auto it = pieceTimesMs.end() - 1; it != first; --it) {
+        if (*it - *(it - 1) >= kShiftBreakMs) {
+            first = it;
+            break;
+        }
+    }
+    return {first, pieceTimesMs.end()};
+}
+
+std::vector<HourCount> PiecesPerHour(const std::vector<std::int64_t>& pieceTimesMs) {
+    std::vector<HourCount> hours;
+    for (const std::int64_t time : pieceTimesMs) {
+        const std::int64_t hour = LocalHourStart(time);
+        // The hours between two pieces are walked one by one, so that an hour without a piece is
+        // shown as a gap and not left out.
+        while (!hours.empty() && hours.back().hourStartMs < hour) {
+            const std::int64_t next = LocalHourStart(hours.back().hourStartMs + 3600 * 1000);
+            if (next >= hour)
+                break;
+            hours.push_back({next, 0});
+        }
+        if (hours.empty() || hours.back().hourStartMs != hour)
+            hours.push_back({hour, 0});
+        ++hours.back().pieces;
+    }
+    return hours;
+}
+
+std::vector<RunRow> ProductionQuery::Runs(std::optional<std::int64_t> sinceMs,
+                                          std::optional<std::int64_t> untilMs) {
+    error_.clear();
+    // ReadRuns answers a failed read with no rows; this tells an empty record from an unreadable
+    // one (a damaged file, a file without the tables).
+    QSqlQuery probe(db_);
+    if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM runs"))) {
+        error_ = probe.lastError().text().toStdString();
+        return {};
+    }
+    return ReadRuns(db_, sinceMs, untilMs);
+}
+
+std::vector<std::int64_t> ProductionQuery::LastShiftPieceTimes() {
+    error_.clear();
+    QSqlQuery query(db_);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT made_ms FROM pieces WHERE made_ms >= "
+                                   "(SELECT MAX(made_ms) FROM pieces) - %1 ORDER BY made_ms")
+                        .arg(kLongestShiftMs))) {
+        error_ = query.lastError().text().toStdString();
+        return {};
+    }
+    std::vector<std::int64_t> times;
+    while (query.next()) times.push_back(query.value(0).toLongLong());
+    return LastShift(times);
+}
+
+}  // namespace tarkelo

@@ -1,0 +1,163 @@
+#include "record/report.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "record/production_csv.h"
+#include "record/production_days.h"
+#include "record/record_database.h"
+
+namespace tarkelo {
+
+namespace {
+
+std::string Number(std::int64_t value) {
+    return std::to_string(value);
+}
+
+// Columns laid out in fixed widths, two spaces apart: the first `leftColumns` to the left, the
+// numbers to the right.
+std::string TextTable(const std::vector<std::string>& header,
+                      const std::vector<std::vector<std::string>>& rows, std::size_t leftColumns) {
+    std::vector<std::size_t> widths(header.size(), 0);
+    for (std::size_t c = 0; c < header.size(); ++c) widths[c] = header[c].size();
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+    }
+    std::string text;
+    auto addLine = [&](const std::vector<std::string>& cells) {
+        std::string line;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const std::string pad(widths[c] - cells[c].size(), ' ');
+            if (c > 0)
+                line += "  ";
+            line += c < leftColumns ? cells[c] + pad : pad + cells[c];
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        text += line + "\n";
+    };
+    addLine(header);
+    for (const auto& row : rows) addLine(row);
+    return text;
+}
+
+std::vector<std::string> Prepended(std::string first, std::vector<std::string> rest) {
+    rest.insert(rest.begin(), std::move(first));
+    return rest;
+}
+
+std::string RangeText(const ReportRequest& request) {
+    if (request.since.empty() && request.until.empty())
+        return "cely zaznam";
+    std::string text;
+    if (!request.since.empty())
+        text += "od " + request.since;
+    if (!request.until.empty())
+        text += (text.empty() ? "do " : " do ") + request.until;
+    return text;
+}
+
+}  // namespace
+
+std::string MinutesText(std::int64_t ms, char decimalMark) {
+    // Tenths of a minute, rounded half up: 6 s is 0,1 min.
+    const std::int64_t tenths = (ms + 3000) / 6000;
+    return Number(tenths / 10) + decimalMark + Number(tenths % 10);
+}
+
+std::string JobText(const std::string& jobFile) {
+    return jobFile.empty() ? "(neulozena)" : jobFile;
+}
+
+const std::vector<std::string>& RunColumnNames() {
+    static const std::vector<std::string> names{"Zacatek",     "Konec",          "Zakazka",
+                                                "Ukonceni",    "Kusu",           "Plan",
+                                                "Pauza [min]", "Ztraty spojeni", "Mozna nedosel"};
+    return names;
+}
+
+std::vector<std::string> RunCells(const RunRow& run, char decimalMark) {
+    return {LocalTimeText(run.startedMs),
+            run.endedMs ? LocalTimeText(*run.endedMs) : "-",
+            JobText(run.jobFile),
+            EndingText(run.ending),
+            Number(run.piecesMade),
+            run.piecesPlanned ? Number(*run.piecesPlanned) : "-",
+            MinutesText(run.pausedMs, decimalMark),
+            Number(run.linkLosses),
+            Number(run.lostCommandWarnings)};
+}
+
+const std::vector<std::string>& TotalColumnNames() {
+    static const std::vector<std::string> names{"Behu",        "Kusu",           "Plan",
+                                                "Pauza [min]", "Ztraty spojeni", "Mozna nedosel"};
+    return names;
+}
+
+std::vector<std::string> TotalCells(const RunTotals& totals, char decimalMark) {
+    return {Number(totals.runs),          Number(totals.piecesMade),
+            Number(totals.piecesPlanned), MinutesText(totals.pausedMs, decimalMark),
+            Number(totals.linkLosses),    Number(totals.lostCommandWarnings)};
+}
+
+std::string ReportText(const std::vector<RunRow>& runs, const ReportRequest& request) {
+    const char mark = request.numberFormat.decimalSeparator;
+    std::string text = "Vyroba: " + RangeText(request) + "\n";
+    if (runs.empty())
+        return text + "\nZadne behy.\n";
+
+    std::vector<std::vector<std::string>> days;
+    for (const DayTotal& day : TotalsPerDay(runs))
+        days.push_back(Prepended(LocalDateText(day.dayStartMs), TotalCells(day.totals, mark)));
+    days.push_back(Prepended("Celkem", TotalCells(TotalOf(runs), mark)));
+    text += "\nPo dnech\n" + TextTable(Prepended("Den", TotalColumnNames()), days, 1);
+
+    std::vector<std::vector<std::string>> jobs;
+    for (const JobTotal& job : TotalsPerJob(runs))
+        jobs.push_back(Prepended(JobText(job.jobFile), TotalCells(job.totals, mark)));
+    text += "\nPo zakazkach\n" + TextTable(Prepended("Zakazka", TotalColumnNames()), jobs, 1);
+
+    std::vector<std::vector<std::string>> rows;
+    for (const RunRow& run : runs) rows.push_back(RunCells(run, mark));
+    text += "\nBehy\n" + TextTable(RunColumnNames(), rows, 4);
+    return text;
+}
+
+std::string RunsCsv(const std::vector<RunRow>& runs, NumberFormat format) {
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(runs.size());
+    for (const RunRow& run : runs) rows.push_back(RunCells(run, format.decimalSeparator));
+    return CsvTable(RunColumnNames(), rows, CsvFormatFor(format));
+}
+
+int RunReport(const ReportRequest& request, std::string& out, std::string& error) {
+    std::optional<std::int64_t> since;
+    std::optional<std::int64_t> until;
+    for (const auto& [text, bound] :
+         {std::pair{&request.since, &since}, std::pair{&request.until, &until}}) {
+        if (text->empty())
+            continue;
+        *bound = LocalDayStartOf(*text);
+        if (!*bound) {
+            error = "Neplatne datum \"" + *text + "\" (ocekava se RRRR-MM-DD).";
+            return 1;
+        }
+    }
+    if (until)
+        until = NextLocalDayStart(*until);  // the day named is included
+    RecordDatabase record;
+    if (!record.Open(request.recordPath, RecordDatabase::Mode::Read)) {
+        error = "Nelze otevrit zaznam vyroby: " + record.Error();
+        return 1;
+    }
+    ProductionQuery query(record.Db());
+    const std::vector<RunRow> runs = query.Runs(since, until);
+    if (!query.Error().empty()) {
+        error = "Nelze cist zaznam vyroby: " + request.recordPath + ": " + query.Error();
+        return 1;
+    }
+    out = request.csv ? RunsCsv(runs, request.numberFormat) : ReportText(runs, request);
+    return 0;
+}
+
+}  // namespace tarkelo

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "job/number_format.h"
+#include "record/production_query.h"
+#include "record/production_record.h"
+
+namespace tarkelo {
+
+// The texts of the production record as the window's table, the report and the CSV file show
+// them: one place, so that the three always agree.
+
+// A time of pause in minutes with one decimal, in the locale's decimal mark: "2,5".
+std::string MinutesText(std::int64_t ms, char decimalMark);
+// The job file's name, or "(neulozena)" for a job that was never saved.
+std::string JobText(const std::string& jobFile);
+
+// A run: start, end, job, how it ended, pieces made and planned, pause, link losses and
+// "mozna nedosel" warnings.
+const std::vector<std::string>& RunColumnNames();
+std::vector<std::string> RunCells(const RunRow& run, char decimalMark);
+// The sums after a first column that names the day or the job.
+const std::vector<std::string>& TotalColumnNames();
+std::vector<std::string> TotalCells(const RunTotals& totals, char decimalMark);
+
+// What `tarkelo --report` prints: the totals per day and per job and every run, newest first, of
+// the runs given; `since` and `until` are the dates asked for (empty when not).
+struct ReportRequest {
+    std::string recordPath;
+    std::string since;  // YYYY-MM-DD, local; empty: from the first run
+    std::string until;  // YYYY-MM-DD, local, that day included; empty: up to the last run
+    bool csv = false;   // the runs as CSV instead of the text
+    NumberFormat numberFormat;
+};
+std::string ReportText(const std::vector<RunRow>& runs, const ReportRequest& request);
+std::string RunsCsv(const std::vector<RunRow>& runs, NumberFormat format);
+
+// Runs the report: the output in `out`, a message for the operator in `error` and 1 for a bad
+// date or a record that cannot be read, 0 otherwise. Needs a QCoreApplication (the SQL driver).
+int RunReport(const ReportRequest& request, std::string& out, std::string& error);
+
+}  // namespace tarkelo

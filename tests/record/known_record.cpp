@@ -1,0 +1,151 @@
+#include "known_record.h"
+
+#include <optional>
+#include <vector>
+
+#include "record/record_store.h"
+
+namespace tarkelo::testing {
+
+namespace {
+
+constexpr std::int64_t kMinute = 60 * 1000;
+constexpr std::int64_t kHour = 60 * kMinute;
+// 2026-03-06 00:00 UTC, a Friday.
+constexpr std::int64_t kMarch6 = 1772755200000;
+constexpr std::int64_t kDay = 24 * kHour;
+
+struct KnownRun {
+    std::int64_t startedMs;
+    std::optional<std::int64_t> endedMs;
+    RunEnding ending;
+    const char* jobFile;
+    std::optional<std::int64_t> planned;
+    std::int64_t pausedMs;
+    int linkLosses;
+    int warnings;
+    std::vector<std::int64_t> pieces;  // times in minutes after the start
+};
+
+std::vector<KnownRun> KnownRuns() {
+    const std::int64_t mon = kMarch6 + 3 * kDay;
+    const std::int64_t tue = kMarch6 + 4 * kDay;
+    const std::int64_t wed = kMarch6 + 5 * kDay;
+    const std::int64_t thu = kMarch6 + 6 * kDay;
+    return {
+        // Last week: left out of "this week".
+        {kMarch6 + 14 * kHour,
+         kMarch6 + 14 * kHour + 30 * kMinute,
+         RunEnding::Finished,
+         "/dilna/kabel_A.txt",
+         5,
+         0,
+         0,
+         0,
+         {5, 10, 15, 20, 25}},
+        {mon + 6 * kHour,
+         mon + 7 * kHour + 30 * kMinute,
+         RunEnding::Finished,
+         "/dilna/kabel_A.txt",
+         10,
+         90'000,
+         0,
+         0,
+         {5, 10, 20, 30, 40, 50, 60, 70, 80, 85}},
+        {mon + 8 * kHour,
+         mon + 8 * kHour + 45 * kMinute,
+         RunEnding::Stopped,
+         "/dilna/kabel_B.txt",
+         8,
+         150'000,
+         1,
+         2,
+         {5, 10, 15, 20, 25, 30}},
+        {tue + 6 * kHour + 10 * kMinute,
+         tue + 7 * kHour + 20 * kMinute,
+         RunEnding::LinkLost,
+         "/dilna/kabel_A.txt",
+         8,
+         0,
+         2,
+         1,
+         {10, 20, 30, 40}},
+        {wed + 22 * kHour,
+         wed + 22 * kHour + 25 * kMinute,
+         RunEnding::Interrupted,
+         "/dilna/kabel_B.txt",
+         5,
+         0,
+         0,
+         0,
+         {5, 15, 25}},
+        // Within 12 hours of the newest piece, but before a break of seven hours: not the last
+        // shift's.
+        {thu + 5 * kHour,
+         thu + 5 * kHour + 20 * kMinute,
+         RunEnding::Closed,
+         "",
+         std::nullopt,
+         33'000,
+         0,
+         0,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        // Still going: 12:35, 12:50 | 13:05, 13:20, 13:40 | none at 14 | 15:10, 15:15.
+        {thu + 12 * kHour + 30 * kMinute,
+         std::nullopt,
+         RunEnding::Going,
+         "/dilna/kabel;C \"novy\".txt",
+         20,
+         0,
+         0,
+         0,
+         {5, 20, 35, 50, 70, 160, 165}},
+    };
+}
+
+}  // namespace
+
+bool WriteKnownRecord(const std::string& path, std::string& error) {
+    RecordStore store;
+    if (!store.Open(path)) {
+        error = store.Error();
+        return false;
+    }
+    for (const KnownRun& known : KnownRuns()) {
+        RunRow row;
+        row.startedMs = known.startedMs;
+        row.jobFile = known.jobFile;
+        row.jobHash = "00112233445566ff";
+        row.parameters = {{"Cyklu", "0"}, {"delka", "12,5"}, {"K1", "1,33"}};
+        row.intervalMs = 20;
+        row.piecesPlanned = known.planned;
+        const std::optional<std::int64_t> id = store.BeginRun(row);
+        if (!id) {
+            error = store.Error();
+            return false;
+        }
+        row.id = *id;
+        for (std::size_t n = 0; n < known.pieces.size(); ++n) {
+            if (!store.AddPiece(*id, std::int64_t(n + 1),
+                                known.startedMs + known.pieces[n] * kMinute)) {
+                error = store.Error();
+                return false;
+            }
+        }
+        if (known.ending == RunEnding::Going)
+            continue;
+        row.endedMs = known.endedMs;
+        row.ending = known.ending;
+        row.piecesMade = std::int64_t(known.pieces.size());
+        row.pausedMs = known.pausedMs;
+        row.linkLosses = known.linkLosses;
+        row.lostCommandWarnings = known.warnings;
+        if (!store.UpdateRun(row)) {
+            error = store.Error();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace tarkelo::testing

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarkelo::testing {
+
+// A small production record whose every total is known, written through the real writer: seven
+// runs from Friday 2026-03-06 to Thursday 2026-03-12 (UTC; the tests run with TZ=UTC), one of each
+// ending, one of an unsaved job, one of a job whose name holds ';' and '"', and a last shift whose
+// pieces per hour are 2, 3, 0, 2 from 12:00 (an hour without a piece, and a run after a break of
+// seven hours that is left out of it). False with `error` set when it cannot be written.
+bool WriteKnownRecord(const std::string& path, std::string& error);
+
+// Thursday 2026-03-12 16:00 UTC: "today" for the window's choices, in the week of Monday 03-09.
+inline constexpr std::int64_t kKnownRecordNowMs = 1773331200000;
+
+}  // namespace tarkelo::testing

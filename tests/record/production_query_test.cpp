@@ -1,0 +1,264 @@
+// What the production window and the report make of the record: local days across the clock
+// changes, the last shift and its pieces per hour, the totals of the known record read back from
+// its file, the runs a choice takes, CSV fields, and records that cannot be read.
+#include "record/production_query.h"
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <QSqlQuery>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "known_record.h"
+#include "record/production_csv.h"
+#include "record/production_days.h"
+#include "record/record_database.h"
+#include "record/report.h"
+#include "scoped_environment.h"
+#include "temp_dir.h"
+
+namespace tarkelo {
+namespace {
+
+using namespace testing;
+
+constexpr std::int64_t kMinute = 60'000;
+constexpr std::int64_t kHour = 60 * kMinute;
+
+// The process's time zone for a test's length.
+class LocalZone {
+  public:
+    explicit LocalZone(const char* zone) : tz_(std::make_unique<ScopedEnvironment>("TZ", zone)) {
+        tzset();
+    }
+    ~LocalZone() {
+        tz_.reset();
+        tzset();
+    }
+
+  private:
+    std::unique_ptr<ScopedEnvironment> tz_;
+};
+
+struct DateCase {
+    const char* name;
+    const char* text;
+    bool valid;
+};
+
+TEST(ProductionDays, DatesAreReadOnlyAsYearMonthDayThatExist) {
+    const LocalZone prague("Europe/Prague");
+    const DateCase cases[] = {
+        {"plain", "2026-03-09", true},
+        {"leap day", "2028-02-29", true},
+        {"no leap day", "2026-02-29", false},
+        {"thirtieth of February", "2026-02-30", false},
+        {"month 13", "2026-13-01", false},
+        {"day 0", "2026-03-00", false},
+        {"one digit month", "2026-3-09", false},
+        {"day first", "09.03.2026", false},
+        {"trailing text", "2026-03-09x", false},
+        {"sign in the day", "2026-03-+9", false},
+        {"empty", "", false},
+    };
+    for (const DateCase& c : cases) {
+        const std::optional<std::int64_t> start = LocalDayStartOf(c.text);
+        EXPECT_EQ(start.has_value(), c.valid) << c.name;
+        if (start) {
+            EXPECT_EQ(LocalDateText(*start), c.text) << c.name;
+            EXPECT_EQ(LocalTimeText(*start).substr(11), "00:00:00") << c.name;
+        }
+    }
+}
+
+TEST(ProductionDays, ClockChangesMakeDaysOf23And25HoursAndWeeksStartOnMonday) {
+    const LocalZone prague("Europe/Prague");
+    // 2026-03-29 and 2026-10-25 are the Sundays of the clock changes in Prague.
+    const std::int64_t spring = *LocalDayStartOf("2026-03-29");
+    const std::int64_t autumn = *LocalDayStartOf("2026-10-25");
+    EXPECT_EQ(NextLocalDayStart(spring + 12 * kHour) - spring, 23 * kHour);
+    EXPECT_EQ(NextLocalDayStart(autumn + 12 * kHour) - autumn, 25 * kHour);
+    EXPECT_EQ(LocalDayStart(autumn + 24 * kHour + 30 * kMinute), autumn);  // 23:30 that day
+    EXPECT_EQ(LocalWeekStart(spring + 20 * kHour), *LocalDayStartOf("2026-03-23"));
+    EXPECT_EQ(LocalWeekStart(*LocalDayStartOf("2026-03-30")), *LocalDayStartOf("2026-03-30"));
+    // After the spring change 03:00 local follows 01:59: 04:10 lies in the hour of 04:00.
+    const std::int64_t tenPastFour = spring + 3 * kHour + 10 * kMinute;
+    EXPECT_EQ(LocalHourText(LocalHourStart(tenPastFour)), "04:00");
+    EXPECT_EQ(tenPastFour - LocalHourStart(tenPastFour), 10 * kMinute);
+}
+
+struct ShiftCase {
+    const char* name;
+    std::vector<std::int64_t> minutes;  // piece times, minutes after 2026-03-12 00:00 UTC
+    std::vector<std::int64_t> lastShift;
+    std::vector<std::pair<const char*, std::int64_t>> perHour;
+};
+
+TEST(ProductionQuery, TheLastShiftEndsAtABreakOfTwoHoursAndSpansAtMostTwelve) {
+    const LocalZone utc("UTC");
+    const std::int64_t midnight = *LocalDayStartOf("2026-03-12");
+    const ShiftCase cases[] = {
+        {"no piece", {}, {}, {}},
+        {"one piece", {65}, {65}, {{"01:00", 1}}},
+        {"an hour without a piece counts 0",
+         {50, 110, 185},
+         {50, 110, 185},
+         {{"00:00", 1}, {"01:00", 1}, {"02:00", 0}, {"03:00", 1}}},
+        {"a break of two hours starts the shift after it",
+         {10, 20, 140, 150},
+         {140, 150},
+         {{"02:00", 2}}},
+        {"a pause just under two hours does not",
+         {10, 129, 130},
+         {10, 129, 130},
+         {{"00:00", 1}, {"01:00", 0}, {"02:00", 2}}},
+        {"twelve hours at most",
+         {0, 100, 200, 300, 400, 500, 600, 700, 780},
+         {100, 200, 300, 400, 500, 600, 700, 780},
+         {}},
+    };
+    for (const ShiftCase& c : cases) {
+        std::vector<std::int64_t> times;
+        for (const std::int64_t m : c.minutes) times.push_back(midnight + m * kMinute);
+        std::vector<std::int64_t> shift;
+        for (const std::int64_t t : LastShift(times)) shift.push_back((t - midnight) / kMinute);
+        EXPECT_EQ(shift, c.lastShift) << c.name;
+        if (c.perHour.empty())
+            continue;
+        std::vector<std::pair<std::string, std::int64_t>> hours;
+        for (const HourCount& hour : PiecesPerHour(LastShift(times)))
+            hours.emplace_back(LocalHourText(hour.hourStartMs), hour.pieces);
+        std::vector<std::pair<std::string, std::int64_t>> expected(c.perHour.begin(),
+                                                                   c.perHour.end());
+        EXPECT_EQ(hours, expected) << c.name;
+    }
+}
+
+struct CsvCase {
+    const char* name;
+    const char* text;
+    const char* withComma;  // decimal comma: ';' between fields
+    const char* withPoint;  // decimal point: ','
+};
+
+TEST(ProductionCsv, FieldsAreQuotedWhenTheyHoldTheSeparatorAQuoteOrALineBreak) {
+    const CsvCase cases[] = {
+        {"plain", "kabel.txt", "kabel.txt", "kabel.txt"},
+        {"a number with its mark", "2,5", "2,5", "\"2,5\""},
+        {"a semicolon", "a;b", "\"a;b\"", "a;b"},
+        {"quotes doubled", "k \"1\"", "\"k \"\"1\"\"\"", "\"k \"\"1\"\"\""},
+        {"a line break", "a\nb", "\"a\nb\"", "\"a\nb\""},
+        {"a carriage return", "a\rb", "\"a\rb\"", "\"a\rb\""},
+        {"empty", "", "", ""},
+    };
+    const CsvFormat comma = CsvFormatFor(NumberFormat{','});
+    const CsvFormat point = CsvFormatFor(NumberFormat{'.'});
+    EXPECT_EQ(comma.separator, ';');
+    EXPECT_EQ(point.separator, ',');
+    for (const CsvCase& c : cases) {
+        EXPECT_EQ(CsvField(c.text, comma), c.withComma) << c.name;
+        EXPECT_EQ(CsvField(c.text, point), c.withPoint) << c.name;
+    }
+    EXPECT_EQ(CsvLine({"a", "b;c", ""}, comma), "a;\"b;c\";\r\n");
+}
+
+TEST(ProductionQuery, TheKnownRecordReadsBackAsItsTotals) {
+    const LocalZone utc("UTC");
+    TempDir folder;
+    const std::string path = folder.File("Vyroba.sqlite");
+    std::string error;
+    ASSERT_TRUE(WriteKnownRecord(path, error)) << error;
+    RecordDatabase record;
+    ASSERT_TRUE(record.Open(path, RecordDatabase::Mode::Read)) << record.Error();
+    ProductionQuery query(record.Db());
+    const std::vector<RunRow> runs = query.Runs();
+    ASSERT_TRUE(query.Error().empty()) << query.Error();
+    ASSERT_EQ(runs.size(), 7u);
+
+    std::vector<std::pair<std::string, RunTotals>> days;
+    for (const DayTotal& day : TotalsPerDay(runs))
+        days.emplace_back(LocalDateText(day.dayStartMs), day.totals);
+    const std::vector<std::pair<std::string, RunTotals>> expectedDays{
+        {"2026-03-12", {2, 19, 20, 33'000, 0, 0}}, {"2026-03-11", {1, 3, 5, 0, 0, 0}},
+        {"2026-03-10", {1, 4, 8, 0, 2, 1}},        {"2026-03-09", {2, 16, 18, 240'000, 1, 2}},
+        {"2026-03-06", {1, 5, 5, 0, 0, 0}},
+    };
+    EXPECT_EQ(days, expectedDays);
+    const std::vector<JobTotal> expectedJobs{
+        {"", {1, 12, 0, 33'000, 0, 0}},
+        {"/dilna/kabel;C \"novy\".txt", {1, 7, 20, 0, 0, 0}},
+        {"/dilna/kabel_A.txt", {3, 19, 23, 90'000, 2, 1}},
+        {"/dilna/kabel_B.txt", {2, 9, 13, 150'000, 1, 2}},
+    };
+    EXPECT_EQ(TotalsPerJob(runs), expectedJobs);
+    EXPECT_EQ(TotalOf(runs), (RunTotals{7, 47, 56, 273'000, 3, 3}));
+
+    std::vector<std::pair<std::string, std::int64_t>> hours;
+    for (const HourCount& hour : PiecesPerHour(query.LastShiftPieceTimes()))
+        hours.emplace_back(LocalHourText(hour.hourStartMs), hour.pieces);
+    const std::vector<std::pair<std::string, std::int64_t>> expectedHours{
+        {"12:00", 2}, {"13:00", 3}, {"14:00", 0}, {"15:00", 2}};
+    EXPECT_EQ(hours, expectedHours);
+}
+
+TEST(ProductionQuery, AChoiceTakesRunsByStartAndJob) {
+    const LocalZone utc("UTC");
+    TempDir folder;
+    const std::string path = folder.File("Vyroba.sqlite");
+    std::string error;
+    ASSERT_TRUE(WriteKnownRecord(path, error)) << error;
+    RecordDatabase record;
+    ASSERT_TRUE(record.Open(path, RecordDatabase::Mode::Read)) << record.Error();
+    const std::vector<RunRow> runs = ProductionQuery(record.Db()).Runs();
+    auto startsOf = [](const std::vector<RunRow>& chosen) {
+        std::vector<std::string> starts;
+        for (const RunRow& run : chosen) starts.push_back(LocalTimeText(run.startedMs));
+        return starts;
+    };
+    const std::int64_t monday = *LocalDayStartOf("2026-03-09");
+    // A run that starts at the end of the span is not in it.
+    EXPECT_EQ(startsOf(ChooseRuns(runs, {monday, monday + 8 * kHour, std::nullopt})),
+              std::vector<std::string>{"2026-03-09 06:00:00"});
+    EXPECT_EQ(startsOf(ChooseRuns(runs, {std::nullopt, std::nullopt, "/dilna/kabel_B.txt"})),
+              (std::vector<std::string>{"2026-03-11 22:00:00", "2026-03-09 08:00:00"}));
+    EXPECT_EQ(startsOf(ChooseRuns(runs, {std::nullopt, std::nullopt, ""})),
+              std::vector<std::string>{"2026-03-12 05:00:00"});
+    EXPECT_EQ(JobFilesOf(runs),
+              (std::vector<std::string>{"", "/dilna/kabel;C \"novy\".txt", "/dilna/kabel_A.txt",
+                                        "/dilna/kabel_B.txt"}));
+}
+
+TEST(ProductionQuery, ARecordWithoutItsTablesIsAnErrorAndNotAnEmptyRecord) {
+    TempDir folder;
+    const std::string path = folder.File("Vyroba.sqlite");
+    {
+        // An SQLite file of something else.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
+        db.setDatabaseName(QString::fromStdString(path));
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("CREATE TABLE notes (text TEXT)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    RecordDatabase record;
+    ASSERT_TRUE(record.Open(path, RecordDatabase::Mode::Read)) << record.Error();
+    ProductionQuery query(record.Db());
+    EXPECT_TRUE(query.Runs().empty());
+    EXPECT_NE(query.Error(), "");
+    EXPECT_TRUE(query.LastShiftPieceTimes().empty());
+    EXPECT_NE(query.Error(), "");
+}
+
+TEST(ProductionReport, PauseIsShownInTenthsOfAMinuteWithTheLocalesMark) {
+    EXPECT_EQ(MinutesText(0, ','), "0,0");
+    EXPECT_EQ(MinutesText(2'999, ','), "0,0");
+    EXPECT_EQ(MinutesText(3'000, '.'), "0.1");  // half a tenth rounds up
+    EXPECT_EQ(MinutesText(150'000, ','), "2,5");
+    EXPECT_EQ(MinutesText(61 * kMinute, '.'), "61.0");
+}
+
+}  // namespace
+}  // namespace tarkelo

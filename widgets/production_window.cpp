@@ -1,0 +1,284 @@
+#include "widgets/production_window.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "core/file_content.h"
+#include "record/production_days.h"
+#include "record/production_query.h"
+#include "record/record_database.h"
+#include "record/report.h"
+
+namespace tarkelo {
+
+namespace {
+
+QTableWidget* MakeTable(QWidget* parent, const char* name,
+                        const std::vector<std::string>& columns) {
+    auto* table = new QTableWidget(parent);
+    table->setObjectName(QString::fromLatin1(name));
+    table->setColumnCount(int(columns.size()));
+    QStringList headers;
+    for (const std::string& column : columns) headers << QString::fromStdString(column);
+    table->setHorizontalHeaderLabels(headers);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+// Fills `table` with `rows`; the columns from `firstNumber` on are aligned to the right.
+void Fill(QTableWidget& table, const std::vector<std::vector<std::string>>& rows, int firstNumber) {
+    table.setUpdatesEnabled(false);
+    table.clearContents();
+    table.setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r) {
+        for (int c = 0; c < int(rows[r].size()); ++c) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(rows[r][c]));
+            if (c >= firstNumber)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table.setItem(r, c, item);
+        }
+    }
+    table.setUpdatesEnabled(true);
+}
+
+std::vector<std::string> Prepended(std::string first, std::vector<std::string> rest) {
+    rest.insert(rest.begin(), std::move(first));
+    return rest;
+}
+
+std::int64_t WallClockMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+}  // namespace
+
+ProductionWindow::ProductionWindow(std::string recordPath, NumberFormat format, QWidget* parent,
+                                   std::function<std::int64_t()> nowMs)
+    : QWidget(parent, Qt::Window),
+      recordPath_(std::move(recordPath)),
+      format_(format),
+      nowMs_(nowMs ? std::move(nowMs) : WallClockMs) {
+    setObjectName(QStringLiteral("ProductionWindow"));
+    setWindowTitle(QStringLiteral("Vyroba"));
+    resize(1100, 760);
+
+    choice_ = new QComboBox(this);
+    choice_->setObjectName(QStringLiteral("ChoiceBox"));
+    choice_->addItems({QStringLiteral("Vse"), QStringLiteral("Dnes"), QStringLiteral("Tento tyden"),
+                       QStringLiteral("Zakazka")});
+    job_ = new QComboBox(this);
+    job_->setObjectName(QStringLiteral("JobBox"));
+    job_->setMinimumContentsLength(24);
+    job_->setEnabled(false);
+    export_ = new QPushButton(QStringLiteral("Export CSV"), this);
+    export_->setObjectName(QStringLiteral("ExportButton"));
+    message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("Message"));
+    message_->setStyleSheet(QStringLiteral("color: red"));
+    message_->setWordWrap(true);
+    message_->hide();
+
+    runs_ = MakeTable(this, "RunsTable", RunColumnNames());
+    days_ = MakeTable(this, "DayTotalsTable", Prepended("Den", TotalColumnNames()));
+    jobs_ = MakeTable(this, "JobTotalsTable", Prepended("Zakazka", TotalColumnNames()));
+
+    hours_ = new QBarSeries();
+    hours_->setObjectName(QStringLiteral("HourSeries"));
+    auto* chart = new QChart();
+    chart->addSeries(hours_);
+    chart->setTitle(QStringLiteral("Kusy za hodinu, posledni smena"));
+    chart->legend()->hide();
+    chart_ = new QChartView(chart, this);
+    chart_->setObjectName(QStringLiteral("HourChart"));
+    chart_->setRenderHint(QPainter::Antialiasing);
+    chart_->setMinimumWidth(420);
+
+    csvDialog_ = new QFileDialog(this, QStringLiteral("Export CSV"));
+    csvDialog_->setObjectName(QStringLiteral("CsvDialog"));
+    // Our own dialog rather than the desktop's, as the job file dialogs.
+    csvDialog_->setOption(QFileDialog::DontUseNativeDialog);
+    csvDialog_->setAcceptMode(QFileDialog::AcceptSave);
+    csvDialog_->setDefaultSuffix(QStringLiteral("csv"));
+    csvDialog_->setNameFilter(QStringLiteral("CSV (*.csv)"));
+
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(new QLabel(QStringLiteral("Zobrazit:"), this));
+    choices->addWidget(choice_);
+    choices->addWidget(job_);
+    choices->addStretch(1);
+    choices->addWidget(export_);
+    auto* tables = new QSplitter(Qt::Vertical, this);
+    tables->addWidget(days_);
+    tables->addWidget(jobs_);
+    auto* totals = new QSplitter(Qt::Horizontal, this);
+    totals->addWidget(tables);
+    totals->addWidget(chart_);
+    totals->setStretchFactor(0, 3);
+    totals->setStretchFactor(1, 2);
+    auto* parts = new QSplitter(Qt::Vertical, this);
+    parts->addWidget(runs_);
+    parts->addWidget(totals);
+    parts->setStretchFactor(0, 1);
+    parts->setStretchFactor(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(choices);
+    layout->addWidget(message_);
+    layout->addWidget(parts, 1);
+
+    connect(choice_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        job_->setEnabled(Choice(index) == Choice::Job);
+        ShowChosen();
+    });
+    connect(job_, &QComboBox::currentIndexChanged, this, [this] { ShowChosen(); });
+    connect(export_, &QPushButton::clicked, this, [this] { ExportCsv(); });
+    connect(csvDialog_, &QFileDialog::fileSelected, this,
+            [this](const QString& path) { WriteCsv(path); });
+    Reload();
+}
+
+ProductionWindow::~ProductionWindow() = default;
+
+void ProductionWindow::SayError(const std::string& text) {
+    message_->setText(QString::fromStdString(text));
+    message_->setVisible(!text.empty());
+}
+
+void ProductionWindow::Reload() {
+    all_.clear();
+    std::vector<std::int64_t> lastShift;
+    std::string error;
+    {
+        RecordDatabase record;
+        if (!record.Open(recordPath_, RecordDatabase::Mode::Read)) {
+            error = "Nelze otevrit zaznam vyroby: " + record.Error();
+        } else {
+            ProductionQuery query(record.Db());
+            all_ = query.Runs();
+            if (query.Error().empty())
+                lastShift = query.LastShiftPieceTimes();
+            if (!query.Error().empty())
+                error = "Nelze cist zaznam vyroby: " + recordPath_ + ": " + query.Error();
+        }
+    }
+    SayError(error);
+    const QString chosenJob = job_->currentText();
+    {
+        const QSignalBlocker quiet(job_);
+        job_->clear();
+        for (const std::string& name : JobFilesOf(all_))
+            job_->addItem(QString::fromStdString(JobText(name)), QString::fromStdString(name));
+        job_->setCurrentIndex(std::max(0, job_->findText(chosenJob)));
+    }
+    ShowHours(lastShift);
+    ShowChosen();
+}
+
+void ProductionWindow::Choose(Choice choice, const std::string& jobFile) {
+    if (choice == Choice::Job) {
+        const QSignalBlocker quiet(job_);
+        job_->setCurrentIndex(job_->findData(QString::fromStdString(jobFile)));
+    }
+    if (choice_->currentIndex() == int(choice))
+        ShowChosen();
+    else
+        choice_->setCurrentIndex(int(choice));
+}
+
+void ProductionWindow::ShowChosen() {
+    RunChoice choice;
+    const std::int64_t now = nowMs_();
+    switch (Choice(choice_->currentIndex())) {
+        case Choice::All:
+            break;
+        case Choice::Today:
+            choice.sinceMs = LocalDayStart(now);
+            choice.untilMs = NextLocalDayStart(now);
+            break;
+        case Choice::ThisWeek:
+            choice.sinceMs = LocalWeekStart(now);
+            break;
+        case Choice::Job:
+            choice.jobFile = job_->currentData().toString().toStdString();
+            break;
+    }
+    // A job the record does not name shows no run (not the unsaved job's, whose name is empty).
+    const bool noJob = Choice(choice_->currentIndex()) == Choice::Job && job_->currentIndex() < 0;
+    shown_ = noJob ? std::vector<RunRow>{} : ChooseRuns(all_, choice);
+    const char mark = format_.decimalSeparator;
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(shown_.size());
+    for (const RunRow& run : shown_) rows.push_back(RunCells(run, mark));
+    Fill(*runs_, rows, 4);
+    rows.clear();
+    for (const DayTotal& day : TotalsPerDay(shown_))
+        rows.push_back(Prepended(LocalDateText(day.dayStartMs), TotalCells(day.totals, mark)));
+    Fill(*days_, rows, 1);
+    rows.clear();
+    for (const JobTotal& job : TotalsPerJob(shown_))
+        rows.push_back(Prepended(JobText(job.jobFile), TotalCells(job.totals, mark)));
+    Fill(*jobs_, rows, 1);
+}
+
+void ProductionWindow::ShowHours(const std::vector<std::int64_t>& lastShift) {
+    hours_->clear();
+    QChart* chart = chart_->chart();
+    for (QAbstractAxis* axis : chart->axes()) chart->removeAxis(axis);
+    auto* set = new QBarSet(QStringLiteral("Kusu"));
+    QStringList labels;
+    qreal most = 0;
+    for (const HourCount& hour : PiecesPerHour(lastShift)) {
+        *set << qreal(hour.pieces);
+        labels << QString::fromStdString(LocalHourText(hour.hourStartMs));
+        most = std::max(most, qreal(hour.pieces));
+    }
+    hours_->append(set);
+    auto* hoursAxis = new QBarCategoryAxis(chart);
+    hoursAxis->append(labels);
+    auto* piecesAxis = new QValueAxis(chart);
+    // Whole pieces on the axis: a step of 1, 2, 5, 10, 20, ... that gives at most five steps.
+    qreal step = 1;
+    for (int i = 0; step * 5 < most; ++i) step *= i % 3 == 1 ? 2.5 : 2;
+    piecesAxis->setRange(0, std::max(step, std::ceil(most / step) * step));
+    piecesAxis->setTickType(QValueAxis::TicksDynamic);
+    piecesAxis->setTickAnchor(0);
+    piecesAxis->setTickInterval(step);
+    piecesAxis->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(hoursAxis, Qt::AlignBottom);
+    chart->addAxis(piecesAxis, Qt::AlignLeft);
+    hours_->attachAxis(hoursAxis);
+    hours_->attachAxis(piecesAxis);
+}
+
+void ProductionWindow::ExportCsv() {
+    csvDialog_->open();
+}
+
+void ProductionWindow::WriteCsv(const QString& path) {
+    const std::string content = RunsCsv(shown_, format_);
+    if (const auto failed = ReplaceFileContent(path.toStdString(), content))
+        SayError("Nelze ulozit soubor CSV: " + path.toStdString() + ": " + failed->text);
+    else
+        SayError({});
+}
+
+}  // namespace tarkelo
