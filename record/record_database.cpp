@@ -59,8 +59,10 @@ RecordDatabase::~RecordDatabase() {
     QSqlDatabase::removeDatabase(name_);
 }
 
-bool RecordDatabase::Fail(const QString& what) {
-    error_ = (what + QStringLiteral(": ") + db_.lastError().text()).toStdString();
+bool RecordDatabase::Fail(const std::string& path, const QSqlError& error) {
+    // SQLite's own words ("file is not a database", "unable to open database file").
+    const QString why = !error.databaseText().isEmpty() ? error.databaseText() : error.text();
+    error_ = path + ": " + (why.isEmpty() ? std::string("neznama chyba") : why.toStdString());
     db_.close();
     return false;
 }
@@ -79,10 +81,10 @@ bool RecordDatabase::Open(const std::string& path, Mode mode) {
     else
         db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
     if (!db_.open())
-        return Fail(QString::fromStdString(path));
+        return Fail(path, db_.lastError());
     QSqlQuery query(db_);
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-        return Fail(QString::fromStdString(path));
+        return Fail(path, query.lastError());
     const int version = query.value(0).toInt();
     if (version > kRecordSchemaVersion) {
         if (mode == Mode::Write) {
@@ -98,23 +100,25 @@ bool RecordDatabase::Open(const std::string& path, Mode mode) {
     // opens with every committed piece. FULL: each commit is on the disk before it returns.
     if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
         !query.exec(QStringLiteral("PRAGMA synchronous=FULL")))
-        return Fail(QString::fromStdString(path));
+        return Fail(path, query.lastError());
     if (version == kRecordSchemaVersion)
         return true;
     if (!db_.transaction())
-        return Fail(QString::fromStdString(path));
+        return Fail(path, db_.lastError());
     for (int step = version; step < kRecordSchemaVersion; ++step) {
         for (const char* const* sql = kSteps[step]; *sql != nullptr; ++sql) {
             if (!query.exec(QString::fromLatin1(*sql))) {
+                const QSqlError error = query.lastError();
                 db_.rollback();
-                return Fail(QString::fromStdString(path));
+                return Fail(path, error);
             }
         }
     }
     if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kRecordSchemaVersion)) ||
         !db_.commit()) {
+        const QSqlError error = query.lastError().isValid() ? query.lastError() : db_.lastError();
         db_.rollback();
-        return Fail(QString::fromStdString(path));
+        return Fail(path, error);
     }
     return true;
 }

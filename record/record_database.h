@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <string>
 
@@ -30,7 +31,7 @@ class RecordDatabase {
     const std::string& Error() const { return error_; }
 
   private:
-    bool Fail(const QString& what);
+    bool Fail(const std::string& path, const QSqlError& error);
     QSqlDatabase db_;
     QString name_;
     std::string error_;

@@ -1,6 +1,7 @@
 #include "record/run_recorder.h"
 
 #include <chrono>
+#include <filesystem>
 
 #include "job/job_program.h"
 #include "job/run_engine.h"
@@ -29,16 +30,26 @@ RunRecorder::~RunRecorder() {
     worker_.join();
 }
 
+bool RunRecorder::OpenStore(RecordStore& store) {
+    // The user's data folder may not be there yet: made as the config folder is (0700).
+    if (!CreateSettingsFolder(path_)) {
+        Failed("slozku nelze vytvorit");
+        return false;
+    }
+    if (!store.Open(path_) || store.MarkInterrupted() < 0) {
+        Failed(store.Error());
+        return false;
+    }
+    return true;
+}
+
 void RunRecorder::Work() {
     RecordStore store;
-    // The user's data folder may not be there yet: made as the config folder is (0700).
-    bool open = CreateSettingsFolder(path_) && store.Open(path_);
-    if (!open && store.Error().empty())
-        Failed("slozku nelze vytvorit");
-    else if (!open)
-        Failed(store.Error());
-    else if (store.MarkInterrupted() < 0)
-        Failed(store.Error());
+    // A record that is there is opened at once, so that the runs an earlier window left going
+    // are marked interrupted; a window that never runs a job makes none.
+    std::error_code ignored;
+    bool tried = std::filesystem::exists(path_, ignored);
+    bool open = tried && OpenStore(store);
     std::unique_lock lock(mutex_);
     busy_ = false;
     idle_.notify_all();
@@ -50,6 +61,10 @@ void RunRecorder::Work() {
         tasks_.pop_front();
         busy_ = true;
         lock.unlock();
+        if (!tried) {
+            tried = true;
+            open = OpenStore(store);
+        }
         if (open)
             task(store);
         lock.lock();

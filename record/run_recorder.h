@@ -26,8 +26,8 @@ class RunEngine;
 class RunRecorder final : public RunEvents {
   public:
     using Clock = std::function<std::int64_t()>;  // ms since the epoch
-    // Opens the record at `path` on the recorder's thread; runs still going there from an earlier
-    // process are marked "preruseno" first.
+    // Opens the record at `path` on the recorder's thread (at once when the file is there, else at
+    // the first run); runs still going there from an earlier process are marked "preruseno" first.
     RunRecorder(std::string path, RunEngine& engine, Clock clock = SystemClock);
     ~RunRecorder() override;  // writes what is queued, then closes the record
     RunRecorder(const RunRecorder&) = delete;
@@ -67,6 +67,7 @@ class RunRecorder final : public RunEvents {
     void QueueUpdate();
     void Queue(Task task);
     void Work();
+    bool OpenStore(RecordStore& store);
     void Failed(const std::string& error);
 
     std::string path_;

@@ -118,10 +118,11 @@ TEST(RecordStore, FilesThatCannotBeWrittenSayWhyAndAreLeftAsTheyWere) {
         const char* says;
     };
     const Case cases[] = {
-        {"a file that is no record", damaged, RunAs::Self, "damaged.sqlite"},
+        {"a file that is no record", damaged, RunAs::Self,
+         "damaged.sqlite: file is not a database"},
         {"a record of a newer program", newer, RunAs::Self, "novejsi verze"},
         {"a folder the operator may not write", (locked / "Vyroba.sqlite").string(), RunAs::Nobody,
-         "Vyroba.sqlite"},
+         "Vyroba.sqlite: unable to open database file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
