@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -257,16 +258,26 @@ void StartOnceConnected(tarkelo::TForm1& form, QElapsedTimer& clock) {
     form.findChild<QPushButton*>(QStringLiteral("Button4"))->click();
 }
 
+// tarkelo-sim on a link in `folder`, with the looping run of WriteLoopingRun set up for it; none
+// (and why on standard error) when the simulator does not start.
+std::unique_ptr<tarkelo::SimulatorProcess> StartLoopingRun(const QTemporaryDir& folder,
+                                                           const std::string& settings) {
+    const QString link = folder.filePath(QStringLiteral("link"));
+    auto sim = std::make_unique<tarkelo::SimulatorProcess>(link.toStdString());
+    if (const std::string failure = sim->Start(); !failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return nullptr;
+    }
+    WriteLoopingRun(folder, link, settings);
+    return sim;
+}
+
 void StatusLine(const std::string& settings, double seconds) {
     QTemporaryDir folder;
-    const QString link = folder.filePath(QStringLiteral("link"));
-    tarkelo::SimulatorProcess sim(link.toStdString());
-    if (const std::string failure = sim.Start(); !failure.empty()) {
-        std::fprintf(stderr, "%s\n", failure.c_str());
+    const std::unique_ptr<tarkelo::SimulatorProcess> sim = StartLoopingRun(folder, settings);
+    if (!sim)
         return;
-    }
     // A loop long enough to run through every round: each advance changes the status line.
-    WriteLoopingRun(folder, link, settings);
     tarkelo::TForm1 form(Options(settings));
     QElapsedTimer clock;
     StartOnceConnected(form, clock);
@@ -334,7 +345,7 @@ void StatusLine(const std::string& settings, double seconds) {
         drawnPaints / std::max(drawnSeconds, 1e-9), most,
         static_cast<std::size_t>(form.Engine().Status().Pieces()));
     form.close();
-    sim.Stop();
+    sim->Stop();
 }
 
 // Processor time of this process, all its threads (the record's writer among them), in ms.
@@ -350,13 +361,9 @@ double ProcessCpuMs() {
 // load falls on both alike. Each window runs `seconds` / 6; its first second is left out.
 void RecordOnAndOff(const std::string& settings, double seconds) {
     QTemporaryDir folder;
-    const QString link = folder.filePath(QStringLiteral("link"));
-    tarkelo::SimulatorProcess sim(link.toStdString());
-    if (const std::string failure = sim.Start(); !failure.empty()) {
-        std::fprintf(stderr, "%s\n", failure.c_str());
+    const std::unique_ptr<tarkelo::SimulatorProcess> sim = StartLoopingRun(folder, settings);
+    if (!sim)
         return;
-    }
-    WriteLoopingRun(folder, link, settings);
     struct Side {
         std::vector<double> gapsMs;
         double cpuMs = 0;
@@ -403,7 +410,7 @@ void RecordOnAndOff(const std::string& settings, double seconds) {
             *std::max_element(side.gapsMs.begin(), side.gapsMs.end()), side.gapsMs.size(),
             side.cpuMs / (side.wallMs / 1000), static_cast<long long>(side.pieces));
     }
-    sim.Stop();
+    sim->Stop();
 }
 
 // A run against tarkelo-sim at the 10 ms tick while the operator types into "Port:" at 30 keys a
@@ -411,13 +418,9 @@ void RecordOnAndOff(const std::string& settings, double seconds) {
 // were lost, with the typing and without it.
 void TypingIntoPortField(const std::string& settings, double seconds) {
     QTemporaryDir folder;
-    const QString link = folder.filePath(QStringLiteral("link"));
-    tarkelo::SimulatorProcess sim(link.toStdString());
-    if (const std::string failure = sim.Start(); !failure.empty()) {
-        std::fprintf(stderr, "%s\n", failure.c_str());
+    const std::unique_ptr<tarkelo::SimulatorProcess> sim = StartLoopingRun(folder, settings);
+    if (!sim)
         return;
-    }
-    WriteLoopingRun(folder, link, settings);
     tarkelo::TForm1 form(Options(settings));
     QElapsedTimer clock;
     StartOnceConnected(form, clock);
@@ -465,7 +468,7 @@ void TypingIntoPortField(const std::string& settings, double seconds) {
             typing ? typed : 0);
     }
     form.close();
-    sim.Stop();
+    sim->Stop();
 }
 
 }  // namespace
