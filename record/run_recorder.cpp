@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "job/job_program.h"
-#include "job/run_engine.h"
+#include "run/run_engine.h"
 #include "record/record_store.h"
 #include "settings/settings_path.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "job/run_events.h"
+#include "run/run_events.h"
 #include "record/production_record.h"
 
 namespace tarkelo {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "job/numbers.h"
-#include "job/tick_period.h"
+#include "run/tick_period.h"
 #include "settings/profile_file.h"
 
 namespace tarkelo {

@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "core/error.h"
-#include "job/run_engine.h"
-#include "job/tick_period.h"
+#include "run/run_engine.h"
+#include "run/tick_period.h"
 #include "shell/error_box.h"
 #include "widgets/code_page_text.h"
 #include "widgets/job_editor.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "job/sequencer_controls.h"
+#include "run/sequencer_controls.h"
 #include "port/port_link.h"
 #include "settings/settings.h"
 #include "shell/form_layout.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "job/fields.h"
-#include "job/tick_period.h"
+#include "run/tick_period.h"
 #include "log/log_view.h"
 #include "shell/job_file_dialogs.h"
 #include "widgets/form_button.h"

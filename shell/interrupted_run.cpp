@@ -5,8 +5,8 @@
 
 #include "core/file_content.h"
 #include "job/job_program.h"
-#include "job/run_engine.h"
-#include "job/sequencer.h"
+#include "run/run_engine.h"
+#include "run/sequencer.h"
 #include "shell/error_box.h"
 
 namespace tarkelo {

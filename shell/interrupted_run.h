@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "job/run_journal.h"
+#include "run/run_journal.h"
 
 class QWidget;
 

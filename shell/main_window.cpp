@@ -22,7 +22,7 @@
 
 #include "core/version.h"
 #include "job/job_file.h"
-#include "job/run_engine.h"
+#include "run/run_engine.h"
 #include "job/split_lines.h"
 #include "log/communication_log.h"
 #include "log/log_view.h"
@@ -39,8 +39,8 @@
 #include "widgets/form_fonts.h"
 #include "widgets/frame_limiter.h"
 #include "widgets/job_editor.h"
-#include "widgets/port_field.h"
-#include "widgets/production_window.h"
+#include "shell/port_field.h"
+#include "production/production_window.h"
 #include "widgets/running_list.h"
 #include "widgets/status_bar.h"
 

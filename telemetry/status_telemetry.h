@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "job/run_status.h"
+#include "run/run_status.h"
 #include "link/motor_status.h"
 #include "telemetry/telemetry_settings.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "job/run_status.h"
+#include "run/run_status.h"
 #include "widgets/laid_text.h"
 
 class QLabel;

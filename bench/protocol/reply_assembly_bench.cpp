@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "job/run_engine.h"
+#include "run/run_engine.h"
 #include "link/traffic_log.h"
 #include "tools/dryrun/dry_run_controls.h"
 

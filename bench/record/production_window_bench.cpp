@@ -21,7 +21,7 @@
 #include "record/record_database.h"
 #include "record/record_store.h"
 #include "temp_dir.h"
-#include "widgets/production_window.h"
+#include "production/production_window.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "job/run_engine.h"
+#include "run/run_engine.h"
 #include "link/traffic_log.h"
 #include "port/com_port.h"
 #include "quantile.h"

@@ -39,7 +39,7 @@
 
 #include "bench_form.h"
 #include "child_process.h"
-#include "job/run_engine.h"
+#include "run/run_engine.h"
 #include "quantile.h"
 #include "shell/event_dispatcher.h"
 #include "shell/main_window.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "job/run_engine.h"
+#include "run/run_engine.h"
 #include "log/communication_log.h"
 #include "log/log_view.h"
 #include "port/com_port.h"

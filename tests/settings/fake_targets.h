@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "job/tick_period.h"
+#include "run/tick_period.h"
 #include "settings/settings.h"
 
 namespace tarkelo::testing {

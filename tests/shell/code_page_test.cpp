@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "job/run_engine.h"
+#include "run/run_engine.h"
 #include "tooltip_probe.h"
 #include "widgets/code_page_text.h"
 #include "widgets/job_editor.h"

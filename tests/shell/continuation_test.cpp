@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/file_content.h"
-#include "job/run_journal.h"
+#include "run/run_journal.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/file_content.h"
-#include "job/run_journal.h"
+#include "run/run_journal.h"
 #include "record/record_store.h"
 #include "window_fixture.h"
 

@@ -1,7 +1,7 @@
 // The port field's list of the ports present: filtering as the operator types, taking the name
 // alone, listed off the window's thread and again when devices come and go; the tooltip naming
 // the device a name opens; the start of a long name shown; Enter doing what "Zmenit" does.
-#include "widgets/port_field.h"
+#include "shell/port_field.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

@@ -2,7 +2,7 @@
 // and per job, the chart's bars, the choices, and the CSV file written through the real save
 // dialog, with a decimal comma and a decimal point; a missing or damaged record named in the
 // window; opened from the piece counter's menu and with Ctrl+P beside the main form.
-#include "widgets/production_window.h"
+#include "production/production_window.h"
 
 #include <time.h>
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "job/run_engine.h"
+#include "run/run_engine.h"
 #include "record/record_store.h"
 #include "record/run_recorder.h"
 #include "window_fixture.h"

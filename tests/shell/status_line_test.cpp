@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "job/tick_period.h"
+#include "run/tick_period.h"
 #include "port/com_port.h"
 #include "widgets/state_label.h"
 #include "window_fixture.h"

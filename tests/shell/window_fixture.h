@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "job/run_engine.h"
+#include "run/run_engine.h"
 #include "shell/main_window.h"
 #include "simulator.h"
 #include "temp_dir.h"

@@ -8,7 +8,7 @@
 #include "core/error.h"
 #include "core/file_content.h"
 #include "job/job_file.h"
-#include "job/run_journal.h"
+#include "run/run_journal.h"
 #include "settings/regional_format.h"
 #include "settings/settings.h"
 #include "tools/dryrun/escapes.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "job/run_engine.h"
-#include "job/run_journal.h"
+#include "run/run_engine.h"
+#include "run/run_journal.h"
 #include "link/traffic_log.h"
 #include "tools/dryrun/dry_run_controls.h"
 #include "tools/dryrun/frame_printer.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "job/sequencer_controls.h"
-#include "job/tick_period.h"
+#include "run/sequencer_controls.h"
+#include "run/tick_period.h"
 #include "settings/settings.h"
 
 namespace tarkelo::dryrun {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "core/version.h"
-#include "job/tick_period.h"
+#include "run/tick_period.h"
 #include "tools/dryrun/field_names.h"
 
 namespace tarkelo::dryrun {

@@ -10,7 +10,7 @@
 #include "settings/regional_format.h"
 #include "shell/event_dispatcher.h"
 #include "shell/main_window.h"
-#include "widgets/production_window.h"
+#include "production/production_window.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "job/run_events.h"
-#include "job/tick_period.h"
+#include "run/run_events.h"
+#include "run/tick_period.h"
 
 namespace tarkelo {
 

@@ -1,6 +1,6 @@
 // The run journal's text: a record comes back as it was written, whatever bytes its lines hold,
 // and a file that is cut short, altered or of another kind is refused rather than misread.
-#include "job/run_journal.h"
+#include "run/run_journal.h"
 
 #include <gtest/gtest.h>
 

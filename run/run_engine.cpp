@@ -1,4 +1,4 @@
-#include "job/run_engine.h"
+#include "run/run_engine.h"
 
 #include <string>
 #include <utility>

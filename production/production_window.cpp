@@ -1,4 +1,4 @@
-#include "widgets/production_window.h"
+#include "production/production_window.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

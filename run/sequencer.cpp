@@ -1,4 +1,4 @@
-#include "job/sequencer.h"
+#include "run/sequencer.h"
 
 #include <cstdint>
 #include <string>

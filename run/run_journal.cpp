@@ -1,4 +1,4 @@
-#include "job/run_journal.h"
+#include "run/run_journal.h"
 
 #include <charconv>
 #include <map>
@@ -8,7 +8,7 @@
 
 #include "core/file_content.h"
 #include "core/fnv_hash.h"
-#include "job/run_engine.h"
+#include "run/run_engine.h"
 
 namespace tarkelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "job/run_status.h"
+#include "run/run_status.h"
 
 #include <gtest/gtest.h>
 

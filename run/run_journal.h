@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "job/run_events.h"
-#include "job/run_position.h"
+#include "run/run_events.h"
+#include "run/run_position.h"
 
 namespace tarkelo {
 

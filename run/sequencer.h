@@ -7,9 +7,9 @@
 
 #include "job/number_format.h"
 #include "job/parameters.h"
-#include "job/run_events.h"
-#include "job/run_position.h"
-#include "job/sequencer_controls.h"
+#include "run/run_events.h"
+#include "run/run_position.h"
+#include "run/sequencer_controls.h"
 #include "link/byte_channel.h"
 #include "link/link_state.h"
 #include "link/protocol.h"

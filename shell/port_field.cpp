@@ -1,4 +1,4 @@
-#include "widgets/port_field.h"
+#include "shell/port_field.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
