@@ -76,5 +76,4 @@ class [[nodiscard]] Result<void, E> {
     bool failed_ = false;
 };
 
-
 }  // namespace tarkelo

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "job/job_program.h"
-#include "run/run_engine.h"
 #include "record/record_store.h"
+#include "run/run_engine.h"
 #include "settings/settings_path.h"
 
 namespace tarkelo {

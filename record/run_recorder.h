@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "run/run_events.h"
 #include "record/production_record.h"
+#include "run/run_events.h"
 
 namespace tarkelo {
 

@@ -7,14 +7,14 @@
 
 #include "job/number_format.h"
 #include "job/parameters.h"
-#include "run/run_events.h"
-#include "run/run_status.h"
-#include "run/sequencer.h"
-#include "run/sequencer_controls.h"
 #include "link/byte_channel.h"
 #include "link/link_state.h"
 #include "link/protocol.h"
 #include "link/traffic_log.h"
+#include "run/run_events.h"
+#include "run/run_status.h"
+#include "run/sequencer.h"
+#include "run/sequencer_controls.h"
 
 namespace tarkelo {
 

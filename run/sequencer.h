@@ -7,12 +7,12 @@
 
 #include "job/number_format.h"
 #include "job/parameters.h"
-#include "run/run_events.h"
-#include "run/run_position.h"
-#include "run/sequencer_controls.h"
 #include "link/byte_channel.h"
 #include "link/link_state.h"
 #include "link/protocol.h"
+#include "run/run_events.h"
+#include "run/run_position.h"
+#include "run/sequencer_controls.h"
 
 namespace tarkelo {
 

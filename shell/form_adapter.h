@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/sequencer_controls.h"
 #include "port/port_link.h"
+#include "run/sequencer_controls.h"
 #include "settings/settings.h"
 #include "shell/form_layout.h"
 #include "widgets/code_page.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "job/fields.h"
-#include "run/tick_period.h"
 #include "log/log_view.h"
+#include "run/tick_period.h"
 #include "shell/job_file_dialogs.h"
 #include "widgets/form_button.h"
 #include "widgets/form_fonts.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "run/run_status.h"
 #include "link/motor_status.h"
+#include "run/run_status.h"
 
 namespace tarkelo {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "run/run_status.h"
 #include "link/motor_status.h"
+#include "run/run_status.h"
 #include "telemetry/telemetry_settings.h"
 
 namespace tarkelo {

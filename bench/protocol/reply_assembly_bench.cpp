@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_engine.h"
 #include "link/traffic_log.h"
+#include "run/run_engine.h"
 #include "tools/dryrun/dry_run_controls.h"
 
 namespace {

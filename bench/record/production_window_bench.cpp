@@ -17,11 +17,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "production/production_window.h"
 #include "record/production_query.h"
 #include "record/record_database.h"
 #include "record/record_store.h"
 #include "temp_dir.h"
-#include "production/production_window.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "run/run_engine.h"
 #include "link/traffic_log.h"
 #include "port/com_port.h"
 #include "quantile.h"
+#include "run/run_engine.h"
 #include "tools/dryrun/dry_run_controls.h"
 #include "tools/sim/sim_launcher.h"
 

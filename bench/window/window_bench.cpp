@@ -39,8 +39,8 @@
 
 #include "bench_form.h"
 #include "child_process.h"
-#include "run/run_engine.h"
 #include "quantile.h"
+#include "run/run_engine.h"
 #include "shell/event_dispatcher.h"
 #include "shell/main_window.h"
 #include "tools/sim/sim_launcher.h"

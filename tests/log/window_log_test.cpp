@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "run/run_engine.h"
 #include "log/communication_log.h"
 #include "log/log_view.h"
 #include "port/com_port.h"
 #include "pty_line.h"
+#include "run/run_engine.h"
 #include "shell/main_window.h"
 #include "temp_dir.h"
 #include "wait_for.h"

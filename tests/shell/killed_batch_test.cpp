@@ -13,8 +13,8 @@
 #include <string>
 
 #include "core/file_content.h"
-#include "run/run_journal.h"
 #include "record/record_store.h"
+#include "run/run_journal.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {

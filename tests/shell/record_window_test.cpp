@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "run/run_engine.h"
 #include "record/record_store.h"
 #include "record/run_recorder.h"
+#include "run/run_engine.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {

@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "run/tick_period.h"
 #include "port/com_port.h"
+#include "run/tick_period.h"
 #include "widgets/state_label.h"
 #include "window_fixture.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "link/traffic_log.h"
 #include "run/run_engine.h"
 #include "run/run_journal.h"
-#include "link/traffic_log.h"
 #include "tools/dryrun/dry_run_controls.h"
 #include "tools/dryrun/frame_printer.h"
 #include "tools/dryrun/options.h"

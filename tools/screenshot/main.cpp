@@ -7,10 +7,10 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include "production/production_window.h"
 #include "settings/regional_format.h"
 #include "shell/event_dispatcher.h"
 #include "shell/main_window.h"
-#include "production/production_window.h"
 
 namespace {
 
