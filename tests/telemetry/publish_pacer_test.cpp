@@ -25,7 +25,7 @@ void PrintTo(const PacerCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const PacerCase kCases[] = {
+const PacerCase kPacerCases[] = {
     {"FirstGoesAtOnce", {{0, "a", "a"}}},
     {"NothingOfferedNothingSent", {{0, nullptr, nullptr}, {1000, nullptr, nullptr}}},
     {"AChangeWithinTheGapWaitsForIt",
@@ -63,7 +63,7 @@ TEST_P(Pacer, SendsChangesAtMostFourASecondAndAlwaysTheLast) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Pacer, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, Pacer, ::testing::ValuesIn(kPacerCases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(Pacer, SaysWhenTheWaitingMessageIsDue) {

@@ -38,7 +38,7 @@ TelemetrySettings With(TelemetrySettings s, auto change) {
     return s;
 }
 
-const SettingsCase kCases[] = {
+const SettingsCase kSettingsCases[] = {
     {"NoSectionIsOff", "", 0, "tajne", TelemetrySettings{}},
     {"EmptyServerIsOff", "Server=\r\nPort=1900\r\n", 0, nullptr, TelemetrySettings{}},
     {"DefaultsForAServerAlone", "Server=broker.dilna\r\n", 0, nullptr, On("broker.dilna", 1883)},
@@ -111,7 +111,7 @@ TEST_P(MqttSettings, AreReadFromTheSection) {
     EXPECT_EQ(read.problem.find("ze souboru"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MqttSettings, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, MqttSettings, ::testing::ValuesIn(kSettingsCases),
                          [](const auto& info) { return info.param.name; });
 
 // The program never writes [MQTT]; its own saves of Setup.ini leave the section as it was, the
