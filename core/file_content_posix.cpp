@@ -31,26 +31,26 @@ bool WriteProtected(const struct stat& info) {
 // disk cannot leave a file cut short. A redo record (core/redo_record.h) holds the new content
 // until the file is on disk, so a kill or a power cut in between is finished at the next start.
 // Without a private folder for the record (no home) the file is written in place as before.
-std::optional<FileError> WriteInPlace(const std::string& target, const struct stat& existing,
-                                      std::string_view content) {
+Result<void, FileError> WriteInPlace(const std::string& target, const struct stat& existing,
+                                     std::string_view content) {
     struct statvfs disk {};
     if (::statvfs(target.c_str(), &disk) == 0) {
         const unsigned long long room =
             static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize +
             static_cast<unsigned long long>(existing.st_blocks) * 512;
         if (room < content.size())
-            return SystemError(ENOSPC);
+            return Failure{SystemError(ENOSPC)};
     }
     const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
-        return SystemError(errno);
+        return Failure{SystemError(errno)};
     FileDescriptor file(fd);
     struct stat opened {};
     if (::fstat(file.get(), &opened) != 0)
-        return SystemError(errno);
+        return Failure{SystemError(errno)};
     if (!S_ISREG(opened.st_mode) || opened.st_ino != existing.st_ino ||
         opened.st_dev != existing.st_dev)
-        return NotARegularFile();
+        return Failure{NotARegularFile()};
 
     const std::string redoFolder = RedoFolder();
     std::optional<std::string> record;
@@ -58,21 +58,21 @@ std::optional<FileError> WriteInPlace(const std::string& target, const struct st
         Result<std::string, FileError> written =
             WriteRedoRecord(redoFolder, {target, opened.st_dev, opened.st_ino}, content);
         if (!written)
-            return written.error();  // nothing written yet: the file keeps its old content
+            return Failure{written.error()};  // nothing written yet: the file keeps its old content
         record = std::move(written).value();
     }
     // From here on a failure leaves the record, so the next start finishes the write.
     int errorNumber = 0;
     if (!WriteAll(file.get(), content, errorNumber))
-        return SystemError(errorNumber);
+        return Failure{SystemError(errorNumber)};
     if (::ftruncate(file.get(), static_cast<off_t>(content.size())) != 0 ||
         ::fsync(file.get()) != 0)
-        return SystemError(errno);
+        return Failure{SystemError(errno)};
     if (file.Close() != 0)
-        return SystemError(errno);
+        return Failure{SystemError(errno)};
     if (record)
         RemoveRedoRecord(redoFolder, *record);
-    return std::nullopt;
+    return {};
 }
 
 // What Replace did: the content is in place, or the file must be written in place instead.
@@ -199,8 +199,10 @@ std::optional<FileError> ReplaceFileContent(const std::string& path, std::string
         Replace(target, exists ? &existing : nullptr, content);
     if (!outcome)
         return outcome.error();
-    if (*outcome == Replacement::InPlaceInstead)
-        return WriteInPlace(target, existing, content);
+    if (*outcome == Replacement::InPlaceInstead) {
+        if (Result<void, FileError> written = WriteInPlace(target, existing, content); !written)
+            return written.error();
+    }
     return std::nullopt;
 }
 

@@ -25,7 +25,8 @@ void OrderedWorker::Post(std::function<void()> work) {
 
 void OrderedWorker::Wait() {
     // Queued after everything posted so far, so when it has run, all of that has.
-    QMetaObject::invokeMethod(&context_, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [] {}, Qt::BlockingQueuedConnection);
 }
 
 bool OrderedWorker::OnWorkerThread() const {
