@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "core/file_content.h"
 #include "core/file_io.h"
@@ -30,58 +31,55 @@ bool WriteProtected(const struct stat& info) {
 // disk cannot leave a file cut short. A redo record (core/redo_record.h) holds the new content
 // until the file is on disk, so a kill or a power cut in between is finished at the next start.
 // Without a private folder for the record (no home) the file is written in place as before.
-std::optional<FileError> WriteInPlace(const std::string& target, const struct stat& existing,
-                                      std::string_view content) {
+Result<void, FileError> WriteInPlace(const std::string& target, const struct stat& existing,
+                                     std::string_view content) {
     struct statvfs disk {};
     if (::statvfs(target.c_str(), &disk) == 0) {
         const unsigned long long room =
             static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize +
             static_cast<unsigned long long>(existing.st_blocks) * 512;
         if (room < content.size())
-            return SystemError(ENOSPC);
+            return Failure{SystemError(ENOSPC)};
     }
     const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
-        return SystemError(errno);
+        return Failure{SystemError(errno)};
     FileDescriptor file(fd);
     struct stat opened {};
     if (::fstat(file.get(), &opened) != 0)
-        return SystemError(errno);
+        return Failure{SystemError(errno)};
     if (!S_ISREG(opened.st_mode) || opened.st_ino != existing.st_ino ||
         opened.st_dev != existing.st_dev)
-        return NotARegularFile();
+        return Failure{NotARegularFile()};
 
     const std::string redoFolder = RedoFolder();
     std::optional<std::string> record;
     if (!redoFolder.empty()) {
-        FileError error;
-        record =
-            WriteRedoRecord(redoFolder, {target, opened.st_dev, opened.st_ino}, content, error);
-        if (!record)
-            return error;  // nothing written yet: the file keeps its old content
+        Result<std::string, FileError> written =
+            WriteRedoRecord(redoFolder, {target, opened.st_dev, opened.st_ino}, content);
+        if (!written)
+            return Failure{written.error()};  // nothing written yet: the file keeps its old content
+        record = std::move(written).value();
     }
     // From here on a failure leaves the record, so the next start finishes the write.
     int errorNumber = 0;
     if (!WriteAll(file.get(), content, errorNumber))
-        return SystemError(errorNumber);
+        return Failure{SystemError(errorNumber)};
     if (::ftruncate(file.get(), static_cast<off_t>(content.size())) != 0 ||
         ::fsync(file.get()) != 0)
-        return SystemError(errno);
+        return Failure{SystemError(errno)};
     if (file.Close() != 0)
-        return SystemError(errno);
+        return Failure{SystemError(errno)};
     if (record)
         RemoveRedoRecord(redoFolder, *record);
-    return std::nullopt;
+    return {};
 }
 
-// Why the replacement did not happen: a failure to report, or a reason to write in place.
-struct ReplaceOutcome {
-    std::optional<FileError> error;
-    bool writeInPlace = false;
-};
+// What Replace did: the content is in place, or the file must be written in place instead.
+enum class Replacement { Done, InPlaceInstead };
 
-ReplaceOutcome Replace(const std::string& target, const struct stat* existing,
-                       std::string_view content) {
+Result<Replacement, FileError> Replace(const std::string& target, const struct stat* existing,
+                                       std::string_view content) {
     int errorNumber = 0;
     // A new file gets the usual 0666 less the umask; a replaced one keeps its bits below.
     std::optional<TemporaryFile> temporary =
@@ -89,45 +87,48 @@ ReplaceOutcome Replace(const std::string& target, const struct stat* existing,
     if (!temporary) {
         // The folder refuses new files; a writable file in it can still be written in place.
         if (existing != nullptr && (errorNumber == EACCES || errorNumber == EPERM))
-            return {std::nullopt, true};
-        return {SystemError(errorNumber), false};
+            return Replacement::InPlaceInstead;
+        return Failure{SystemError(errorNumber)};
     }
-    FileDescriptor& file = temporary->file;
-    auto discard = [&](std::optional<FileError> error, bool inPlace) {
-        if (file.get() >= 0)
-            file.Close();
-        ::unlink(temporary->path.c_str());
-        return ReplaceOutcome{std::move(error), inPlace};
-    };
 
     if (existing != nullptr) {
+        const int fd = temporary->file.get();
         // Owner and group first: changing them may clear the set-id bits that fchmod then sets.
         const uid_t owner =
             existing->st_uid == ::geteuid() ? static_cast<uid_t>(-1) : existing->st_uid;
         struct stat created {};
-        const bool sameGroup =
-            ::fstat(file.get(), &created) == 0 && created.st_gid == existing->st_gid;
-        if (owner != static_cast<uid_t>(-1) || !sameGroup) {
-            if (::fchown(file.get(), owner, existing->st_gid) != 0)
-                return discard(std::nullopt, true);  // a shared file would change hands
+        const bool sameGroup = ::fstat(fd, &created) == 0 && created.st_gid == existing->st_gid;
+        // A shared file would change hands, or lose its mode: written in place instead.
+        if (((owner != static_cast<uid_t>(-1) || !sameGroup) &&
+             ::fchown(fd, owner, existing->st_gid) != 0) ||
+            ::fchmod(fd, existing->st_mode & 07777) != 0) {
+            DiscardTemporaryFile(*temporary);
+            return Replacement::InPlaceInstead;
         }
-        if (::fchmod(file.get(), existing->st_mode & 07777) != 0)
-            return discard(std::nullopt, true);
     }
-    if (!WriteAll(file.get(), content, errorNumber))
-        return discard(SystemError(errorNumber), false);
-    if (::fsync(file.get()) != 0)
-        return discard(SystemError(errno), false);
-    if (file.Close() != 0)
-        return discard(SystemError(errno), false);
-    if (::rename(temporary->path.c_str(), target.c_str()) != 0)
-        return discard(SystemError(errno), false);
+    if (Result<void, FileError> replaced =
+            ReplaceWithTemporary(std::move(*temporary), target, content);
+        !replaced)
+        return Failure{replaced.error()};
+    return Replacement::Done;
+}
+
+}  // namespace
+
+Result<void, FileError> ReplaceWithTemporary(TemporaryFile temporary, const std::string& target,
+                                             std::string_view content) {
+    int errorNumber = 0;
+    if (!WriteAll(temporary.file.get(), content, errorNumber) ||
+        (::fsync(temporary.file.get()) != 0 && (errorNumber = errno) != 0) ||
+        (temporary.file.Close() != 0 && (errorNumber = errno) != 0) ||
+        (::rename(temporary.path.c_str(), target.c_str()) != 0 && (errorNumber = errno) != 0)) {
+        DiscardTemporaryFile(temporary);
+        return Failure{SystemError(errorNumber)};
+    }
     // The rename itself reaches the disk with the directory.
     SyncDirectory(DirectoryOf(target));
     return {};
 }
-
-}  // namespace
 
 std::optional<std::string> ReadRegularFile(const std::string& path, FileError& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -194,10 +195,15 @@ std::optional<FileError> ReplaceFileContent(const std::string& path, std::string
     }
 
     RemoveStaleTemporaries(DirectoryOf(target), FileNameOf(target));
-    const ReplaceOutcome outcome = Replace(target, exists ? &existing : nullptr, content);
-    if (outcome.writeInPlace)
-        return WriteInPlace(target, existing, content);
-    return outcome.error;
+    const Result<Replacement, FileError> outcome =
+        Replace(target, exists ? &existing : nullptr, content);
+    if (!outcome)
+        return outcome.error();
+    if (*outcome == Replacement::InPlaceInstead) {
+        if (Result<void, FileError> written = WriteInPlace(target, existing, content); !written)
+            return written.error();
+    }
+    return std::nullopt;
 }
 
 }  // namespace tarkelo

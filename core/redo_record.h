@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/file_content.h"
+#include "core/result.h"
 
 // Redo records make a write in place crash-safe. Before a file is rewritten where it stands, its
 // new content goes whole, with a checksum, to a record in a folder only the user can write, and
@@ -29,10 +30,11 @@ struct RedoTarget {
 // this user's, or open to others (group or others bits); records are then not written.
 std::string RedoFolder();
 
-// Writes the record for `target` durably (replacing an older one for the same file). Returns
-// the record's path, or nothing when it could not be written (then `error` says why).
-std::optional<std::string> WriteRedoRecord(const std::string& folder, const RedoTarget& target,
-                                           std::string_view content, FileError& error);
+// Writes the record for `target` durably (replacing an older one for the same file), the way
+// every file of ours is replaced (ReplaceWithTemporary). Returns the record's path, or why it
+// could not be written.
+Result<std::string, FileError> WriteRedoRecord(const std::string& folder, const RedoTarget& target,
+                                               std::string_view content);
 
 // Removes the record once the file it rewrote is on disk.
 void RemoveRedoRecord(const std::string& folder, const std::string& record);

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "core/fnv_hash.h"
@@ -165,8 +165,8 @@ std::string RedoFolder() {
     return PrivateFolder(folder) ? folder : std::string();
 }
 
-std::optional<std::string> WriteRedoRecord(const std::string& folder, const RedoTarget& target,
-                                           std::string_view content, FileError& error) {
+Result<std::string, FileError> WriteRedoRecord(const std::string& folder, const RedoTarget& target,
+                                               std::string_view content) {
     std::string record(kMagic);
     record += "pid " + std::to_string(::getpid()) + "\n";
     record += "device " + std::to_string(static_cast<unsigned long long>(target.device)) + "\n";
@@ -182,20 +182,13 @@ std::optional<std::string> WriteRedoRecord(const std::string& folder, const Redo
     const std::string name = RecordName(target.device, target.inode);
     int errorNumber = 0;
     std::optional<TemporaryFile> temporary = CreateTemporaryFile(folder, name, 0600, errorNumber);
-    if (!temporary) {
-        error = SystemError(errorNumber);
-        return std::nullopt;
-    }
-    const std::string path = folder + "/" + name;
-    if (!WriteAll(temporary->file.get(), record, errorNumber) ||
-        (::fsync(temporary->file.get()) != 0 && (errorNumber = errno)) ||
-        (temporary->file.Close() != 0 && (errorNumber = errno)) ||
-        (::rename(temporary->path.c_str(), path.c_str()) != 0 && (errorNumber = errno))) {
-        ::unlink(temporary->path.c_str());
-        error = SystemError(errorNumber);
-        return std::nullopt;
-    }
-    SyncDirectory(folder);
+    if (!temporary)
+        return Failure{SystemError(errorNumber)};
+    std::string path = folder + "/" + name;
+    if (Result<void, FileError> replaced =
+            ReplaceWithTemporary(std::move(*temporary), path, record);
+        !replaced)
+        return Failure{replaced.error()};
     return path;
 }
 

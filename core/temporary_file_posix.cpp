@@ -36,6 +36,12 @@ bool IsLetterOrDigit(char c) {
 
 }  // namespace
 
+void DiscardTemporaryFile(TemporaryFile& temporary) {
+    if (temporary.file.get() >= 0)
+        temporary.file.Close();
+    ::unlink(temporary.path.c_str());
+}
+
 std::optional<TemporaryFile> CreateTemporaryFile(const std::string& directory,
                                                  std::string_view baseName, mode_t mode,
                                                  int& errorNumber) {

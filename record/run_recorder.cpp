@@ -16,18 +16,16 @@ std::int64_t RunRecorder::SystemClock() {
 }
 
 RunRecorder::RunRecorder(std::string path, RunEngine& engine, Clock clock)
-    : path_(std::move(path)), engine_(engine), clock_(std::move(clock)) {
-    busy_ = true;  // opening the record: Flush waits for it
-    worker_ = std::thread([this] { Work(); });
+    : path_(std::move(path)),
+      engine_(engine),
+      clock_(std::move(clock)),
+      worker_(QStringLiteral("tarkelo-record")) {
+    worker_.Post([this] { OpenAtStart(); });  // Flush waits for it
 }
 
 RunRecorder::~RunRecorder() {
-    {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-    }
-    wake_.notify_all();
-    worker_.join();
+    // After everything queued; the worker then ends once it has done it all.
+    worker_.Post([this] { store_.reset(); });
 }
 
 bool RunRecorder::OpenStore(RecordStore& store) {
@@ -43,49 +41,28 @@ bool RunRecorder::OpenStore(RecordStore& store) {
     return true;
 }
 
-void RunRecorder::Work() {
-    RecordStore store;
+void RunRecorder::OpenAtStart() {
+    store_ = std::make_unique<RecordStore>();
     // A record that is there is opened at once, so that the runs an earlier window left going
     // are marked interrupted; a window that never runs a job makes none.
     std::error_code ignored;
-    bool tried = std::filesystem::exists(path_, ignored);
-    bool open = tried && OpenStore(store);
-    std::unique_lock lock(mutex_);
-    busy_ = false;
-    idle_.notify_all();
-    for (;;) {
-        wake_.wait(lock, [this] { return closing_ || !tasks_.empty(); });
-        if (tasks_.empty())
-            break;  // closing, and everything queued is written
-        Task task = std::move(tasks_.front());
-        tasks_.pop_front();
-        busy_ = true;
-        lock.unlock();
-        if (!tried) {
-            tried = true;
-            open = OpenStore(store);
-        }
-        if (open)
-            task(store);
-        lock.lock();
-        busy_ = false;
-        if (tasks_.empty())
-            idle_.notify_all();
-    }
-    idle_.notify_all();
+    tried_ = std::filesystem::exists(path_, ignored);
+    open_ = tried_ && OpenStore(*store_);
 }
 
 void RunRecorder::Queue(Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-    }
-    wake_.notify_one();
+    worker_.Post([this, task = std::move(task)] {
+        if (!tried_) {
+            tried_ = true;
+            open_ = OpenStore(*store_);
+        }
+        if (open_)
+            task(*store_);
+    });
 }
 
 void RunRecorder::Flush() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return tasks_.empty() && !busy_; });
+    worker_.Wait();
 }
 
 void RunRecorder::Failed(const std::string& error) {

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "core/ordered_worker.h"
 #include "record/production_record.h"
 #include "run/run_events.h"
 
@@ -66,7 +65,7 @@ class RunRecorder final : public RunEvents {
     void GoOn();        // it ends
     void QueueUpdate();
     void Queue(Task task);
-    void Work();
+    void OpenAtStart();
     bool OpenStore(RecordStore& store);
     void Failed(const std::string& error);
 
@@ -82,16 +81,17 @@ class RunRecorder final : public RunEvents {
 
     // The worker's: the row id of the run its tasks write to, none when its start failed.
     std::optional<std::int64_t> rowId_;
+    // The worker's: the record, made, opened and closed on its thread (a database connection
+    // belongs to the thread that made it); whether opening it was tried, and whether it opened.
+    std::unique_ptr<RecordStore> store_;
+    bool tried_ = false;
+    bool open_ = false;
 
     std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::deque<Task> tasks_;
-    bool busy_ = false;
-    bool closing_ = false;
     std::string error_;
     bool errorTaken_ = false;
-    std::thread worker_;
+    // Last, so that it is the first to go: what it still writes uses the members above.
+    OrderedWorker worker_;
 };
 
 }  // namespace tarkelo

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QObject>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
+
+#include "core/ordered_worker.h"
 
 namespace tarkelo {
 
@@ -20,8 +18,9 @@ class FileWorker : public QObject {
     using Work = std::function<std::function<void()>()>;
 
     explicit FileWorker(QObject* parent = nullptr);
-    // Finishes all the work asked for (a save is never cut short) but hands back no results.
-    ~FileWorker() override;
+    // Finishes all the work asked for (a save is never cut short) but hands back no results:
+    // they are queued to this object, which is gone by then.
+    ~FileWorker() override = default;
 
     void Run(Work work);
     // True from Run until the work's result has run.
@@ -30,15 +29,9 @@ class FileWorker : public QObject {
     void Finish();
 
   private:
-    void Loop();
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Work> queue_;
-    bool working_ = false;
-    bool stopping_ = false;
     int pending_ = 0;  // only on the window's thread
-    std::thread thread_;
+    // Last, so that it is the first to go: the work it still does hands results to this object.
+    OrderedWorker worker_;
 };
 
 }  // namespace tarkelo

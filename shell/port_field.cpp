@@ -4,14 +4,11 @@
 #include <QCompleter>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPromise>
+#include <QMetaObject>
 #include <QStandardItemModel>
-#include <QThreadPool>
 #include <QTimer>
-#include <memory>
 #include <utility>
 
 #include "link/port_settings.h"
@@ -43,7 +40,7 @@ PortField::PortField(QLineEdit& edit, std::function<std::vector<PortChoice>()> p
       completer_(new QCompleter(model_, this)),
       watcher_(new QFileSystemWatcher(this)),
       gap_(new QTimer(this)),
-      listing_(new QFutureWatcher<std::vector<PortChoice>>(this)) {
+      lister_(QStringLiteral("tarkelo-ports")) {
     completer_->setCompletionRole(kNameRole);
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
     completer_->setCompletionMode(QCompleter::PopupCompletion);
@@ -73,10 +70,9 @@ PortField::PortField(QLineEdit& edit, std::function<std::vector<PortChoice>()> p
     gap_->setSingleShot(true);
     gap_->setInterval(kListingGapMs);
     QObject::connect(gap_, &QTimer::timeout, this, [this] {
-        if (again_ && !listing_->isRunning())
+        if (again_ && !listing_)
             StartListing();
     });
-    QObject::connect(listing_, &QFutureWatcherBase::finished, this, [this] { Listed(); });
     QObject::connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
         WatchFolders();  // a folder that has just appeared (/dev/serial/by-id) is watched too
         RequestListing();
@@ -85,11 +81,6 @@ PortField::PortField(QLineEdit& edit, std::function<std::vector<PortChoice>()> p
     edit_.installEventFilter(this);
     UpdateToolTip();
     StartListing();
-}
-
-PortField::~PortField() {
-    listing_->disconnect(this);
-    listing_->waitForFinished();
 }
 
 bool PortField::eventFilter(QObject* watched, QEvent* event) {
@@ -115,7 +106,7 @@ bool PortField::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PortField::RequestListing() {
-    if (listing_->isRunning() || gap_->isActive()) {
+    if (listing_ || gap_->isActive()) {
         again_ = true;
         return;
     }
@@ -124,24 +115,25 @@ void PortField::RequestListing() {
 
 void PortField::StartListing() {
     again_ = false;
+    listing_ = true;
     ++listings_;
     gap_->start();
-    auto promise = std::make_shared<QPromise<std::vector<PortChoice>>>();
-    promise->start();
-    listing_->setFuture(promise->future());
-    QThreadPool::globalInstance()->start([promise, present = present_] {
+    lister_.Post([this, present = present_] {
+        std::optional<std::vector<PortChoice>> choices;
         try {
-            promise->addResult(present());
+            choices = present();
         } catch (...) {
             // Nothing listed this time: the list keeps the last listing.
         }
-        promise->finish();
+        QMetaObject::invokeMethod(
+            this, [this, choices = std::move(choices)] { Listed(choices); }, Qt::QueuedConnection);
     });
 }
 
-void PortField::Listed() {
-    if (listing_->future().resultCount() > 0)
-        ShowChoices(listing_->result());
+void PortField::Listed(const std::optional<std::vector<PortChoice>>& choices) {
+    listing_ = false;
+    if (choices)
+        ShowChoices(*choices);
     if (again_ && !gap_->isActive())
         StartListing();
 }

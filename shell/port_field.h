@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "core/ordered_worker.h"
 #include "port/port_choices.h"
 
 class QCompleter;
@@ -12,8 +14,6 @@ class QFileSystemWatcher;
 class QLineEdit;
 class QStandardItemModel;
 class QTimer;
-template <typename T>
-class QFutureWatcher;
 
 namespace tarkelo {
 
@@ -36,8 +36,9 @@ class PortField : public QObject {
     PortField(QLineEdit& edit, std::function<std::vector<PortChoice>()> present,
               QStringList watchedFolders = {QStringLiteral("/dev"),
                                             QStringLiteral("/dev/serial/by-id")});
-    // Waits for a listing still under way: it may use what `present` refers to.
-    ~PortField() override;
+    // Waits for a listing still under way (it may use what `present` refers to); its result is
+    // dropped.
+    ~PortField() override = default;
 
     // The ports offered now, as the completion list holds them.
     QStandardItemModel& Choices() { return *model_; }
@@ -51,7 +52,7 @@ class PortField : public QObject {
   private:
     void RequestListing();
     void StartListing();
-    void Listed();
+    void Listed(const std::optional<std::vector<PortChoice>>& choices);
     void ShowChoices(const std::vector<PortChoice>& choices);
     void WatchFolders();
     void UpdateToolTip();
@@ -63,13 +64,15 @@ class PortField : public QObject {
     QStandardItemModel* model_;
     QCompleter* completer_;
     QFileSystemWatcher* watcher_;
-    QTimer* gap_;  // runs for kListingGapMs after a listing starts
-    QFutureWatcher<std::vector<PortChoice>>* listing_;
+    QTimer* gap_;                  // runs for kListingGapMs after a listing starts
+    bool listing_ = false;         // a listing is under way on the worker
     bool again_ = false;           // asked for while a listing ran or during the gap
     bool openWhenListed_ = false;  // Down pressed before anything was listed
     bool editedByKey_ = false;     // the last change of the text was typed
     int listings_ = 0;
     std::vector<PortChoice> shown_;
+    // Last, so that it is the first to go: a listing still under way hands its result to this.
+    OrderedWorker lister_;
 };
 
 // The ports the program offers: by-id links first, then ttyUSB, ttyACM and ttyS.

@@ -241,6 +241,11 @@ void MqttPublisher::Shared::Run() {
 
 MqttPublisher::MqttPublisher(TelemetrySettings settings)
     : shared_(std::make_shared<Shared>(std::move(settings))) {
+    // A thread of its own rather than the ordered worker: its loop runs for the publisher's whole
+    // life, waiting on the network, and is never a queue of short pieces. Detached, not joined:
+    // a name look-up cannot be interrupted and may hang for as long as the resolver likes, and a
+    // closing window must not wait for it. The thread holds the shared state it uses, so it may
+    // outlive this object safely; the destructor waits for a clean close only a bounded time.
     std::thread([shared = shared_] { shared->Run(); }).detach();
 }
 

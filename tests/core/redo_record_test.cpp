@@ -33,9 +33,8 @@ struct Fixture {
         folder = RedoFolder();
         struct stat info {};
         stat(file.c_str(), &info);
-        FileError error;
-        const auto record = WriteRedoRecord(folder, {file, info.st_dev, info.st_ino}, whole, error);
-        return record.value_or("");
+        const auto record = WriteRedoRecord(folder, {file, info.st_dev, info.st_ino}, whole);
+        return record ? *record : std::string();
     }
 };
 
