@@ -671,6 +671,10 @@ int PeakChild(int argc, char* argv[]) {
     form.show();
     if (!WaitForEditorShown(form, kChildLimit))
         return 1;
+    // The port opens at the first reconnect, a second after start-up; "Start" before that finds
+    // no controller, so the run waits for the first poll on the line.
+    if (!RunEventsUntil([&] { return controller.LastFrame().has_value(); }, kChildLimit))
+        return 1;
     QTest::mouseClick(&Control<QPushButton>(form, "Button4"), Qt::LeftButton);
     if (!RunEventsUntil([&] { return form.Adapter().Selection() >= 5; }, 60s))
         return 1;
