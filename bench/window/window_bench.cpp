@@ -93,7 +93,12 @@ std::string BigJob(int lines, bool wrapEveryFourth) {
             text += "M1=" + std::to_string(i) + "* M2=" + std::to_string(i * 7) + "* M3=-" +
                     std::to_string(i * 13) + "* M123=0* M1=a* M2=b* M3=c*";
         } else {
-            text += "M" + std::to_string(1 + i % 3) + "=" + std::to_string(i) + "*";
+            // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on "M" + a temporary.
+            text += 'M';
+            text += std::to_string(1 + i % 3);
+            text += '=';
+            text += std::to_string(i);
+            text += '*';
         }
     }
     return text;
