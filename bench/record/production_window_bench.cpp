@@ -144,11 +144,11 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // Registered here, in this order, so that the window's minimum time can yield to the
     // command line's.
-    auto* open = benchmark::RegisterBenchmark("BM_OpenProductionWindow", BM_OpenProductionWindow)
-                     ->Unit(benchmark::kMillisecond)
-                     ->UseRealTime();
+    auto* opening = benchmark::RegisterBenchmark("BM_OpenProductionWindow", BM_OpenProductionWindow)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
     if (!minTimeGiven)
-        open->MinTime(3.0);
+        opening->MinTime(3.0);
     benchmark::RegisterBenchmark("BM_ReadYearOfRuns", BM_ReadYearOfRuns)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
