@@ -137,7 +137,11 @@ void FloodController::Run() {
                 nextFlood = now + garbagePeriod;
         } else if (flooding && now >= nextFlood) {
             floodMotor = floodMotor % 3 + 1;
-            if (WriteAll(pty_.Master(), "M" + std::to_string(floodMotor) + "=OK*\r\n"))
+            // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on "M" + a temporary.
+            std::string line = "M";
+            line += std::to_string(floodMotor);
+            line += "=OK*\r\n";
+            if (WriteAll(pty_.Master(), line))
                 ++floodWritten_;
             else
                 ++floodRefused_;

@@ -4,7 +4,9 @@
 //   BM_OpenProductionWindow  the window made, read from the file, filled and painted once
 //   BM_ReadYearOfRuns        the runs alone, read back with their parameters
 //   BM_LastShiftPerHour      the last shift's pieces per hour alone
-// Usage: production_window_bench [--benchmark_* options]
+// Usage: production_window_bench [--shifts N] [--benchmark_* options]
+//   N: the record's size in shifts (default 250, a year); a smaller record makes a quick run.
+//   The window's opening runs for at least 3 s unless --benchmark_min_time says otherwise.
 // The record is written once per process into a temporary folder (about 30 s on a disk; the
 // writer's per-piece sync is turned off for the setup only, as the figures are of reading).
 #include <benchmark/benchmark.h>
@@ -13,6 +15,7 @@
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,6 +29,7 @@
 namespace {
 
 constexpr int kShifts = 250;
+int shifts = kShifts;  // --shifts
 constexpr int kRunsPerShift = 4;
 constexpr int kPiecesPerRun = 500;
 constexpr std::int64_t kSecond = 1000;
@@ -45,7 +49,7 @@ std::string YearOfRecords() {
         QSqlQuery(store.Db()).exec(QStringLiteral("PRAGMA synchronous=OFF"));
         const std::int64_t today = QDateTime::currentMSecsSinceEpoch() / kDay * kDay;
         std::int64_t day = today - 365 * kDay;
-        for (int shift = 0; shift < kShifts; day += kDay) {
+        for (int shift = 0; shift < shifts; day += kDay) {
             const int weekday = int((day / kDay + 3) % 7);  // 1970-01-01 was a Thursday: 0 Monday
             if (weekday >= 5)
                 continue;
@@ -94,7 +98,6 @@ void BM_OpenProductionWindow(benchmark::State& state) {
     }
     state.counters["runs"] = double(rows);
 }
-BENCHMARK(BM_OpenProductionWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_ReadYearOfRuns(benchmark::State& state) {
     const std::string record = YearOfRecords();
@@ -105,7 +108,6 @@ void BM_ReadYearOfRuns(benchmark::State& state) {
         benchmark::DoNotOptimize(query.Runs());
     }
 }
-BENCHMARK(BM_ReadYearOfRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LastShiftPerHour(benchmark::State& state) {
     const std::string record = YearOfRecords();
@@ -118,13 +120,41 @@ void BM_LastShiftPerHour(benchmark::State& state) {
     }
     state.counters["hours"] = double(hours);
 }
-BENCHMARK(BM_LastShiftPerHour)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Our own option is taken out before the library reads the rest; a minimum time given on the
+    // command line is the library's to apply to every benchmark, the window's 3 s included.
+    bool minTimeGiven = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--shifts" && i + 1 < argc) {
+            shifts = std::max(1, std::atoi(argv[++i]));
+            continue;
+        }
+        minTimeGiven = minTimeGiven || argument.rfind("--benchmark_min_time", 0) == 0;
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+
     QApplication application(argc, argv);
+    // Registered here, in this order, so that the window's minimum time can yield to the
+    // command line's.
+    auto* opening = benchmark::RegisterBenchmark("BM_OpenProductionWindow", BM_OpenProductionWindow)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
+    if (!minTimeGiven)
+        opening->MinTime(3.0);
+    benchmark::RegisterBenchmark("BM_ReadYearOfRuns", BM_ReadYearOfRuns)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_LastShiftPerHour", BM_LastShiftPerHour)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -142,7 +142,12 @@ int main(int argc, char** argv) {
     dryrun::DryRunControls controls;
     std::string job;
     for (int i = 0; i < options.lines; ++i) {
-        job += "M" + std::to_string(i % 3 + 1) + "=" + std::to_string(100 + i) + "*\r\n";
+        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on "M" + a temporary.
+        job += 'M';
+        job += std::to_string(i % 3 + 1);
+        job += '=';
+        job += std::to_string(100 + i);
+        job += "*\r\n";
     }
     controls.SetEditorText(job);
     FrameCounter log;

@@ -132,7 +132,8 @@ int main(int argc, char* argv[]) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     tarkelo::ChooseEventDispatcher();
     QApplication application(argc, argv);
-    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 4.0;
+    // Down to a fifth of a second a round, for a quick run through every mode.
+    const double seconds = argc > 1 ? std::max(0.2, std::atof(argv[1])) : 4.0;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 
     QTemporaryDir folder;
@@ -181,7 +182,7 @@ int main(int argc, char* argv[]) {
         for (const Mode& mode : modes)
             Round(mode, folder, sim.PortName(), seconds, figures[mode.name]);
     }
-    std::printf("Tick at 10 ms on tarkelo-sim, %d rounds of %.0f s per mode, interleaved\n", rounds,
+    std::printf("Tick at 10 ms on tarkelo-sim, %d rounds of %g s per mode, interleaved\n", rounds,
                 seconds);
     for (const Mode& mode : modes) {
         const Figures& f = figures[mode.name];

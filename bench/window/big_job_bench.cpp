@@ -671,6 +671,11 @@ int PeakChild(int argc, char* argv[]) {
     form.show();
     if (!WaitForEditorShown(form, kChildLimit))
         return 1;
+    // The port opens at the first reconnect, a second after start-up; pressed before that,
+    // "Start" finds no controller and the run never steps, so the child waits for the first poll
+    // on the line.
+    if (!RunEventsUntil([&] { return controller.LastFrame().has_value(); }, kChildLimit))
+        return 1;
     QTest::mouseClick(&Control<QPushButton>(form, "Button4"), Qt::LeftButton);
     if (!RunEventsUntil([&] { return form.Adapter().Selection() >= 5; }, 60s))
         return 1;

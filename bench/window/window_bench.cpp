@@ -11,9 +11,10 @@
 //        window_bench status [seconds]              the status line only (default 20 s)
 //        window_bench portfield [seconds]           typing into "Port:" at 30 keys a second
 //                                                   during a run: the tick's longest gap
-//        window_bench record [seconds]              a run at the 10 ms tick with the production
-//                                                   record on and off (windows in turn): the
-//                                                   tick's gaps and the process's processor time
+//        window_bench record [seconds [rounds]]     a run at the 10 ms tick with the production
+//                                                   record on and off (windows in turn, 3 rounds
+//                                                   of each by default): the tick's gaps and the
+//                                                   process's processor time
 //        window_bench probe SETTINGS                the start-up probe
 #include <sys/resource.h>
 
@@ -92,7 +93,12 @@ std::string BigJob(int lines, bool wrapEveryFourth) {
             text += "M1=" + std::to_string(i) + "* M2=" + std::to_string(i * 7) + "* M3=-" +
                     std::to_string(i * 13) + "* M123=0* M1=a* M2=b* M3=c*";
         } else {
-            text += "M" + std::to_string(1 + i % 3) + "=" + std::to_string(i) + "*";
+            // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on "M" + a temporary.
+            text += 'M';
+            text += std::to_string(1 + i % 3);
+            text += '=';
+            text += std::to_string(i);
+            text += '*';
         }
     }
     return text;
@@ -358,8 +364,9 @@ double ProcessCpuMs() {
 
 // A looping run at the 10 ms tick (a piece every few ticks, each a transaction of the record's)
 // in windows with the production record on and off, in turn, so that a change in the machine's
-// load falls on both alike. Each window runs `seconds` / 6; its first second is left out.
-void RecordOnAndOff(const std::string& settings, double seconds) {
+// load falls on both alike. Each window runs `seconds` / (2 rounds); its first second is left
+// out.
+void RecordOnAndOff(const std::string& settings, double seconds, int rounds) {
     QTemporaryDir folder;
     const std::unique_ptr<tarkelo::SimulatorProcess> sim = StartLoopingRun(folder, settings);
     if (!sim)
@@ -371,8 +378,8 @@ void RecordOnAndOff(const std::string& settings, double seconds) {
         std::int64_t pieces = 0;
     };
     Side sides[2];  // off, on
-    const int roundMs = static_cast<int>(seconds * 1000 / 6);
-    for (int round = 0; round < 3; ++round) {
+    const int roundMs = static_cast<int>(seconds * 1000 / (2 * rounds));
+    for (int round = 0; round < rounds; ++round) {
         for (bool keep : {false, true}) {
             tarkelo::FormOptions options = Options(settings);
             options.keepRecord = keep;
@@ -505,8 +512,10 @@ int main(int argc, char* argv[]) {
         tarkelo::ChooseEventDispatcher();
         QApplication application(argc, argv);
         QTemporaryDir folder;
+        // At least a second for each window.
+        const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
         RecordOnAndOff(folder.filePath(QStringLiteral("Setup.ini")).toStdString(),
-                       argc > 2 ? std::max(6.0, std::atof(argv[2])) : 60.0);
+                       argc > 2 ? std::max(2.0 * rounds, std::atof(argv[2])) : 60.0, rounds);
         return 0;
     }
     if (argc >= 2 && std::string(argv[1]) == "portfield") {
