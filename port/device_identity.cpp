@@ -51,8 +51,11 @@ std::string UsbIdentity(dev_t device, const std::string& sysRoot) {
         if (Exists(folder + "/idVendor") && Exists(folder + "/idProduct")) {
             const std::string serial = FirstLine(folder + "/serial");
             // Without a serial number the USB port it sits in tells adapters apart.
-            const std::string which =
-                serial.empty() ? "@" + folder.substr(folder.find_last_of('/') + 1) : serial;
+            std::string which = serial;
+            if (which.empty()) {
+                which = "@";
+                which.append(folder, folder.find_last_of('/') + 1);
+            }
             return FirstLine(folder + "/idVendor") + ":" + FirstLine(folder + "/idProduct") + ":" +
                    which;
         }
