@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "core/durable_write.h"
 #include "core/file_content.h"
 #include "core/file_io.h"
 #include "core/follow_links.h"
@@ -124,6 +125,7 @@ ReplaceOutcome Replace(const std::string& target, const struct stat* existing,
         return discard(SystemError(errno), false);
     // The rename itself reaches the disk with the directory.
     SyncDirectory(DirectoryOf(target));
+    DurableWriteDone();
     return {};
 }
 
