@@ -158,13 +158,20 @@ struct WindowSeen {
     bool crashed = false;
 };
 
+// Whether the folder's journal holds a run that a window left going: the next one is offered it.
+bool Interrupted(const BatchFolder& batch) {
+    std::string why;
+    const std::optional<JournalRecord> journal = ReadJournal(batch.JournalPath(), why);
+    return journal && journal->end == RunEnd::Going && journal->position;
+}
+
 // Starts a window on the folder, ends it as `end` says, and checks what it left behind against
 // what the windows before it left.
 void StartWindow(BatchFolder& batch, BatchHistory& history, const WindowEnd& end,
                  WindowSeen& seen) {
     std::string why;
     const std::optional<JournalRecord> before = ReadJournal(batch.JournalPath(), why);
-    const bool interrupted = before && before->end == RunEnd::Going && before->position;
+    const bool interrupted = Interrupted(batch);
     const QStringList expected = DryRunCommands(batch.folder, interrupted);
     Simulator& simulator = *batch.simulator;
     const std::size_t traceFrom = simulator.Trace().size();
@@ -256,7 +263,9 @@ TEST_P(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDr
 
     // The first window runs its batch to the end; each later one is killed between 40 % and
     // 110 % of that time, so most kills fall in the batch whatever this machine's speed
-    // (some 0.8 s to start and 1 s for the batch here, several times that under ASan).
+    // (some 0.8 s to start and 1 s for the batch here, several times that under ASan). A fresh
+    // batch that ends before its kill is measured again: the chains run beside other tests, and
+    // a time taken while they all start would put the kills after the end once they are done.
     WindowSeen whole;
     {
         SCOPED_TRACE("attempt 0");
@@ -268,10 +277,13 @@ TEST_P(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDr
     for (int attempt = 1; attempt <= kKillsPerChain; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         const int killAfter = std::max(1, int(whole.elapsedMs * share(random)));
+        const bool fresh = !Interrupted(batch);
         WindowSeen seen;
         StartWindow(batch, history, {killAfter}, seen);
         if (HasFatalFailure())
             return;
+        if (fresh && seen.said.contains(QStringLiteral("DONE")))
+            whole.elapsedMs = seen.elapsedMs;
     }
     RecordProperty("offers", history.offers);
     RecordProperty("continuations_compared", history.continuationsCompared);
