@@ -255,6 +255,7 @@ class KilledBatch : public ::testing::TestWithParam<int> {};
 TEST_P(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDryRunSays) {
     const unsigned seed = TestSeed(unsigned(GetParam()));
     SCOPED_TRACE(SeedNote(seed));
+    std::printf("killed batch chain %d: %s\n", GetParam(), SeedNote(seed).c_str());
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> share(0.4, 1.1);
     BatchFolder batch;
@@ -275,8 +276,10 @@ TEST_P(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDr
         ASSERT_TRUE(whole.said.contains(QStringLiteral("DONE"))) << Str(whole.said);
     }
     for (int attempt = 1; attempt <= kKillsPerChain; ++attempt) {
-        SCOPED_TRACE("attempt " + std::to_string(attempt));
-        const int killAfter = std::max(1, int(whole.elapsedMs * share(random)));
+        const double part = share(random);
+        SCOPED_TRACE("attempt " + std::to_string(attempt) + ", killed at " +
+                     std::to_string(int(part * 100)) + " % of a whole batch");
+        const int killAfter = std::max(1, int(whole.elapsedMs * part));
         const bool fresh = !Interrupted(batch);
         WindowSeen seen;
         StartWindow(batch, history, {killAfter}, seen);
