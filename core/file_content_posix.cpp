@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "core/durable_write.h"
 #include "core/file_content.h"
 #include "core/file_io.h"
 #include "core/follow_links.h"
@@ -127,6 +128,7 @@ Result<void, FileError> ReplaceWithTemporary(TemporaryFile temporary, const std:
     }
     // The rename itself reaches the disk with the directory.
     SyncDirectory(DirectoryOf(target));
+    DurableWriteDone();
     return {};
 }
 

@@ -183,8 +183,11 @@ void TComPort::OpenDevice(const std::string& path) {
         const QSerialPort::SerialPortError error = serial_.error();
         int code = LastErrorNumber(savedErrno, error);
         // The library refuses a device that another program holds with a permission error of its
-        // own, leaving errno at whatever its lock file left there.
-        if (error == QSerialPort::PermissionError && savedErrno != EACCES && savedErrno != EPERM) {
+        // own, leaving errno at whatever its lock file left there: a permission error too when the
+        // lock file is another user's. Only a device this user may not open lacks the permission.
+        if (error == QSerialPort::PermissionError &&
+            ((savedErrno != EACCES && savedErrno != EPERM) ||
+             ::faccessat(AT_FDCWD, resolved, R_OK | W_OK, AT_EACCESS) == 0)) {
             code = EBUSY;
         }
         // A lock file whose process is gone, or is no program on this port, would keep the port

@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <map>
 
+#include "core/durable_write.h"
+
 namespace tarkelo {
 
 namespace {
@@ -80,6 +82,7 @@ std::optional<std::int64_t> RecordStore::BeginRun(const RunRow& row) {
         db.rollback();
         return std::nullopt;
     }
+    DurableWriteDone();
     return id;
 }
 
@@ -108,6 +111,7 @@ bool RecordStore::AddPiece(std::int64_t run, std::int64_t number, std::int64_t m
         db.rollback();
         return Fail("kus", error);
     }
+    DurableWriteDone();
     return true;
 }
 

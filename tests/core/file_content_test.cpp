@@ -33,6 +33,7 @@ using testing::ReadBytes;
 using testing::RunAs;
 using testing::RunCommand;
 using testing::TempDir;
+using testing::UserRefused;
 using testing::WriteBytes;
 
 std::set<std::string> Entries(const fs::path& dir) {
@@ -63,6 +64,8 @@ TEST_P(SavingRules, KeepOwnerGroupModeOrRefuse) {
     const SaveCase& c = GetParam();
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to set owners and to run as another user";
+    if (const std::string refused = UserRefused(c.user); !refused.empty())
+        GTEST_SKIP() << refused;
     TempDir base;
     fs::permissions(base.Path(), fs::perms(0755));
     const fs::path probe = base.Path() / "file_content_probe";

@@ -62,6 +62,8 @@ TEST_P(KillDuringWriteInPlace, NextStartFindsTheOldTextOrTheNewNeverATornFile) {
     const InPlaceCase& c = GetParam();
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to make a folder of root's and to run the save as nobody";
+    if (const std::string refused = UserRefused(c.user); !refused.empty())
+        GTEST_SKIP() << refused;
     const KillWorkspace workspace(FILE_CONTENT_PROBE);
     const TempDir& base = workspace.Base();
 

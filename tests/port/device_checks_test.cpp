@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "acting_user.h"
 #include "fake_link_controls.h"
 #include "port/device_identity.h"
 #include "port/port_link.h"
@@ -315,6 +316,55 @@ TEST_F(DeviceChecks, AForeignLockFileIsReportedByNameAndOwner) {
     ASSERT_EQ(controls.details.size(), 1u);
     EXPECT_EQ(controls.details[0], report);
     EXPECT_EQ(link->Notice(), report);
+}
+
+// The serial library refuses a lock file it may not remove (another user's, its process gone) with
+// a permission error, errno saying so too: the port is named as locked, not as one this user
+// lacks the permission for, since the device itself may be opened.
+TEST_F(DeviceChecks, AnotherUsersStaleLockIsNotTakenForAMissingPermission) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to leave a lock file an ordinary user may not remove";
+    RawPty terminal;
+    ASSERT_TRUE(terminal.Ok());
+    ASSERT_EQ(::chmod(terminal.DevicePath().c_str(), 0666), 0);
+    std::string folder;
+    for (const std::string& candidate : SerialLockFolders()) {
+        if (::access(candidate.c_str(), R_OK | W_OK) == 0) {
+            folder = candidate;
+            break;
+        }
+    }
+    if (folder.empty())
+        GTEST_SKIP() << "no lock folder may be written";
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string lock = folder + "/" + SerialLockName(terminal.DevicePath());
+    std::ofstream(lock) << gone << "\nsleep\n" << host << "\n";
+
+    port.SetPort(terminal.DevicePath());
+    std::string refusal;
+    {
+        testing::ActingUser nobody(testing::RunAs::Nobody);
+        try {
+            port.Open();
+        } catch (const EPortRefused& refused) {
+            refusal = refused.Reason();
+        } catch (const EComPort& failure) {
+            refusal = failure.what();
+        }
+    }
+    const bool opened = port.Connected();
+    std::filesystem::remove(lock);
+
+    EXPECT_FALSE(opened);
+    const std::string named =
+        "Port drzi zamek " + lock + " (uzivatel root, PID " + std::to_string(gone) + ")";
+    EXPECT_EQ(refusal.substr(0, named.size()), named) << refusal;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // mount namespace of the probe's own (so nothing outside sees it, and it goes with the probe even
 // when the test is killed). The settings error names the file and says why in the system's
 // words; the old file stays whole and no temporary file is left. Mounting needs root: skipped
-// for an ordinary user, whose permission cases are in unprivileged_write_test.cpp.
+// for an ordinary user, whose permission cases are in unprivileged_write_test.cpp, and where the
+// system refuses the namespace or the tmpfs, saying what it refused.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -51,6 +52,11 @@ TEST(FullDisk, SavingSaysNoSpaceLeftAndLeavesTheOldFileWhole) {
         {"existing file", std::string("[Serial]\r\nCom=COM1\r\n")},
         {"new file", std::nullopt},
     };
+    // The mount namespace first: a system may refuse it to root too (a chroot whose root is no
+    // mount point cannot make its mounts private).
+    const CommandResult isolated = RunCommand("unshare --mount --propagation private true");
+    if (isolated.exitCode != 0)
+        GTEST_SKIP() << "the system refuses a mount namespace of our own: " << isolated.output;
     for (const FullDiskCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;

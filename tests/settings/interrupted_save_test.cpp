@@ -53,6 +53,8 @@ TEST_P(KillDuringSettingsSave, NextStartFindsTheOldSettingsOrTheNewNeverATornFil
     const SharedCase& c = GetParam();
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to make a folder of root's and to save as nobody";
+    if (const std::string refused = UserRefused(c.user); !refused.empty())
+        GTEST_SKIP() << refused;
     const KillWorkspace workspace(SETTINGS_PROBE);
     const TempDir& base = workspace.Base();
     const std::string& probe = workspace.Probe();

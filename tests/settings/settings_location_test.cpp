@@ -48,9 +48,8 @@ class SettingsFolder : public ::testing::TestWithParam<LocationCase> {};
 // of the probe lies, and the environment is the one given here.
 TEST_P(SettingsFolder, FollowsTheProgramFolderAndTheEnvironment) {
     const LocationCase& c = GetParam();
-    if (geteuid() == 0) {
-        ASSERT_TRUE(fs::exists("/usr/bin/setpriv"));
-    }
+    if (const std::string refused = testing::UserRefused(testing::RunAs::Nobody); !refused.empty())
+        GTEST_SKIP() << refused;
     TempDir base;
     fs::permissions(base.Path(), fs::perms(0755));
     const fs::path program = base.Path() / "program";

@@ -32,6 +32,18 @@ std::set<std::string> Entries(const std::filesystem::path& dir) {
     return names;
 }
 
+// The file's bytes as its owner sees them: an owner who is not root reads a file that is not
+// readable (mode 0222) only once it lets itself; its mode is put back after.
+std::string ReadAsOwner(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || (info.st_mode & S_IRUSR) != 0 || geteuid() == 0)
+        return ReadBytes(path);
+    ::chmod(path.c_str(), info.st_mode | S_IRUSR);
+    std::string bytes = ReadBytes(path);
+    ::chmod(path.c_str(), info.st_mode & 07777);
+    return bytes;
+}
+
 struct ProtectionCase {
     const char* name;
     mode_t directoryMode;
@@ -47,9 +59,8 @@ class WriteProtection : public ::testing::TestWithParam<ProtectionCase> {};
 
 TEST_P(WriteProtection, RaisesUnableToWriteAndLeavesTheFileAsItWas) {
     const ProtectionCase& c = GetParam();
-    if (geteuid() == 0) {
-        ASSERT_TRUE(std::filesystem::exists("/usr/bin/setpriv"));
-    }
+    if (const std::string refused = testing::UserRefused(RunAs::Nobody); !refused.empty())
+        GTEST_SKIP() << refused;
     TempDir base;  // the probe is copied here, where "nobody" may run it
     std::filesystem::permissions(base.Path(), std::filesystem::perms(0755));
     const std::filesystem::path probe = base.Path() / "settings_probe";
@@ -78,7 +89,7 @@ TEST_P(WriteProtection, RaisesUnableToWriteAndLeavesTheFileAsItWas) {
             EXPECT_EQ(result.output, "Unable to write to " + path + " (Permission denied)\n");
             EXPECT_EQ(Entries(dir), entriesBefore);  // no temporary file left behind
             if (c.fileMode) {
-                EXPECT_EQ(ReadBytes(path), original);
+                EXPECT_EQ(ReadAsOwner(path), original);
             }
         }
     }

@@ -1,20 +1,26 @@
 // The window killed (SIGKILL, as a crash or a power cut would end it) at random moments of a
-// batch and started again each time: the run journal is always whole, the counter never goes
-// back nor counts a piece that was not made, the offer names the interrupted piece, and what the
-// continuation sends is what tarkelo-dryrun --resume says it will.
+// batch, and ended right after each of its durable writes, and started again each time: the run
+// journal is always whole, the counter never goes back nor counts a piece that was not made, the
+// offer names the interrupted piece, and what the continuation sends is what tarkelo-dryrun
+// --resume says it will. The random moments come from a printed seed (test_seed.h).
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "core/file_content.h"
 #include "record/record_store.h"
 #include "run/run_journal.h"
+#include "test_seed.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {
@@ -97,111 +103,254 @@ std::string RecordDamage(const std::string& path, std::int64_t& pieces, int& int
     return {};
 }
 
-TEST(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDryRunSays) {
-    TempDir folder;
-    // A killed window never closes the terminal the simulator keeps open: its exclusive mode
-    // is ended by the simulator, as a real device's last close would.
-    Simulator simulator(folder.File("link"), {QStringLiteral("--forget-exclusive")},
-                        folder.File("trace.txt"));
-    ASSERT_TRUE(simulator.Start());
-    folder.Write(QStringLiteral("job.txt"), kBatch);
-    folder.Write(
-        QStringLiteral("Setup.ini"),
-        "[Serial]\nCom=" + QByteArray(simulator.PortName().c_str()) +
-            "\n[Program]\nJmenoProgramu=" + folder.Path(QStringLiteral("job.txt")).toUtf8() +
-            "\n[Parametry]\nCyklu=6\n[Nastaveni]\nInterval=20\n");
-    const std::string journalPath = folder.File("Setup.ini.beh");
-    const std::string recordPath = folder.File("Vyroba.sqlite");
-    std::int64_t lostByKills = 0;
-    int interruptedRuns = 0;  // runs of killed windows, marked so by the next window
+// A folder with the batch's job and settings, and the simulator on its link.
+struct BatchFolder {
+    ::testing::AssertionResult Start() {
+        // A killed window never closes the terminal the simulator keeps open: its exclusive mode
+        // is ended by the simulator, as a real device's last close would.
+        simulator = std::make_unique<Simulator>(folder.File("link"),
+                                                QStringList{QStringLiteral("--forget-exclusive")},
+                                                folder.File("trace.txt"));
+        if (::testing::AssertionResult started = simulator->Start(); !started)
+            return started;
+        folder.Write(QStringLiteral("job.txt"), kBatch);
+        folder.Write(
+            QStringLiteral("Setup.ini"),
+            "[Serial]\nCom=" + QByteArray(simulator->PortName().c_str()) +
+                "\n[Program]\nJmenoProgramu=" + folder.Path(QStringLiteral("job.txt")).toUtf8() +
+                "\n[Parametry]\nCyklu=6\n[Nastaveni]\nInterval=20\n");
+        return ::testing::AssertionSuccess();
+    }
+    std::string JournalPath() const { return folder.File("Setup.ini.beh"); }
+    std::string RecordPath() const { return folder.File("Vyroba.sqlite"); }
 
+    TempDir folder;
+    std::unique_ptr<Simulator> simulator;
+};
+
+// What the windows on one folder have left so far, carried from each start to the next.
+struct BatchHistory {
     std::int64_t pieces = 0;
+    int kills = 0;  // windows ended from outside or by their own crash
     int offers = 0;
     int continuationsCompared = 0;
-    int wholeRunMs = 0;  // a window's start and a whole batch, measured by the first attempt
-    for (int attempt = 0; attempt <= 50; ++attempt) {
-        SCOPED_TRACE("attempt " + std::to_string(attempt));
-        std::string why;
-        const std::optional<JournalRecord> before = ReadJournal(journalPath, why);
-        const bool interrupted = before && before->end == RunEnd::Going && before->position;
-        const QStringList expected = DryRunCommands(folder, interrupted);
-        const std::size_t traceFrom = simulator.Trace().size();
+    int interruptedRuns = 0;  // runs of killed windows, marked so by the next window
+    std::int64_t lostByKills = 0;
+    bool recordMade = false;
+};
 
-        QProcess window;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        window.setProcessEnvironment(environment);
-        window.start(QStringLiteral(TARKELO_BATCH_PROBE),
-                     {folder.Path(QStringLiteral("Setup.ini"))});
-        ASSERT_TRUE(window.waitForStarted());
-        // The first window runs its batch to the end; each later one is killed between 40 % and
-        // 110 % of that time, so most kills fall in the batch whatever this machine's speed
-        // (some 0.8 s to start and 1 s for the batch here, several times that under ASan).
-        const int killAfter =
-            attempt == 0
-                ? 120000
-                : int(wholeRunMs * (0.4 + 0.7 * QRandomGenerator::global()->generateDouble()));
-        QElapsedTimer clock;
-        clock.start();
-        if (!window.waitForFinished(killAfter)) {
-            ::kill(pid_t(window.processId()), SIGKILL);
-            window.waitForFinished();
-        }
-        const QString said = QString::fromUtf8(window.readAllStandardOutput());
-        if (attempt == 0) {
-            wholeRunMs = int(clock.elapsed());
-            ASSERT_TRUE(said.contains(QStringLiteral("DONE"))) << Str(said);
-        }
-        // What the killed window wrote to the line reaches the simulator.
-        ASSERT_TRUE(WaitFor([&] {
-            const std::size_t size = simulator.Trace().size();
-            QTest::qWait(60);
-            return simulator.Trace().size() == size;
-        }));
+// How a window's start ends: by itself (within two minutes), killed after `killAfterMs`, or by
+// its own SIGKILL right after its durable write number `crashAtWrite`. `countWrites` has it
+// count its durable writes without ending at one, and print their number.
+struct WindowEnd {
+    int killAfterMs = 0;
+    long crashAtWrite = 0;
+    bool countWrites = false;
+};
 
-        const std::optional<JournalRecord> after = ReadJournal(journalPath, why);
-        if (before || after) {
-            ASSERT_TRUE(after) << "the journal is damaged: " << why;
-            EXPECT_GE(after->pieces, pieces) << "the counter went back";
-            pieces = after->pieces;
-        }
-        // The record holds the counter's pieces. Its writes follow the journal's by a commit (a
-        // millisecond or so, off the tick): a kill in between leaves that piece out of the record
-        // only, so it may fall behind by one piece a kill, never run ahead.
-        std::int64_t recorded = 0;
-        const std::string damage = RecordDamage(recordPath, recorded, interruptedRuns);
-        ASSERT_EQ(damage, "");
-        EXPECT_LE(recorded, pieces);
-        EXPECT_GE(recorded, pieces - attempt);
-        lostByKills = pieces - recorded;
-        // A piece is counted once its last command was answered: never more pieces than
-        // last commands heard.
-        const QStringList heard = CommandsHeard(simulator.Trace(), 0);
-        EXPECT_LE(pieces, heard.filter(QRegularExpression(QStringLiteral("^M2="))).size());
+// A write number no batch reaches: the window counts its writes and goes on.
+constexpr long kNoCrash = 1000000000;
 
-        if (interrupted) {
-            const int piece = int(before->position->passesDone) + 1;
-            EXPECT_TRUE(said.isEmpty() ||
-                        said.contains(QStringLiteral("prerusen u kusu %1 z 6").arg(piece)))
-                << Str(said);
-            offers += said.contains(QStringLiteral("OFFER"));
-        }
-        // What this window sent is the start of what the dry run sends for the same case.
-        const QStringList sent = CommandsHeard(simulator.Trace(), traceFrom);
-        EXPECT_EQ(Str(sent), Str(expected.mid(0, sent.size())));
-        continuationsCompared += interrupted && !sent.isEmpty();
+// What one window start printed, and how it ended.
+struct WindowSeen {
+    QString said;
+    int elapsedMs = 0;
+    bool crashed = false;
+};
+
+// Whether the folder's journal holds a run that a window left going: the next one is offered it.
+bool Interrupted(const BatchFolder& batch) {
+    std::string why;
+    const std::optional<JournalRecord> journal = ReadJournal(batch.JournalPath(), why);
+    return journal && journal->end == RunEnd::Going && journal->position;
+}
+
+// Starts a window on the folder, ends it as `end` says, and checks what it left behind against
+// what the windows before it left.
+void StartWindow(BatchFolder& batch, BatchHistory& history, const WindowEnd& end,
+                 WindowSeen& seen) {
+    std::string why;
+    const std::optional<JournalRecord> before = ReadJournal(batch.JournalPath(), why);
+    const bool interrupted = Interrupted(batch);
+    const QStringList expected = DryRunCommands(batch.folder, interrupted);
+    Simulator& simulator = *batch.simulator;
+    const std::size_t traceFrom = simulator.Trace().size();
+    const bool killed = end.killAfterMs > 0 || end.crashAtWrite > 0;
+    history.kills += killed;
+
+    QProcess window;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("TARKELO_CRASH_AT_DURABLE_WRITE"));
+    if (end.crashAtWrite > 0 || end.countWrites)
+        environment.insert(QStringLiteral("TARKELO_CRASH_AT_DURABLE_WRITE"),
+                           QString::number(end.crashAtWrite > 0 ? end.crashAtWrite : kNoCrash));
+    window.setProcessEnvironment(environment);
+    window.start(QStringLiteral(TARKELO_BATCH_PROBE),
+                 {batch.folder.Path(QStringLiteral("Setup.ini"))});
+    ASSERT_TRUE(window.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    if (!window.waitForFinished(end.killAfterMs > 0 ? end.killAfterMs : 120000)) {
+        ::kill(pid_t(window.processId()), SIGKILL);
+        window.waitForFinished();
     }
-    RecordProperty("offers", offers);
-    RecordProperty("continuations_compared", continuationsCompared);
+    seen.elapsedMs = int(clock.elapsed());
+    seen.crashed = window.exitStatus() == QProcess::CrashExit;
+    seen.said = QString::fromUtf8(window.readAllStandardOutput());
+    const QString& said = seen.said;
+    // What the killed window wrote to the line reaches the simulator.
+    ASSERT_TRUE(WaitFor([&] {
+        const std::size_t size = simulator.Trace().size();
+        QTest::qWait(60);
+        return simulator.Trace().size() == size;
+    }));
+
+    const std::optional<JournalRecord> after = ReadJournal(batch.JournalPath(), why);
+    if (before || after) {
+        ASSERT_TRUE(after) << "the journal is damaged: " << why;
+        EXPECT_GE(after->pieces, history.pieces) << "the counter went back";
+        history.pieces = after->pieces;
+    }
+    const std::int64_t pieces = history.pieces;
+    // The record holds the counter's pieces. Its writes follow the journal's by a commit (a
+    // millisecond or so, off the tick): a kill in between leaves that piece out of the record
+    // only, so it may fall behind by one piece a kill, never run ahead.
+    // A crash at the first writes may come before the record is made; once made, it stays.
+    std::int64_t recorded = 0;
+    if (history.recordMade || std::filesystem::exists(batch.RecordPath())) {
+        const std::string damage =
+            RecordDamage(batch.RecordPath(), recorded, history.interruptedRuns);
+        ASSERT_EQ(damage, "");
+        history.recordMade = true;
+    }
+    EXPECT_LE(recorded, pieces);
+    EXPECT_GE(recorded, pieces - history.kills);
+    history.lostByKills = pieces - recorded;
+    // A piece is counted once its last command was answered: never more pieces than
+    // last commands heard.
+    const QStringList heard = CommandsHeard(simulator.Trace(), 0);
+    EXPECT_LE(pieces, heard.filter(QRegularExpression(QStringLiteral("^M2="))).size());
+
+    if (interrupted) {
+        const int piece = int(before->position->passesDone) + 1;
+        EXPECT_TRUE(said.isEmpty() ||
+                    said.contains(QStringLiteral("prerusen u kusu %1 z 6").arg(piece)))
+            << Str(said);
+        history.offers += said.contains(QStringLiteral("OFFER"));
+    }
+    // What this window sent is the start of what the dry run sends for the same case.
+    const QStringList sent = CommandsHeard(simulator.Trace(), traceFrom);
+    EXPECT_EQ(Str(sent), Str(expected.mid(0, sent.size())));
+    history.continuationsCompared += interrupted && !sent.isEmpty();
+}
+
+// The kills in all, as independent chains: each its own folder and simulator, its own test (so
+// the chains run side by side), its own seed.
+constexpr int kChains = 5;
+constexpr int kKillsPerChain = 10;
+
+class KilledBatch : public ::testing::TestWithParam<int> {};
+
+TEST_P(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDryRunSays) {
+    const unsigned seed = TestSeed(unsigned(GetParam()));
+    SCOPED_TRACE(SeedNote(seed));
+    std::printf("killed batch chain %d: %s\n", GetParam(), SeedNote(seed).c_str());
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> share(0.4, 1.1);
+    BatchFolder batch;
+    ASSERT_TRUE(batch.Start());
+    BatchHistory history;
+
+    // The first window runs its batch to the end; each later one is killed between 40 % and
+    // 110 % of that time, so most kills fall in the batch whatever this machine's speed
+    // (some 0.8 s to start and 1 s for the batch here, several times that under ASan). A fresh
+    // batch that ends before its kill is measured again: the chains run beside other tests, and
+    // a time taken while they all start would put the kills after the end once they are done.
+    WindowSeen whole;
+    {
+        SCOPED_TRACE("attempt 0");
+        StartWindow(batch, history, {}, whole);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(whole.said.contains(QStringLiteral("DONE"))) << Str(whole.said);
+    }
+    for (int attempt = 1; attempt <= kKillsPerChain; ++attempt) {
+        const double part = share(random);
+        SCOPED_TRACE("attempt " + std::to_string(attempt) + ", killed at " +
+                     std::to_string(int(part * 100)) + " % of a whole batch");
+        const int killAfter = std::max(1, int(whole.elapsedMs * part));
+        const bool fresh = !Interrupted(batch);
+        WindowSeen seen;
+        StartWindow(batch, history, {killAfter}, seen);
+        if (HasFatalFailure())
+            return;
+        if (fresh && seen.said.contains(QStringLiteral("DONE")))
+            whole.elapsedMs = seen.elapsedMs;
+    }
+    RecordProperty("offers", history.offers);
+    RecordProperty("continuations_compared", history.continuationsCompared);
     std::printf(
         "killed batch: %d offers, %d continuations compared, %lld pieces, %lld not in the record\n",
-        offers, continuationsCompared, static_cast<long long>(pieces),
-        static_cast<long long>(lostByKills));
-    EXPECT_GT(offers, 0);
-    EXPECT_GT(continuationsCompared, 0);
-    EXPECT_GT(pieces, 0);
-    EXPECT_GT(interruptedRuns, 0);
+        history.offers, history.continuationsCompared, static_cast<long long>(history.pieces),
+        static_cast<long long>(history.lostByKills));
+    EXPECT_GT(history.offers, 0);
+    EXPECT_GT(history.continuationsCompared, 0);
+    EXPECT_GT(history.pieces, 0);
+    EXPECT_GT(history.interruptedRuns, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Chains, KilledBatch, ::testing::Range(0, kChains));
+
+// The durable writes of a short batch, counted by a window that runs it whole; -1 when the
+// window did not say.
+long DurableWritesOfABatch() {
+    BatchFolder batch;
+    if (!batch.Start())
+        return -1;
+    BatchHistory history;
+    WindowSeen seen;
+    WindowEnd counting;
+    counting.countWrites = true;
+    StartWindow(batch, history, counting, seen);
+    static const QRegularExpression rx(QStringLiteral("WRITES (\\d+)"));
+    const auto match = rx.match(seen.said);
+    if (!seen.said.contains(QStringLiteral("DONE")) || !match.hasMatch())
+        return -1;
+    return match.captured(1).toLong();
+}
+
+// The crash points, dealt out to shares that run side by side: share k takes writes k+1,
+// k+1+kShares, ...
+constexpr int kShares = 4;
+
+class CrashPoints : public ::testing::TestWithParam<int> {};
+
+TEST_P(CrashPoints, ACrashRightAfterAnyDurableWriteLeavesWhatAKillLeaves) {
+    const long writes = DurableWritesOfABatch();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(writes, 0) << "the window did not count its durable writes";
+    for (long write = 1 + GetParam(); write <= writes; write += kShares) {
+        SCOPED_TRACE("crash right after durable write " + std::to_string(write) + " of " +
+                     std::to_string(writes));
+        BatchFolder batch;
+        ASSERT_TRUE(batch.Start());
+        BatchHistory history;
+        WindowEnd crash;
+        crash.crashAtWrite = write;
+        WindowSeen crashed;
+        StartWindow(batch, history, crash, crashed);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(crashed.crashed) << "no crash at the write: " << Str(crashed.said);
+        // The next start sees what the crash left, and finishes the batch from there.
+        WindowSeen next;
+        StartWindow(batch, history, {}, next);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(next.said.contains(QStringLiteral("DONE"))) << Str(next.said);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, CrashPoints, ::testing::Range(0, kShares));
 
 }  // namespace
 }  // namespace tarkelo::testing

@@ -18,10 +18,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "acting_user.h"
 #include "log/communication_log.h"
 #include "port/com_port.h"
+#include "port/serial_lock.h"
 #include "raw_pty.h"
 #include "shell/error_box.h"
 #include "widgets/status_bar.h"
@@ -294,9 +296,16 @@ TEST(PortFailures, APortThatDoesNotOpenIsNamedWithTheReason) {
     EXPECT_EQ(refusal.box, opening + gone);
     EXPECT_NE(refusal.status.find(gone), std::string::npos) << refusal.status;
 
-    RawPty terminal;
-    ASSERT_TRUE(terminal.Ok());
-    const std::string device = terminal.DevicePath();
+    // A terminal that no lock file names: another user's program killed on a terminal of the same
+    // number leaves one that keeps the port closed for a reason of its own (its cases are in
+    // tests/port). The terminals passed over stay open, so the next one has another number.
+    std::vector<std::unique_ptr<RawPty>> terminals;
+    do {
+        terminals.push_back(std::make_unique<RawPty>());
+        ASSERT_TRUE(terminals.back()->Ok());
+    } while (SerialLockHolder(terminals.back()->DevicePath()) != 0 && terminals.size() < 64);
+    const std::string device = terminals.back()->DevicePath();
+    ASSERT_EQ(SerialLockHolder(device), 0) << "every terminal is named by a lock file";
     {
         LockingProcess other(device);
         ASSERT_TRUE(other.Held());

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "run_command.h"
 #include "shell/event_dispatcher.h"
 #include "window_fixture.h"
 
@@ -34,6 +36,13 @@ bool RunnableByAnyone() {
 
 void RunAsNobody(char* argv[]) {
     if (geteuid() != 0 || std::getenv("TARKELO_TESTS_AS_ROOT") != nullptr || !RunnableByAnyone()) {
+        return;
+    }
+    // A system that refuses the switch (some containers do) leaves the tests to root; the ones
+    // that need permissions skip themselves.
+    if (const std::string refused = tarkelo::testing::UserRefused(tarkelo::testing::RunAs::Nobody);
+        !refused.empty()) {
+        std::fprintf(stderr, "the tests run as root: %s\n", refused.c_str());
         return;
     }
     // Marks the second run, so a setpriv that cannot drop privileges does not loop.

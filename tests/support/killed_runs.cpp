@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "acting_user.h"
+#include "test_seed.h"
 
 namespace tarkelo::testing {
 
@@ -59,9 +60,10 @@ KilledRunsTally KillAtRandomMoments(const std::vector<std::string>& command, Run
     const auto longest =
         std::chrono::duration_cast<std::chrono::microseconds>(whole) * 12 / (10 * kMeasuredRuns);
 
-    std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<long> delay(0, longest.count());
     KilledRunsTally tally;
+    tally.seed = TestSeed();
+    std::mt19937 random(tally.seed);
+    std::uniform_int_distribution<long> delay(0, longest.count());
     for (int run = 0; run < tries; ++run) {
         prepare();
         const pid_t child = Start(command, user);
@@ -71,7 +73,7 @@ KilledRunsTally KillAtRandomMoments(const std::vector<std::string>& command, Run
         tally.killed += Reap(child) ? 1 : 0;
         const std::string damage = check();
         if (!damage.empty() && tally.damaged++ == 0)
-            tally.firstDamage = damage;
+            tally.firstDamage = damage + " (" + SeedNote(tally.seed) + ")";
     }
     return tally;
 }

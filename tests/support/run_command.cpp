@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 
 namespace tarkelo::testing {
 
@@ -24,6 +25,21 @@ CommandResult RunCommand(const std::string& command, RunAs user) {
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     return result;
+}
+
+std::string UserRefused(RunAs user) {
+    if (geteuid() != 0 || user == RunAs::Self)
+        return {};
+    static std::map<RunAs, std::string> refusals;
+    const auto known = refusals.find(user);
+    if (known != refusals.end())
+        return known->second;
+    const CommandResult tried = RunCommand("true", user);
+    std::string refusal;
+    if (tried.exitCode != 0)
+        refusal = "the system does not let a command run as nobody: " +
+                  (tried.output.empty() ? "setpriv failed" : tried.output);
+    return refusals[user] = refusal;
 }
 
 }  // namespace tarkelo::testing

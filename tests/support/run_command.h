@@ -18,4 +18,9 @@ struct CommandResult {
 // working directory), as `user` when the tests run as root.
 CommandResult RunCommand(const std::string& command, RunAs user = RunAs::Self);
 
+// Why commands cannot run as `user` here, in the system's words (no setpriv, or a system that
+// refuses to switch users, as some containers do); empty when they can, and always for
+// RunAs::Self and when the tests do not run as root. Tests that need the user skip with it.
+std::string UserRefused(RunAs user);
+
 }  // namespace tarkelo::testing
