@@ -24,15 +24,15 @@ JournalRecord RecordInAPass() {
         p.fieldTexts[static_cast<std::size_t>(info.field)] = std::string(info.name) + " 1,33";
     p.cycles = 500;
     p.passesDone = 347;
-    return {RunEnd::Going, 1234736, "/home/op/dráty.txt", p};
+    return {RunEnding::Going, 1234736, "/home/op/dráty.txt", p};
 }
 
 TEST(RunJournal, ARecordComesBackAsItWasWritten) {
     const JournalRecord cases[] = {
         RecordInAPass(),
-        {RunEnd::Finished, 0, "", std::nullopt},
-        {RunEnd::Stopped, 105, "job.txt", std::nullopt},
-        {RunEnd::Closed, -1, "", std::nullopt},
+        {RunEnding::Finished, 0, "", std::nullopt},
+        {RunEnding::Stopped, 105, "job.txt", std::nullopt},
+        {RunEnding::Closed, -1, "", std::nullopt},
     };
     for (const JournalRecord& record : cases) {
         std::string error;

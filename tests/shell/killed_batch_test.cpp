@@ -123,7 +123,7 @@ TEST(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDryR
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         std::string why;
         const std::optional<JournalRecord> before = ReadJournal(journalPath, why);
-        const bool interrupted = before && before->end == RunEnd::Going && before->position;
+        const bool interrupted = before && before->end == RunEnding::Going && before->position;
         const QStringList expected = DryRunCommands(folder, interrupted);
         const std::size_t traceFrom = simulator.Trace().size();
 
