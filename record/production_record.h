@@ -5,21 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace tarkelo {
+#include "run/run_ending.h"
 
-// How a run in the production record ended. The record keeps the short names ("hotovo", ...);
-// the production window and the report show the texts (EndingText).
-enum class RunEnding {
-    Going,        // "bezi": no end written yet (a run under way, or one a crash cut short)
-    Finished,     // "Hotovo": the last line was taken
-    Stopped,      // "STOP"
-    Closed,       // the window was closed during the run
-    LinkLost,     // the run was held for a lost link when it ended (closed or stopped)
-    Interrupted,  // found still going at the next start: a kill, a crash or a power cut
-};
-const char* EndingName(RunEnding ending);  // "bezi", "hotovo", "stop", "zavreno", "spojeni", ...
-const char* EndingText(RunEnding ending);  // "Bezi", "Hotovo", "STOP", "Zavreno", ...
-std::optional<RunEnding> EndingFromName(const std::string& name);
+namespace tarkelo {
 
 // One run as the record holds it. Times are milliseconds since the Unix epoch (UTC); days and
 // hours are counted in local time.

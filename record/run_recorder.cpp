@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <utility>
 
 #include "job/job_program.h"
 #include "record/record_store.h"
@@ -15,9 +16,10 @@ std::int64_t RunRecorder::SystemClock() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-RunRecorder::RunRecorder(std::string path, RunEngine& engine, Clock clock)
+RunRecorder::RunRecorder(std::string path, RunEngine& engine, ProblemSink problem, Clock clock)
     : path_(std::move(path)),
       engine_(engine),
+      problem_(std::move(problem)),
       clock_(std::move(clock)),
       worker_(QStringLiteral("tarkelo-record")) {
     worker_.Post([this] { OpenAtStart(); });  // Flush waits for it
@@ -66,17 +68,10 @@ void RunRecorder::Flush() {
 }
 
 void RunRecorder::Failed(const std::string& error) {
-    std::lock_guard lock(mutex_);
-    if (error_.empty())
-        error_ = "Zaznam vyroby " + path_ + ": " + error;
-}
-
-std::string RunRecorder::TakeError() {
-    std::lock_guard lock(mutex_);
-    if (errorTaken_ || error_.empty())
-        return {};
-    errorTaken_ = true;  // said once: a record that fails keeps failing
-    return error_;
+    // Said once: a record that fails keeps failing. Only the worker calls this.
+    if (std::exchange(failed_, true) || !problem_)
+        return;
+    problem_("Zaznam vyroby " + path_ + ": " + error);
 }
 
 void RunRecorder::BeginRun(std::optional<std::int64_t> planned) {
@@ -93,6 +88,7 @@ void RunRecorder::BeginRun(std::optional<std::int64_t> planned) {
     row.intervalMs = engine_.TickInterval();
     row.piecesPlanned = planned;
     run_ = row;
+    passesBefore_ = engine_.State().PassesDone;
     standingSinceMs_.reset();
     heldForLink_ = false;
     Queue([this, row](RecordStore& store) {
@@ -143,7 +139,8 @@ void RunRecorder::RunStarted(const LoopSpan& loop, std::int32_t cycles) {
 void RunRecorder::PassCompleted() {
     if (!run_)
         return;
-    const std::int64_t number = ++run_->piecesMade;
+    const std::int64_t number = engine_.State().PassesDone - passesBefore_;
+    run_->piecesMade = number;
     Queue([this, number, now = clock_()](RecordStore& store) {
         if (rowId_ && !store.AddPiece(*rowId_, number, now))
             Failed(store.Error());

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "core/ordered_worker.h"
 #include "record/production_record.h"
+#include "run/problem_sink.h"
 #include "run/run_events.h"
 
 namespace tarkelo {
@@ -21,13 +21,15 @@ class RunEngine;
 // events arrive on the tick's thread and only queue the writes: a thread of the recorder's own
 // opens the record and writes it, one transaction per piece (about a millisecond each with the
 // fsyncs, none of it in the tick). A record that cannot be opened or written never stops a run:
-// the first failure is kept for the status line, and the writes after it are dropped.
+// the first failure is told to `problem`, from the recorder's thread, and the writes after it are
+// dropped. The pieces of a run are the sequencer's count (PassesDone) since the row began.
 class RunRecorder final : public RunEvents {
   public:
     using Clock = std::function<std::int64_t()>;  // ms since the epoch
     // Opens the record at `path` on the recorder's thread (at once when the file is there, else at
     // the first run); runs still going there from an earlier process are marked "preruseno" first.
-    RunRecorder(std::string path, RunEngine& engine, Clock clock = SystemClock);
+    RunRecorder(std::string path, RunEngine& engine, ProblemSink problem = {},
+                Clock clock = SystemClock);
     ~RunRecorder() override;  // writes what is queued, then closes the record
     RunRecorder(const RunRecorder&) = delete;
     RunRecorder& operator=(const RunRecorder&) = delete;
@@ -38,24 +40,16 @@ class RunRecorder final : public RunEvents {
     void WindowClosed();
     // Waits until every write queued so far is done (tests, the report of a closing window).
     void Flush();
-    // The first failure, once; empty when there was none since the last call.
-    std::string TakeError();
 
     static std::int64_t SystemClock();
 
     void RunStarted(const LoopSpan& loop, std::int32_t cycles) override;
-    void LineAdvanced() override {}
     void PassCompleted() override;
     void RunFinished() override { EndRun(RunEnding::Finished); }
     void PausePressed(bool paused) override;
-    void RestartPressed() override {}
     void StopPressed() override;
-    void DalPressed() override {}
     void RunHeld(HoldReason reason) override;
-    void CommandWritten(std::string_view) override {}
-    void PortOpened() override {}
     void PortClosed(bool deviceGone) override;
-    void ReplyReceived(int, MotorStatus) override {}
 
   private:
     using Task = std::function<void(RecordStore&)>;
@@ -71,11 +65,13 @@ class RunRecorder final : public RunEvents {
 
     std::string path_;
     RunEngine& engine_;
+    ProblemSink problem_;
     Clock clock_;
     std::string jobFile_;
 
     // The run under way, as the tick's thread knows it; its id is the worker's.
     std::optional<RunRow> run_;
+    std::int64_t passesBefore_ = 0;  // the sequencer's count when the row began
     std::optional<std::int64_t> standingSinceMs_;
     bool heldForLink_ = false;  // the device went away during the run and it was not let go on
 
@@ -87,9 +83,7 @@ class RunRecorder final : public RunEvents {
     bool tried_ = false;
     bool open_ = false;
 
-    std::mutex mutex_;
-    std::string error_;
-    bool errorTaken_ = false;
+    bool failed_ = false;  // `problem_` was told
     // Last, so that it is the first to go: what it still writes uses the members above.
     OrderedWorker worker_;
 };

@@ -9,12 +9,13 @@ RunEngine::RunEngine(SequencerControls& controls, ByteChannel& port, TrafficLog&
                      NumberFormat format, RunStatus::Clock clock)
     : controls_(controls),
       format_(format),
-      status_(std::move(clock)),
+      status_(std::move(clock), pieces_),
       protocol_(link_, port, log),
       sequencer_(controls, state_, values_, link_, port, protocol_, format_, events_) {
-    events_.listeners.push_back(&status_);
+    events_.Add(status_);
     protocol_.OnReply = [this] {
-        events_.ReplyReceived(link_.ReplyMotor, link_.MotorStates[link_.ReplyMotor]);
+        events_.Notify(&RunEvents::ReplyReceived, link_.ReplyMotor,
+                       link_.MotorStates[link_.ReplyMotor]);
     };
 }
 
@@ -39,10 +40,7 @@ void RunEngine::ForceStep() {
 }
 
 std::optional<std::string> RunEngine::Continue(const RunPosition& position) {
-    auto refused = sequencer_.Continue(position);
-    if (!refused)
-        status_.SetPassesThisRun(position.passesDone);
-    return refused;
+    return sequencer_.Continue(position);
 }
 
 void RunEngine::SetTickPosition(int position) {
@@ -63,10 +61,10 @@ void RunEngine::AssembleReply(std::string_view chunk) {
     protocol_.AssembleReply(chunk);
 }
 void RunEngine::PortOpened() {
-    events_.PortOpened();
+    events_.Notify(&RunEvents::PortOpened);
 }
 void RunEngine::PortClosed(bool deviceGone) {
-    events_.PortClosed(deviceGone);
+    events_.Notify(&RunEvents::PortClosed, deviceGone);
     sequencer_.PortLost();
 }
 
@@ -87,7 +85,7 @@ void RunEngine::RecomputeParameters() {
     tarkelo::RecomputeParameters(controls_, values_, format_);
 }
 
-std::vector<StatusField> RunEngine::StatusFields(bool portOpen) const {
+RunView RunEngine::View(bool portOpen) const {
     RunSnapshot snapshot;
     snapshot.startEnabled = controls_.StartEnabled();
     snapshot.paused = state_.Paused;
@@ -98,49 +96,12 @@ std::vector<StatusField> RunEngine::StatusFields(bool portOpen) const {
     snapshot.tickIntervalMs = tickIntervalMs_;
     snapshot.held = state_.Held;
     snapshot.stopWaiting = link_.PendingCommand == kStopCommand;
-    return status_.Fields(snapshot, format_.decimalSeparator);
+    snapshot.passesDone = state_.PassesDone;
+    return status_.View(snapshot, format_.decimalSeparator);
 }
 
-// ---- Broadcast ----
-
-void RunEngine::Broadcast::RunStarted(const LoopSpan& loop, std::int32_t cycles) {
-    for (RunEvents* l : listeners) l->RunStarted(loop, cycles);
-}
-void RunEngine::Broadcast::LineAdvanced() {
-    for (RunEvents* l : listeners) l->LineAdvanced();
-}
-void RunEngine::Broadcast::PassCompleted() {
-    for (RunEvents* l : listeners) l->PassCompleted();
-}
-void RunEngine::Broadcast::RunFinished() {
-    for (RunEvents* l : listeners) l->RunFinished();
-}
-void RunEngine::Broadcast::PausePressed(bool paused) {
-    for (RunEvents* l : listeners) l->PausePressed(paused);
-}
-void RunEngine::Broadcast::RestartPressed() {
-    for (RunEvents* l : listeners) l->RestartPressed();
-}
-void RunEngine::Broadcast::StopPressed() {
-    for (RunEvents* l : listeners) l->StopPressed();
-}
-void RunEngine::Broadcast::DalPressed() {
-    for (RunEvents* l : listeners) l->DalPressed();
-}
-void RunEngine::Broadcast::RunHeld(HoldReason reason) {
-    for (RunEvents* l : listeners) l->RunHeld(reason);
-}
-void RunEngine::Broadcast::CommandWritten(std::string_view command) {
-    for (RunEvents* l : listeners) l->CommandWritten(command);
-}
-void RunEngine::Broadcast::PortOpened() {
-    for (RunEvents* l : listeners) l->PortOpened();
-}
-void RunEngine::Broadcast::PortClosed(bool deviceGone) {
-    for (RunEvents* l : listeners) l->PortClosed(deviceGone);
-}
-void RunEngine::Broadcast::ReplyReceived(int motor, MotorStatus status) {
-    for (RunEvents* l : listeners) l->ReplyReceived(motor, status);
+std::vector<StatusField> RunEngine::StatusFields(bool portOpen) const {
+    return StatusFieldsOf(View(portOpen));
 }
 
 }  // namespace tarkelo

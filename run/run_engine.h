@@ -11,8 +11,10 @@
 #include "link/link_state.h"
 #include "link/protocol.h"
 #include "link/traffic_log.h"
+#include "run/piece_counter.h"
 #include "run/run_events.h"
 #include "run/run_status.h"
+#include "run/run_view.h"
 #include "run/sequencer.h"
 #include "run/sequencer_controls.h"
 
@@ -68,9 +70,11 @@ class RunEngine {
     void RecomputeParameters();
 
     // Someone else who hears of the run's events after the status; not owned, outlives the engine.
-    void AddListener(RunEvents& listener) { events_.listeners.push_back(&listener); }
+    void AddListener(RunEvents& listener) { events_.Add(listener); }
 
-    // The status line's fields now; `portOpen` as the owner sees its port.
+    // The run now, `portOpen` as the owner sees its port; and the status line's fields made from
+    // it (StatusFieldsOf).
+    RunView View(bool portOpen) const;
     std::vector<StatusField> StatusFields(bool portOpen) const;
 
     const LinkState& Link() const { return link_; }
@@ -79,33 +83,19 @@ class RunEngine {
     RunStatus& Status() { return status_; }
     const RunStatus& Status() const { return status_; }
     const NumberFormat& Format() const { return format_; }
+    // The operator's piece counter, which the status counts pieces into.
+    PieceCounter& Pieces() { return pieces_; }
+    const PieceCounter& Pieces() const { return pieces_; }
 
   private:
-    // Hands each event to every listener in turn.
-    struct Broadcast final : RunEvents {
-        std::vector<RunEvents*> listeners;
-        void RunStarted(const LoopSpan& loop, std::int32_t cycles) override;
-        void LineAdvanced() override;
-        void PassCompleted() override;
-        void RunFinished() override;
-        void PausePressed(bool paused) override;
-        void RestartPressed() override;
-        void StopPressed() override;
-        void DalPressed() override;
-        void RunHeld(HoldReason reason) override;
-        void CommandWritten(std::string_view command) override;
-        void PortOpened() override;
-        void PortClosed(bool deviceGone) override;
-        void ReplyReceived(int motor, MotorStatus status) override;
-    };
-
     SequencerControls& controls_;
     NumberFormat format_;
     LinkState link_;
     SequencerState state_;
     ParameterValues values_;
+    PieceCounter pieces_;
     RunStatus status_;
-    Broadcast events_;
+    RunListeners events_;  // the status first
     ControllerProtocol protocol_;
     Sequencer sequencer_;
     int tickIntervalMs_ = tick_period::kDefaultMs;

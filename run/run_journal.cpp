@@ -18,12 +18,11 @@ constexpr std::string_view kCheckKey = "Kontrola";
 constexpr std::string_view kRewrittenPrefix = "Radek.";
 constexpr std::string_view kFieldPrefix = "Pole.";
 
-constexpr std::pair<RunEnd, std::string_view> kEndNames[] = {
-    {RunEnd::Going, "bezi"},
-    {RunEnd::Finished, "hotovo"},
-    {RunEnd::Stopped, "stop"},
-    {RunEnd::Closed, "zavreno"},
-};
+// The ends the journal writes and reads; the record's other ones are no end of a journal's.
+bool JournalEnd(RunEnding end) {
+    return end == RunEnding::Going || end == RunEnding::Finished || end == RunEnding::Stopped ||
+           end == RunEnding::Closed;
+}
 
 std::string Escape(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -85,21 +84,11 @@ void Put(std::string& text, std::string_view key, std::string_view value) {
 
 }  // namespace
 
-const char* RunEndName(RunEnd end) {
-    for (const auto& [kind, name] : kEndNames) {
-        if (kind == end)
-            return name.data();
-    }
-    return "";
-}
-
 std::string FormatJournal(const JournalRecord& record) {
     std::string text(kFirstLine);
     text += '\n';
-    for (const auto& [end, name] : kEndNames) {
-        if (end == record.end)
-            Put(text, "Konec", name);
-    }
+    if (JournalEnd(record.end))
+        Put(text, "Konec", EndingName(record.end));
     Put(text, "Kusu", std::to_string(record.pieces));
     Put(text, "Soubor", record.jobFile);
     if (const RunPosition* p = record.position ? &*record.position : nullptr) {
@@ -164,13 +153,10 @@ std::optional<JournalRecord> ParseJournal(std::string_view text, std::string& er
         return it == values.end() ? nullptr : &it->second;
     };
     const std::string* end = take("Konec");
-    bool known = false;
-    for (const auto& [kind, name] : kEndNames) {
-        if (end && *end == name) {
-            record.end = kind;
-            known = true;
-        }
-    }
+    const std::optional<RunEnding> ending = end ? EndingFromName(*end) : std::nullopt;
+    const bool known = ending && JournalEnd(*ending);
+    if (known)
+        record.end = *ending;
     const std::string* pieces = take("Kusu");
     const auto pieceCount = pieces ? ParseInteger<std::int64_t>(*pieces) : std::nullopt;
     if (!known || !pieceCount)
@@ -222,18 +208,20 @@ std::string JournalPathFor(const std::string& settingsPath) {
     return settingsPath + ".beh";
 }
 
-void RunJournal::Record(RunEnd end) {
-    record_.end = end;
-    if (end != RunEnd::Going)
-        record_.position.reset();
-    Write();
+RunJournal::RunJournal(std::string path, RunEngine& engine, ProblemSink problem)
+    : path_(std::move(path)), engine_(engine), problem_(std::move(problem)) {
+    engine_.Pieces().OnReset = [this] { Write(); };
 }
 
-std::string RunJournal::TakeError() {
-    if (error_.empty() || errorShown_)
-        return {};
-    errorShown_ = true;
-    return error_;
+RunJournal::~RunJournal() {
+    engine_.Pieces().OnReset = nullptr;
+}
+
+void RunJournal::Record(RunEnding end) {
+    record_.end = end;
+    if (end != RunEnding::Going)
+        record_.position.reset();
+    Write();
 }
 
 void RunJournal::RunStarted(const LoopSpan&, std::int32_t) {
@@ -246,7 +234,7 @@ void RunJournal::PassCompleted() {
 }
 
 void RunJournal::RunFinished() {
-    Record(RunEnd::Finished);
+    Record(RunEnding::Finished);
 }
 
 void RunJournal::RestartPressed() {
@@ -254,22 +242,23 @@ void RunJournal::RestartPressed() {
 }
 
 void RunJournal::StopPressed() {
-    Record(RunEnd::Stopped);
+    Record(RunEnding::Stopped);
 }
 
 void RunJournal::TakePosition() {
-    record_.end = RunEnd::Going;
+    record_.end = RunEnding::Going;
     record_.position = engine_.Position();
     Write();
 }
 
 void RunJournal::Write() {
-    record_.pieces = engine_.Status().Pieces();
+    record_.pieces = engine_.Pieces().Get();
     if (const std::optional<FileError> failed = ReplaceFileContent(path_, FormatJournal(record_))) {
-        error_ = "Nelze zapsat zaznam o behu " + path_ + ": " + failed->text;
+        // Said once: a journal that cannot be written usually stays so until something changes.
+        if (!std::exchange(failing_, true) && problem_)
+            problem_("Nelze zapsat zaznam o behu " + path_ + ": " + failed->text);
     } else {
-        error_.clear();
-        errorShown_ = false;
+        failing_ = false;
         written_ = true;
     }
 }

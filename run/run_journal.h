@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "run/problem_sink.h"
+#include "run/run_ending.h"
 #include "run/run_events.h"
 #include "run/run_position.h"
 
@@ -12,21 +14,12 @@ namespace tarkelo {
 
 class RunEngine;
 
-// How the last run ended, as the journal says.
-enum class RunEnd {
-    Going,     // neither finished nor stopped nor closed: interrupted if found at start-up
-    Finished,  // "Hotovo"
-    Stopped,   // "STOP", or a continuation the operator declined
-    Closed,    // the window was closed
-};
-
-// "bezi", "hotovo", "stop", "zavreno": the names the journal file uses.
-const char* RunEndName(RunEnd end);
-
 // The run journal's content: the piece counter and, while a run has one, its position at the
 // first line of the piece under way.
 struct JournalRecord {
-    RunEnd end = RunEnd::Closed;
+    // Going (neither finished nor stopped nor closed: interrupted if found at start-up),
+    // Finished, Stopped (also a continuation the operator declined) or Closed; never another.
+    RunEnding end = RunEnding::Closed;
     std::int64_t pieces = 0;  // the "Kusu" counter
     std::string jobFile;      // the job file's name when "Start" was pressed, for the operator
     std::optional<RunPosition> position;
@@ -45,27 +38,26 @@ std::string JournalPathFor(const std::string& settingsPath);
 
 // Keeps the journal file up to date from the run's events: at "Start", at every completed piece
 // and at every run-control press it replaces the file (atomically, flushed to disk with its
-// folder) with the position at the first line of the piece under way and the piece counter. A
-// write that fails does not stop the run: the error is kept for the owner to show once.
+// folder) with the position at the first line of the piece under way and the piece counter, and
+// again when the operator resets the counter. A write that fails does not stop the run: `problem`
+// hears it once, and again only after a write that worked.
 class RunJournal final : public RunEvents {
   public:
-    RunJournal(std::string path, RunEngine& engine) : path_(std::move(path)), engine_(engine) {}
+    RunJournal(std::string path, RunEngine& engine, ProblemSink problem = {});
+    ~RunJournal() override;
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
 
     // The job file named in the record from the next "Start" on.
     void SetJobFile(std::string name) { jobFile_ = std::move(name); }
-    // The window closes (`end` Closed), the operator declined a continuation (Stopped) or reset
-    // the counter: written now.
-    void Record(RunEnd end);
-    // Writes the record as it stands (the counter changed).
-    void Update() { Write(); }
-    // The last write's failure, once; empty when there was none since the last call.
-    std::string TakeError();
+    // The window closes (`end` Closed) or the operator declined a continuation (Stopped):
+    // written now.
+    void Record(RunEnding end);
     const std::string& Path() const { return path_; }
     // Whether this journal wrote its file since it was made.
     bool Written() const { return written_; }
 
     void RunStarted(const LoopSpan& loop, std::int32_t cycles) override;
-    void LineAdvanced() override {}
     void PassCompleted() override;
     void RunFinished() override;
     void PausePressed(bool) override { Write(); }
@@ -73,10 +65,6 @@ class RunJournal final : public RunEvents {
     void StopPressed() override;
     void DalPressed() override { Write(); }
     void RunHeld(HoldReason) override { Write(); }
-    void CommandWritten(std::string_view) override {}
-    void PortOpened() override {}
-    void PortClosed(bool) override {}
-    void ReplyReceived(int, MotorStatus) override {}
 
   private:
     void TakePosition();
@@ -85,9 +73,9 @@ class RunJournal final : public RunEvents {
     std::string path_;
     RunEngine& engine_;
     std::string jobFile_;
+    ProblemSink problem_;
     JournalRecord record_;
-    std::string error_;
-    bool errorShown_ = false;
+    bool failing_ = false;  // the last write failed, and `problem_` was told
     bool written_ = false;
 };
 

@@ -21,7 +21,6 @@ void RunStatus::RunStarted(const LoopSpan& loop, std::int32_t cycles) {
     loopEnd_ = loop.end;
     cycles_ = cycles;
     endKnown_ = RunEndKnown(loop, cycles);
-    passesThisRun_ = 0;
     pausedMs_ = 0;
     // "Start" leaves a pause as it was; a run started paused is paused from its first moment.
     pauseBeganMs_ = paused_ ? startMs_ : -1;
@@ -35,8 +34,7 @@ void RunStatus::LineAdvanced() {
 }
 
 void RunStatus::PassCompleted() {
-    ++passesThisRun_;
-    ++pieces_;
+    pieces_.Count();
 }
 
 void RunStatus::RunFinished() {
@@ -46,7 +44,7 @@ void RunStatus::RunFinished() {
     finished_ = true;
     endMs_ = Now();
     if (loopEnd_ < 0)
-        ++pieces_;
+        pieces_.Count();
 }
 
 void RunStatus::PausePressed(bool paused) {
@@ -143,7 +141,6 @@ void RunStatus::ForgetRun() {
     forgotten_ = true;
     endMs_ = -1;
     loopStart_ = loopEnd_ = -1;
-    passesThisRun_ = 0;
     recentAdvances_.clear();
     suspectCommand_.clear();
     note_.clear();
@@ -208,35 +205,32 @@ std::int64_t RunStatus::AdvancesLeft(const RunSnapshot& snapshot) const {
     return (loopEnd_ - selected) + passesAfterThis * passLength + (lines - loopEnd_);
 }
 
-std::vector<StatusField> RunStatus::Fields(const RunSnapshot& snapshot, char decimalMark) const {
-    std::vector<StatusField> fields;
-    const RunPhase phase = Phase(snapshot);
-    fields.push_back({RunPhaseName(phase)});
+RunView RunStatus::View(const RunSnapshot& snapshot, char decimalMark) const {
+    RunView view;
+    view.phase = Phase(snapshot);
+    view.decimalMark = decimalMark;
 
     // After another job was loaded, the running list still holds the last run's lines; they are
     // no longer what the operator looks at.
-    if (!forgotten_ || snapshot.selection >= 0) {
-        const std::string count = std::to_string(snapshot.lines);
-        fields.push_back(
-            {"Radek " +
-             (snapshot.selection >= 0 ? std::to_string(snapshot.selection + 1) : std::string("-")) +
-             "/" + count});
-    }
+    view.lineShown = !forgotten_ || snapshot.selection >= 0;
+    view.selection = snapshot.selection;
+    view.lines = snapshot.lines;
 
     if (started_ && loopEnd_ >= 0) {
         // The pass now running; once the loop has run out, the last one.
-        std::int64_t pass = passesThisRun_ + 1;
+        const std::int64_t pass = snapshot.passesDone + 1;
         if (endKnown_) {
-            pass = std::min<std::int64_t>(pass, cycles_);
-            fields.push_back({"Cyklus " + std::to_string(pass) + "/" + std::to_string(cycles_)});
+            view.pass = std::min<std::int64_t>(pass, cycles_);
+            view.passes = cycles_;
         } else {
-            fields.push_back({"Cyklus " + std::to_string(pass)});
+            view.pass = pass;
         }
     }
 
     if (started_) {
         const std::int64_t now = Now();
-        std::string text = FormatRunTime((endMs_ >= 0 ? endMs_ : now) - startMs_);
+        view.runTimeMs = (endMs_ >= 0 ? endMs_ : now) - startMs_;
+        const RunPhase phase = view.phase;
         const bool moving = phase == RunPhase::Bezi || phase == RunPhase::Pauza ||
                             phase == RunPhase::Restart || phase == RunPhase::Drzeno ||
                             phase == RunPhase::CekaNaMotory;
@@ -247,45 +241,91 @@ std::vector<StatusField> RunStatus::Fields(const RunSnapshot& snapshot, char dec
             const std::int64_t span = recentAdvances_.back() - recentAdvances_.front();
             const double leftMs = static_cast<double>(span) * static_cast<double>(left) /
                                   static_cast<double>(measured);
-            text += ", zbyva ~" + FormatRunTime(static_cast<std::int64_t>(leftMs));
+            view.remainingMs = static_cast<std::int64_t>(leftMs);
         }
+    }
+
+    view.portOpen = snapshot.portOpen;
+    if (snapshot.portOpen) {
+        view.replied = lastReplyMs_ >= 0;
+        view.replyAgeMs = Now() - (view.replied ? lastReplyMs_ : openedMs_);
+        view.replyOverdue = view.replyAgeMs > ReplyOverdueMs(snapshot.tickIntervalMs);
+        for (std::size_t i = 0; i < motors_.size(); ++i) {
+            const MotorWatch& watch = motors_[i];
+            if (MotorStuck(watch))
+                view.stuckMotors.push_back(
+                    {static_cast<int>(i + 1), watch.status, Now() - watch.sinceMs});
+        }
+    }
+
+    view.stopWaiting = view.phase == RunPhase::CekaNaPort;
+    view.lostCommand = suspectCommand_;
+    view.hold = snapshot.held;
+    view.note = note_;
+    view.startWarning = startWarning_;
+    view.pieces = pieces_.Get();
+    return view;
+}
+
+std::vector<StatusField> RunStatus::Fields(const RunSnapshot& snapshot, char decimalMark) const {
+    return StatusFieldsOf(View(snapshot, decimalMark));
+}
+
+std::vector<StatusField> StatusFieldsOf(const RunView& view) {
+    std::vector<StatusField> fields;
+    fields.push_back({RunPhaseName(view.phase)});
+
+    if (view.lineShown) {
+        fields.push_back(
+            {"Radek " +
+             (view.selection >= 0 ? std::to_string(view.selection + 1) : std::string("-")) + "/" +
+             std::to_string(view.lines)});
+    }
+
+    if (view.pass) {
+        std::string text = "Cyklus " + std::to_string(*view.pass);
+        if (view.passes)
+            text += "/" + std::to_string(*view.passes);
         fields.push_back({text});
     }
 
-    if (!snapshot.portOpen) {
+    if (view.runTimeMs) {
+        std::string text = FormatRunTime(*view.runTimeMs);
+        if (view.remainingMs)
+            text += ", zbyva ~" + FormatRunTime(*view.remainingMs);
+        fields.push_back({text});
+    }
+
+    if (!view.portOpen) {
         fields.push_back({"Port zavren", true});
     } else {
-        const std::int64_t since = Now() - (lastReplyMs_ >= 0 ? lastReplyMs_ : openedMs_);
-        const bool overdue = since > ReplyOverdueMs(snapshot.tickIntervalMs);
-        if (lastReplyMs_ >= 0) {
-            const std::int64_t tenths = since / 100;
-            fields.push_back({"odpoved pred " + std::to_string(tenths / 10) + decimalMark +
+        if (view.replied) {
+            const std::int64_t tenths = view.replyAgeMs / 100;
+            fields.push_back({"odpoved pred " + std::to_string(tenths / 10) + view.decimalMark +
                                   std::to_string(tenths % 10) + " s",
-                              overdue});
+                              view.replyOverdue});
         } else {
-            fields.push_back({"bez odpovedi", overdue});
+            fields.push_back({"bez odpovedi", view.replyOverdue});
         }
-        for (std::size_t i = 0; i < motors_.size(); ++i) {
-            const MotorWatch& watch = motors_[i];
-            if (MotorStuck(watch)) {
-                fields.push_back({"Motor " + std::to_string(i + 1) + ": " +
-                                      std::string(MotorStatusName(watch.status)) + " " +
-                                      FormatRunTime(Now() - watch.sinceMs),
-                                  true});
-            }
+        for (const StuckMotor& stuck : view.stuckMotors) {
+            fields.push_back({"Motor " + std::to_string(stuck.motor) + ": " +
+                                  std::string(MotorStatusName(stuck.status)) + " " +
+                                  FormatRunTime(stuck.forMs),
+                              true});
         }
     }
 
-    if (phase == RunPhase::CekaNaPort)
+    if (view.stopWaiting)
         fields.push_back({"STOP se posle po otevreni portu", true});
-    if (!suspectCommand_.empty())
-        fields.push_back({"Prikaz " + suspectCommand_ + " mozna nedosel", true});
-    if (snapshot.held != HoldReason::None)
-        fields.push_back({HoldText(snapshot.held), true});
-    if (!note_.empty())
-        fields.push_back({note_, true});
-    if (!startWarning_.empty())
-        fields.push_back({startWarning_});
+    if (!view.lostCommand.empty())
+        fields.push_back({"Prikaz " + view.lostCommand + " mozna nedosel", true});
+    if (view.hold != HoldReason::None)
+        fields.push_back({HoldText(view.hold), true});
+    if (!view.note.empty())
+        fields.push_back({view.note, true});
+    if (!view.startWarning.empty())
+        fields.push_back({view.startWarning});
+    for (const std::string& alarm : view.windowAlarms) fields.push_back({alarm, true});
     return fields;
 }
 

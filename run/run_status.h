@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "run/piece_counter.h"
 #include "run/run_events.h"
+#include "run/run_view.h"
 #include "run/tick_period.h"
 
 namespace tarkelo {
@@ -23,22 +25,8 @@ struct RunSnapshot {
     bool portOpen = false;
     int tickIntervalMs = tick_period::kDefaultMs;
     HoldReason held = HoldReason::None;
-    bool stopWaiting = false;  // the command "STOP" sends has not gone out yet
-};
-
-// The state the status line names first. Beyond the window's own (standing, going, paused,
-// finished, after "Restart", held): "STOP" waiting for the port, a run of an empty job that has
-// nothing to send, and a run whose motors answer Busy or Error for longer than a few polls.
-enum class RunPhase {
-    Stoji,
-    Bezi,
-    Pauza,
-    Hotovo,
-    Restart,
-    Drzeno,
-    CekaNaPort,
-    Prazdna,
-    CekaNaMotory
+    bool stopWaiting = false;     // the command "STOP" sends has not gone out yet
+    std::int64_t passesDone = 0;  // the sequencer's count of the run's pieces (PassesDone)
 };
 
 // One field of the status line; `alarm` fields are drawn in red.
@@ -49,13 +37,13 @@ struct StatusField {
 };
 
 // Keeps what the status line needs beyond the window's own state: when the run started, how fast
-// it advances, how many passes were completed, when the controller last replied and which command
-// may have been lost with the port. Time comes from `clock` in milliseconds (any fixed origin):
-// the window's monotonic clock, or the dry run's tick count x interval.
+// it advances, when the controller last replied and which command may have been lost with the
+// port; counts the pieces into the operator's counter. Time comes from `clock` in milliseconds (any
+// fixed origin): the window's monotonic clock, or the dry run's tick count x interval.
 class RunStatus final : public RunEvents {
   public:
     using Clock = std::function<std::int64_t()>;
-    explicit RunStatus(Clock clock) : clock_(std::move(clock)) {}
+    RunStatus(Clock clock, PieceCounter& pieces) : clock_(std::move(clock)), pieces_(pieces) {}
 
     void RunStarted(const LoopSpan& loop, std::int32_t cycles) override;
     void LineAdvanced() override;
@@ -76,23 +64,22 @@ class RunStatus final : public RunEvents {
     // Another job was loaded while no run was going: nothing of the last run is shown any more.
     void ForgetRun();
 
-    // Pieces made across runs: the "Kusu" counter. A piece is a completed pass of the run's loop
-    // (see FindLoop: an inner loop's passes make no pieces); a job without a loop end makes one
-    // piece when it runs to its end.
-    std::int64_t Pieces() const { return pieces_; }
+    // A piece is a completed pass of the run's loop (see FindLoop: an inner loop's passes make no
+    // pieces); a job without a loop end makes one piece when it runs to its end. Each is counted
+    // into the counter given at construction.
+
     // The command that may have been lost with the port ("mozna nedosel"), empty when none.
     const std::string& SuspectCommand() const { return suspectCommand_; }
-    void SetPieces(std::int64_t pieces) { pieces_ = pieces; }
     // A warning the status line shows in red at its end until the next "Start" (a run journal that
     // cannot be written, an interrupted run that cannot be continued); empty for none.
     void SetNote(std::string note) { note_ = std::move(note); }
     // What "Start" found worth telling about the job (lines sent split): the status line's last
     // field, not in red, until the next "Start" or until set empty.
     void SetStartWarning(std::string text) { startWarning_ = std::move(text); }
-    // A run continued after an interruption has completed this many passes already.
-    void SetPassesThisRun(std::int64_t passes) { passesThisRun_ = passes; }
 
-    // The fields of the status line now, for the window in `snapshot`.
+    // The run now, for the window in `snapshot`; the reply's age written with `decimalMark`.
+    RunView View(const RunSnapshot& snapshot, char decimalMark) const;
+    // The fields of the status line now: StatusFieldsOf(View(snapshot, decimalMark)).
     std::vector<StatusField> Fields(const RunSnapshot& snapshot, char decimalMark) const;
 
     RunPhase Phase(const RunSnapshot& snapshot) const;
@@ -125,7 +112,6 @@ class RunStatus final : public RunEvents {
     int loopEnd_ = -1;
     std::int32_t cycles_ = 0;
     bool endKnown_ = false;  // the run's passes and lines to come can be foreseen
-    std::int64_t passesThisRun_ = 0;
 
     // ActiveMs() at the latest advances, oldest first: the recent rate the estimate follows.
     // One stamp from "Start" on, and again from each change of the tick period.
@@ -135,7 +121,7 @@ class RunStatus final : public RunEvents {
     std::int64_t pauseBeganMs_ = -1;
     bool paused_ = false;
 
-    std::int64_t pieces_ = 0;
+    PieceCounter& pieces_;
 
     bool portOpen_ = false;
     std::int64_t openedMs_ = 0;
@@ -172,6 +158,10 @@ inline constexpr std::int64_t kLostCommandWindowMs = 100;
 
 // The reply is overdue (drawn red) after three tick periods plus one second without one.
 std::int64_t ReplyOverdueMs(int tickIntervalMs);
+
+// The status line's fields for `view`: the phase, the line, the pass, the run time with the time
+// left, the link with any stuck motor, then the warnings (alarm fields in red), then the window's.
+std::vector<StatusField> StatusFieldsOf(const RunView& view);
 
 const char* RunPhaseName(RunPhase phase);
 // Why the run is held and what goes on with it, for the status line; empty for HoldReason::None.

@@ -59,7 +59,7 @@ void Sequencer::Tick() {
     if (!link_.PendingCommand.empty() && state_.Held == HoldReason::None) {
         const std::string command = link_.PendingCommand;  // SendCommand empties it
         protocol_.SendCommand();
-        events_.CommandWritten(command);
+        events_.Notify(&RunEvents::CommandWritten, command);
     } else {
         protocol_.SendPoll();
     }
@@ -68,14 +68,14 @@ void Sequencer::Tick() {
 void Sequencer::AdvanceLine() {
     const int count = controls_.RunningCount();
     const int current = controls_.Selection();
-    events_.LineAdvanced();
+    events_.Notify(&RunEvents::LineAdvanced);
 
     if (current == count - 1) {
         // The last line has already been taken: the run has finished.
         controls_.SetStartEnabled(true);
         controls_.SetPauseEnabled(false);
         controls_.SetSelection(-1);
-        events_.RunFinished();
+        events_.Notify(&RunEvents::RunFinished);
         return;
     }
 
@@ -104,7 +104,7 @@ void Sequencer::AdvanceLine() {
         // down as well, but makes no piece.
         if (next == state_.PieceLoopEnd) {
             ++state_.PassesDone;
-            events_.PassCompleted();
+            events_.Notify(&RunEvents::PassCompleted);
         }
     }
 
@@ -137,7 +137,7 @@ void Sequencer::Start() {
         link_.PendingCommand = controls_.RunningLine(0);
     }
     state_.Held = HoldReason::None;
-    events_.RunStarted(loop, state_.LoopCount);
+    events_.Notify(&RunEvents::RunStarted, loop, state_.LoopCount);
     HoldWhileClosed();
 }
 
@@ -152,7 +152,7 @@ void Sequencer::TogglePause() {
     }
     state_.Paused = !state_.Paused;
     controls_.SetStartEnabled(state_.Paused);
-    events_.PausePressed(state_.Paused);
+    events_.Notify(&RunEvents::PausePressed, state_.Paused);
     HoldWhileClosed();
 }
 
@@ -161,7 +161,7 @@ void Sequencer::Restart() {
     controls_.SetSelection(controls_.RunningCount() > 0 ? 0 : -1);
     controls_.SetStartEnabled(true);
     state_.Held = HoldReason::None;
-    events_.RestartPressed();
+    events_.Notify(&RunEvents::RestartPressed);
     HoldWhileClosed();
 }
 
@@ -172,12 +172,12 @@ void Sequencer::Stop() {
     controls_.SetStartEnabled(true);
     controls_.SetPauseEnabled(false);
     controls_.SetSelection(-1);
-    events_.StopPressed();
+    events_.Notify(&RunEvents::StopPressed);
 }
 
 void Sequencer::ForceStep() {
     state_.MotorsReady = true;
-    events_.DalPressed();
+    events_.Notify(&RunEvents::DalPressed);
 }
 
 void Sequencer::RewriteLine(int index, const std::string& text) {
@@ -245,7 +245,7 @@ std::optional<std::string> Sequencer::Continue(const RunPosition& position) {
 
     controls_.SetStartEnabled(false);
     controls_.SetPauseEnabled(true);
-    events_.RunStarted(loop, position.cycles);
+    events_.Notify(&RunEvents::RunStarted, loop, position.cycles);
     Hold(HoldReason::Continuation);
     return std::nullopt;
 }
@@ -272,7 +272,7 @@ void Sequencer::Hold(HoldReason reason) {
     // operator goes on. The buttons and the running list stay as they are.
     state_.Held = reason;
     controls_.SetPauseEnabled(true);  // the way on, also after "STOP" and "Restart"
-    events_.RunHeld(reason);
+    events_.Notify(&RunEvents::RunHeld, reason);
 }
 
 }  // namespace tarkelo

@@ -46,7 +46,7 @@ class Sequencer {
   public:
     Sequencer(SequencerControls& controls, SequencerState& state, ParameterValues& values,
               LinkState& link, const ByteChannel& port, ControllerProtocol& protocol,
-              const NumberFormat& format, RunEvents& events)
+              const NumberFormat& format, const RunListeners& events)
         : controls_(controls),
           state_(state),
           values_(values),
@@ -92,7 +92,7 @@ class Sequencer {
     const ByteChannel& port_;
     ControllerProtocol& protocol_;
     const NumberFormat& format_;
-    RunEvents& events_;
+    const RunListeners& events_;
 };
 
 }  // namespace tarkelo

@@ -191,10 +191,10 @@ int FormAdapter::TickInterval() const {
     return engine_->TickInterval();
 }
 std::optional<std::int64_t> FormAdapter::PieceCount() const {
-    return engine_->Status().Pieces();
+    return engine_->Pieces().Get();
 }
 void FormAdapter::SetPieceCount(std::int64_t pieces) {
-    engine_->Status().SetPieces(pieces);
+    engine_->Pieces().Set(pieces);
 }
 
 }  // namespace tarkelo

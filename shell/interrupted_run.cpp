@@ -11,9 +11,8 @@
 
 namespace tarkelo {
 
-std::string InterruptedRun::TakeOver(const std::string& path) {
-    journal_ = std::make_unique<RunJournal>(path, engine_);
-    engine_.AddListener(*journal_);
+std::string InterruptedRun::TakeOver(const std::string& path, ProblemSink problem) {
+    journal_ = std::make_unique<RunJournal>(path, engine_, std::move(problem));
 
     FileError readError;
     const std::optional<std::string> text = ReadRegularFile(path, readError);
@@ -28,10 +27,10 @@ std::string InterruptedRun::TakeOver(const std::string& path) {
     }
     // Setup.ini's counter was written with the journal's when the window closed; after any other
     // end the journal's is the later one.
-    if (record->end != RunEnd::Closed)
-        engine_.Status().SetPieces(record->pieces);
+    if (record->end != RunEnding::Closed)
+        engine_.Pieces().Set(record->pieces);
     journal_->SetJobFile(record->jobFile);
-    if (record->end != RunEnd::Going || !record->position)
+    if (record->end != RunEnding::Going || !record->position)
         return {};
 
     const RunPosition& position = *record->position;
@@ -72,7 +71,7 @@ void InterruptedRun::Answer(bool continueRun) {
         return;
     const RunPosition position = *std::exchange(offered_, std::nullopt);
     if (!continueRun) {
-        journal_->Record(RunEnd::Stopped);
+        journal_->Record(RunEnding::Stopped);
         return;
     }
     if (const std::optional<std::string> refused = engine_.Continue(position))
@@ -87,16 +86,7 @@ void InterruptedRun::SetJobFile(const std::string& name) {
 void InterruptedRun::Closed() {
     // A window that never ran and found no journal leaves none behind.
     if (journal_ && (found_ || journal_->Written()))
-        journal_->Record(RunEnd::Closed);
-}
-
-void InterruptedRun::CounterReset() {
-    if (journal_)
-        journal_->Update();
-}
-
-std::string InterruptedRun::TakeError() {
-    return journal_ ? journal_->TakeError() : std::string();
+        journal_->Record(RunEnding::Closed);
 }
 
 }  // namespace tarkelo

@@ -25,9 +25,12 @@ class InterruptedRun {
         : engine_(engine), controls_(controls) {}
 
     // FormShow, once the settings and the job file are loaded: reads the journal at `path`, takes
-    // its counter after an unclean end and keeps the journal from now on. Returns the question to
-    // ask when there is a run to continue, else an empty text.
-    std::string TakeOver(const std::string& path);
+    // its counter after an unclean end and keeps the journal from now on (its write failures go to
+    // `problem`); the owner adds Journal() to the engine's listeners. Returns the question to ask
+    // when there is a run to continue, else an empty text.
+    std::string TakeOver(const std::string& path, ProblemSink problem);
+    // The journal TakeOver made; none before.
+    RunJournal* Journal() const { return journal_.get(); }
     // The operator's answer: the run is put back, held (a refusal goes to the status line), or the
     // journal forgets it.
     void Answer(bool continueRun);
@@ -36,11 +39,8 @@ class InterruptedRun {
 
     // The job file named in the journal from the next "Start" on.
     void SetJobFile(const std::string& name);
-    // The window closes, or the counter was reset: written now.
+    // The window closes: written now.
     void Closed();
-    void CounterReset();
-    // A journal write that failed, once (for the status line); empty otherwise.
-    std::string TakeError();
 
   private:
     RunEngine& engine_;

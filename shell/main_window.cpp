@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -66,6 +67,20 @@ std::int64_t MonotonicMilliseconds() {
 
 }  // namespace
 
+struct TForm1::ReportedProblems {
+    std::mutex mutex;
+    std::vector<std::string> waiting;  // oldest first
+
+    void Add(std::string problem) {
+        std::lock_guard lock(mutex);
+        waiting.push_back(std::move(problem));
+    }
+    std::vector<std::string> Take() {
+        std::lock_guard lock(mutex);
+        return std::exchange(waiting, {});
+    }
+};
+
 FormOptions ProgramFormOptions(const std::string& settingsFile) {
     FormOptions options;
     SettingsLocation location{settingsFile, false};
@@ -78,7 +93,11 @@ FormOptions ProgramFormOptions(const std::string& settingsFile) {
 }
 
 TForm1::TForm1(FormOptions options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), adapter_(*this, c_), guard_(*this) {
+    : QWidget(parent),
+      options_(std::move(options)),
+      adapter_(*this, c_),
+      guard_(*this),
+      problems_(std::make_unique<ReportedProblems>()) {
     if (!options_.settingsPath) {
         options_.settingsPath = SettingsPath;
     }
@@ -191,7 +210,8 @@ void TForm1::FormCreate() {
     portLink_->SetUpPort();
     engine_->ResetLink();
     PortOpenChanged(comPort_->Connected(), false);
-    telemetry_ = StatusTelemetry::FromSettingsFile(SettingsFile());
+    telemetry_ = StatusTelemetry::FromSettingsFile(
+        SettingsFile(), [this](std::string problem) { telemetryProblem_ = std::move(problem); });
 }
 
 void TForm1::FormShow() {
@@ -202,12 +222,22 @@ void TForm1::FormShow() {
     }
     engine_->RecomputeParameters();
     portLink_->ShowPortNumber();
-    continueQuestion_ = interrupted_->TakeOver(JournalPathFor(SettingsFile()));
+    WatchRun();
+}
+
+void TForm1::WatchRun() {
+    continueQuestion_ = interrupted_->TakeOver(JournalPathFor(SettingsFile()), NoteSink());
+    engine_->AddListener(*interrupted_->Journal());
     if (options_.keepRecord) {
         // After the journal, whose continuation the record hears of as a held run.
-        recorder_ = std::make_unique<RunRecorder>(RecordFile(), *engine_);
+        recorder_ = std::make_unique<RunRecorder>(RecordFile(), *engine_, NoteSink());
         engine_->AddListener(*recorder_);
     }
+}
+
+ProblemSink TForm1::NoteSink() {
+    // The recorder tells from its own thread: the text waits, locked, for the drawing.
+    return [problems = problems_.get()](std::string problem) { problems->Add(std::move(problem)); };
 }
 
 std::string TForm1::RecordFile() const {
@@ -372,20 +402,17 @@ void TForm1::ComPortRxChar(int count) {
 }
 
 void TForm1::UpdateStatus() {
-    if (const std::string failed = interrupted_->TakeError(); !failed.empty())
-        engine_->Status().SetNote(failed);
-    if (const std::string failed = recorder_ ? recorder_->TakeError() : ""; !failed.empty())
-        engine_->Status().SetNote(failed);
-    std::vector<StatusField> fields = engine_->StatusFields(comPort_->Connected());
+    for (std::string& problem : problems_->Take()) engine_->Status().SetNote(std::move(problem));
+    RunView view = engine_->View(comPort_->Connected());
     if (!portLink_->Notice().empty())  // why the port stays closed
-        fields.push_back({portLink_->Notice(), true});
+        view.windowAlarms.push_back(portLink_->Notice());
+    std::vector<StatusField> fields = StatusFieldsOf(view);
     if (telemetry_) {
-        telemetry_->Update(fields, engine_->Link().MotorStates, engine_->Status().Pieces(),
-                           adapter_.JobFileName());
-        if (const std::string notice = telemetry_->Notice(); !notice.empty())
-            fields.push_back({notice, true});
+        telemetry_->Update(view, engine_->Link().MotorStates, adapter_.JobFileName());
+        if (!telemetryProblem_.empty())
+            fields.push_back({telemetryProblem_, true});
     }
-    statusBar_->Show(fields, engine_->Status().Pieces());
+    statusBar_->Show(fields, view.pieces);
 }
 
 void TForm1::ShowProduction() {
@@ -400,8 +427,7 @@ void TForm1::ShowProduction() {
 }
 
 void TForm1::ResetPieces() {
-    engine_->Status().SetPieces(0);  // shown by the next drawing
-    interrupted_->CounterReset();
+    engine_->Pieces().Reset();  // written to the journal at once, shown by the next drawing
 }
 
 void TForm1::PortOpenChanged(bool open, bool deviceGone) {

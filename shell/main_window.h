@@ -6,6 +6,7 @@
 #include <string>
 
 #include "job/number_format.h"
+#include "run/problem_sink.h"
 #include "settings/settings.h"
 #include "shell/form_adapter.h"
 #include "shell/form_layout.h"
@@ -103,6 +104,12 @@ class TForm1 : public QWidget {
 
   private:
     void BindEvents();
+    // The run's watchers beside the status line, made and added to the engine's listeners in
+    // this one place: the run journal, then the production record. Their failures go to the
+    // status line through NoteSink; the telemetry, made in FormCreate, through its own sink.
+    void WatchRun();
+    // A sink whose texts become the status line's note at the next drawing; any thread.
+    ProblemSink NoteSink();
     void CentreOnDesktop();
     // The code page Setup.ini names (an unknown one is named in the status line), else the one
     // the user's locale writes in.
@@ -120,6 +127,10 @@ class TForm1 : public QWidget {
     CommunicationLog* log_ = nullptr;
     std::unique_ptr<RunEngine> engine_;
     std::unique_ptr<PortLink> portLink_;
+    // Failures told by the run's watchers, waiting for the next drawing; outlives the watchers,
+    // whose threads may tell one until they end.
+    struct ReportedProblems;
+    std::unique_ptr<ReportedProblems> problems_;
     PortField* portField_ = nullptr;  // owned by Edit1
     RunStatusBar* statusBar_ = nullptr;
     ProductionWindow* production_ = nullptr;  // made on its first opening
@@ -128,6 +139,7 @@ class TForm1 : public QWidget {
     std::unique_ptr<InterruptedRun> interrupted_;  // the run journal
     std::unique_ptr<RunRecorder> recorder_;        // the production record
     std::unique_ptr<StatusTelemetry> telemetry_;   // the state on an MQTT broker; none when off
+    std::string telemetryProblem_;                 // why it does not publish; empty while it does
     std::string continueQuestion_;
     bool shown_ = false;
 };

@@ -8,33 +8,33 @@
 
 namespace tarkelo {
 
-std::unique_ptr<StatusTelemetry> StatusTelemetry::FromSettingsFile(
-    const std::string& settingsPath) {
+std::unique_ptr<StatusTelemetry> StatusTelemetry::FromSettingsFile(const std::string& settingsPath,
+                                                                   ProblemSink problem) {
     TelemetrySettings settings = LoadTelemetrySettings(
         settingsPath, HostName(), [](const char* name) { return std::getenv(name); });
     if (!settings.enabled)
         return nullptr;
-    return std::make_unique<StatusTelemetry>(std::move(settings));
+    return std::make_unique<StatusTelemetry>(std::move(settings), std::move(problem));
 }
 
-StatusTelemetry::StatusTelemetry(TelemetrySettings settings)
-    : machine_(settings.machine), settingsProblem_(settings.problem) {
+StatusTelemetry::StatusTelemetry(TelemetrySettings settings, ProblemSink problem)
+    : machine_(settings.machine), settingsProblem_(settings.problem), problem_(std::move(problem)) {
     if (settingsProblem_.empty())
         publisher_ = std::make_unique<MqttPublisher>(std::move(settings));
 }
 
 StatusTelemetry::~StatusTelemetry() = default;
 
-void StatusTelemetry::Update(const std::vector<StatusField>& fields, const MotorStateTable& motors,
-                             std::int64_t pieces, const std::string& jobFile) {
-    if (publisher_) {
-        publisher_->Publish(
-            StatusJson(GatherSnapshot(fields, motors, pieces, jobFile), machine_, kVersion));
+void StatusTelemetry::Update(const RunView& view, const MotorStateTable& motors,
+                             const std::string& jobFile) {
+    if (publisher_)
+        publisher_->Publish(StatusJson(GatherSnapshot(view, motors, jobFile), machine_, kVersion));
+    std::string problem = publisher_ ? publisher_->Problem() : settingsProblem_;
+    if (problem != told_) {
+        told_ = problem;
+        if (problem_)
+            problem_(std::move(problem));
     }
-}
-
-std::string StatusTelemetry::Notice() const {
-    return publisher_ ? publisher_->Problem() : settingsProblem_;
 }
 
 }  // namespace tarkelo

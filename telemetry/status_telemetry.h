@@ -3,36 +3,38 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "link/motor_status.h"
-#include "run/run_status.h"
+#include "run/problem_sink.h"
+#include "run/run_view.h"
 #include "telemetry/telemetry_settings.h"
 
 namespace tarkelo {
 
 class MqttPublisher;
 
-// The window's side of publishing: the settings read once at start-up, the state handed over
-// with each drawing of the status line, and what the status line says about the broker.
+// The window's side of publishing: the settings read once at start-up, the run's view handed over
+// with each drawing of the status line, and what stands in the way of publishing, told to
+// `problem` when it changes (an empty text once it works again).
 class StatusTelemetry {
   public:
     // Nothing when [MQTT] names no server. The password from kPasswordVariable in the program's
     // environment when no HesloSoubor is named.
-    static std::unique_ptr<StatusTelemetry> FromSettingsFile(const std::string& settingsPath);
+    static std::unique_ptr<StatusTelemetry> FromSettingsFile(const std::string& settingsPath,
+                                                             ProblemSink problem);
 
-    explicit StatusTelemetry(TelemetrySettings settings);
+    StatusTelemetry(TelemetrySettings settings, ProblemSink problem);
     ~StatusTelemetry();  // the clean close: "false" on the online topic
 
-    // The status line's fields as drawn now, with the rest of the state message; never waits.
-    void Update(const std::vector<StatusField>& fields, const MotorStateTable& motors,
-                std::int64_t pieces, const std::string& jobFile);
-    // One line for the status line, in red, while publishing does not work; empty while it does.
-    std::string Notice() const;
+    // The run as the status line draws it now, with the rest of the state message; never waits.
+    // Then tells `problem` when what stands in the way of publishing changed.
+    void Update(const RunView& view, const MotorStateTable& motors, const std::string& jobFile);
 
   private:
     std::string machine_;
     std::string settingsProblem_;
+    ProblemSink problem_;
+    std::string told_;                          // what `problem_` was told last
     std::unique_ptr<MqttPublisher> publisher_;  // none when the settings cannot be used
 };
 

@@ -136,9 +136,9 @@ void BM_TickWithJournal(benchmark::State& state) {
         if (!answer.empty())
             run.onReceive(answer);
     };
-    const std::int64_t piecesBefore = run.engine().Status().Pieces();
+    const std::int64_t piecesBefore = run.engine().Pieces().Get();
     for (auto _ : state) run.Tick(deliver);
-    state.counters["pieces"] = static_cast<double>(run.engine().Status().Pieces() - piecesBefore);
+    state.counters["pieces"] = static_cast<double>(run.engine().Pieces().Get() - piecesBefore);
     std::fclose(sink);
     std::filesystem::remove(journal);
 }

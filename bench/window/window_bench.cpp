@@ -349,7 +349,7 @@ void StatusLine(const std::string& settings, double seconds) {
         "Status line repaints: %.2f a second, at most %zu within one second (goal <= 4); "
         "%zu passes completed\n",
         drawnPaints / std::max(drawnSeconds, 1e-9), most,
-        static_cast<std::size_t>(form.Engine().Status().Pieces()));
+        static_cast<std::size_t>(form.Engine().Pieces().Get()));
     form.close();
     sim->Stop();
 }
@@ -396,13 +396,13 @@ void RecordOnAndOff(const std::string& settings, double seconds, int rounds) {
                     side.gapsMs.push_back((now - last) / 1e6);
                 last = now;
             });
-            const std::int64_t piecesBefore = form.Engine().Status().Pieces();
+            const std::int64_t piecesBefore = form.Engine().Pieces().Get();
             const double cpuBefore = ProcessCpuMs();
             const qint64 wallBefore = clock.elapsed();
             QTest::qWait(roundMs);
             side.cpuMs += ProcessCpuMs() - cpuBefore;
             side.wallMs += static_cast<double>(clock.elapsed() - wallBefore);
-            side.pieces += form.Engine().Status().Pieces() - piecesBefore;
+            side.pieces += form.Engine().Pieces().Get() - piecesBefore;
             QObject::disconnect(gaps);
             form.close();
         }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/fnv_hash.h"
+
 namespace tarkelo {
 namespace {
 
@@ -24,15 +26,15 @@ JournalRecord RecordInAPass() {
         p.fieldTexts[static_cast<std::size_t>(info.field)] = std::string(info.name) + " 1,33";
     p.cycles = 500;
     p.passesDone = 347;
-    return {RunEnd::Going, 1234736, "/home/op/dráty.txt", p};
+    return {RunEnding::Going, 1234736, "/home/op/dráty.txt", p};
 }
 
 TEST(RunJournal, ARecordComesBackAsItWasWritten) {
     const JournalRecord cases[] = {
         RecordInAPass(),
-        {RunEnd::Finished, 0, "", std::nullopt},
-        {RunEnd::Stopped, 105, "job.txt", std::nullopt},
-        {RunEnd::Closed, -1, "", std::nullopt},
+        {RunEnding::Finished, 0, "", std::nullopt},
+        {RunEnding::Stopped, 105, "job.txt", std::nullopt},
+        {RunEnding::Closed, -1, "", std::nullopt},
     };
     for (const JournalRecord& record : cases) {
         std::string error;
@@ -58,10 +60,16 @@ TEST(RunJournal, ADamagedOrForeignFileIsRefused) {
     altered[altered.find("Hotovych=347") + 9] = '8';
     std::string otherVersion = whole;
     otherVersion.replace(0, 13, "tarkelo-beh 2");
+    // A whole file, fingerprint and all, naming an end only the production record knows.
+    const std::string finished = FormatJournal({RunEnding::Finished, 3, "", std::nullopt});
+    std::string recordEnd = finished.substr(0, finished.rfind("Kontrola="));
+    recordEnd.replace(recordEnd.find("Konec=hotovo"), 12, "Konec=spojeni");
+    FnvHash seal;
+    seal.Add(recordEnd);
+    recordEnd += "Kontrola=" + seal.Hex() + "\n";
     const Case cases[] = {
-        {"a digit changed", altered},
-        {"another version", otherVersion},
-        {"a settings file", "[Statistika]\nKusu=5\n"},
+        {"a digit changed", altered},      {"an end the journal never writes", recordEnd},
+        {"another version", otherVersion}, {"a settings file", "[Statistika]\nKusu=5\n"},
         {"two records", whole + whole},
     };
     for (const Case& c : cases) {

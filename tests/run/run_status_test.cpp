@@ -10,12 +10,20 @@
 namespace tarkelo {
 namespace {
 
-// A tracker on a clock the test sets by hand.
+// A tracker on a clock the test sets by hand, with the sequencer's count of passes it reads.
 struct Tracker {
     std::int64_t now = 0;
-    RunStatus status{[this] { return now; }};
+    PieceCounter pieces;
+    RunStatus status{[this] { return now; }, pieces};
+    std::int64_t passesDone = 0;
 
-    std::string Line(const RunSnapshot& snapshot, char mark = ',') const {
+    // The sequencer counts the pass, then tells of it.
+    void PassCompleted() {
+        ++passesDone;
+        status.PassCompleted();
+    }
+    std::string Line(RunSnapshot snapshot, char mark = ',') const {
+        snapshot.passesDone = passesDone;
         return JoinStatus(status.Fields(snapshot, mark), "!");
     }
 };
@@ -144,7 +152,7 @@ TEST(RunStatus, SituationsGiveTheirLines) {
              t.status.PortOpened();
              t.status.RunStarted({1, 3, 1}, 3);
              AdvanceAt(t, {1000, 2000, 3000});
-             t.status.PassCompleted();
+             t.PassCompleted();
              t.status.ReplyReceived(1, MotorStatus::OK);
          },
          // ENDL, X (pass 3), ENDL, the last line, the finish: 5 advances at 1 s.
@@ -154,7 +162,7 @@ TEST(RunStatus, SituationsGiveTheirLines) {
          [](Tracker& t) {
              t.status.PortOpened();
              t.status.RunStarted({1, 3, 1}, 3);
-             for (int pass = 0; pass < 3; ++pass) t.status.PassCompleted();
+             for (int pass = 0; pass < 3; ++pass) t.PassCompleted();
              AdvanceAt(t, {1000, 2000, 3000});
              t.status.ReplyReceived(1, MotorStatus::OK);
          },
@@ -165,7 +173,7 @@ TEST(RunStatus, SituationsGiveTheirLines) {
              t.status.PortOpened();
              t.status.RunStarted({1, 2, 1}, 0);
              AdvanceAt(t, {1000, 2000, 3000});
-             for (int pass = 0; pass < 6; ++pass) t.status.PassCompleted();
+             for (int pass = 0; pass < 6; ++pass) t.PassCompleted();
              t.status.ReplyReceived(1, MotorStatus::OK);
          },
          Running(1, 3, -6), "Bezi | Radek 2/3 | Cyklus 7 | 0:00:03 | odpoved pred 0,0 s"},
@@ -182,7 +190,7 @@ TEST(RunStatus, SituationsGiveTheirLines) {
              t.status.PortOpened();
              t.status.RunStarted({3, 6, 2}, 2);
              AdvanceAt(t, {1000, 2000, 3000, 4000});
-             t.status.PassCompleted();
+             t.PassCompleted();
              t.status.ReplyReceived(1, MotorStatus::OK);
          },
          Running(4, 8, -30), "Bezi | Radek 5/8 | Cyklus 2 | 0:00:04 | odpoved pred 0,0 s"},
@@ -191,7 +199,7 @@ TEST(RunStatus, SituationsGiveTheirLines) {
              t.status.PortOpened();
              t.status.RunStarted({1, 3, 1}, 3);
              AdvanceAt(t, {1000, 2000, 3000, 4000});
-             t.status.PassCompleted();
+             t.PassCompleted();
              t.status.RestartPressed();
              AdvanceAt(t, {5000, 6000});
              t.status.ReplyReceived(1, MotorStatus::OK);
@@ -433,23 +441,23 @@ TEST(RunStatus, ReplyAgeUsesTheWindowsDecimalMark) {
 
 TEST(RunStatus, PiecesArePassesOrWholeRunsWithoutALoop) {
     Tracker t;
-    t.status.SetPieces(25);
+    t.pieces.Set(25);
     t.status.RunStarted({1, 3, 1}, 2);
-    t.status.PassCompleted();
-    t.status.PassCompleted();
+    t.PassCompleted();
+    t.PassCompleted();
     t.status.RunFinished();
-    EXPECT_EQ(t.status.Pieces(), 27);  // the passes; the end of a loop job adds none
+    EXPECT_EQ(t.pieces.Get(), 27);  // the passes; the end of a loop job adds none
 
     t.status.RunStarted({}, 2);
     t.status.RunFinished();
-    EXPECT_EQ(t.status.Pieces(), 28);  // a job without a loop end: one piece at its end
+    EXPECT_EQ(t.pieces.Get(), 28);  // a job without a loop end: one piece at its end
 }
 
 TEST(RunStatus, AFinishWithoutAStartIsNoRun) {
     // "Start" failed (an overflowing K1) and left its selection, which the ticks run out.
     Tracker t;
     t.status.RunFinished();
-    EXPECT_EQ(t.status.Pieces(), 0);
+    EXPECT_EQ(t.pieces.Get(), 0);
     EXPECT_EQ(t.Line(Idle(1)), "Stoji | Radek -/1 | bez odpovedi");
 }
 

@@ -50,7 +50,7 @@ class Continuation : public ::testing::Test {
         ASSERT_TRUE(machine.Open(kBatch));
         machine.form->findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("4"));
         Click(machine.Button("Button4"));
-        ASSERT_TRUE(WaitFor([&] { return machine.form->Engine().Status().Pieces() == 1; }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return machine.form->Engine().Pieces().Get() == 1; }, 20000));
         ASSERT_TRUE(WaitFor([&] { return machine.Commands().size() >= 4; }, 20000));
         sentBefore = machine.Commands();
     }
@@ -65,7 +65,7 @@ TEST_F(Continuation, TheNextWindowOffersTheInterruptedPieceAndGoesOnFromItsFirst
     ASSERT_TRUE(WaitFor([&] { return !question->isEmpty(); }));
     EXPECT_TRUE(question->contains(QStringLiteral("prerusen u kusu 2 z 4"))) << Str(*question);
     TForm1& form = *machine.form;
-    EXPECT_EQ(form.Engine().Status().Pieces(), 1);  // from the journal: Setup.ini was never written
+    EXPECT_EQ(form.Engine().Pieces().Get(), 1);  // from the journal: Setup.ini was never written
 
     // Held: the motors are polled, nothing else goes out.
     ASSERT_TRUE(WaitFor([&] { return form.ComPort().Connected(); }, 10000));
@@ -77,9 +77,9 @@ TEST_F(Continuation, TheNextWindowOffersTheInterruptedPieceAndGoesOnFromItsFirst
     ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 20000));
     // The second piece again from its first line, the two after it, the last command.
     EXPECT_EQ(Str(machine.Commands()), "M1=100*|M2=200*|M1=100*|M2=200*|M1=100*|M2=200*|M9=1*");
-    EXPECT_EQ(form.Engine().Status().Pieces(), 4);
+    EXPECT_EQ(form.Engine().Pieces().Get(), 4);
     ASSERT_TRUE(Journal(machine));
-    EXPECT_EQ(Journal(machine)->end, RunEnd::Finished);
+    EXPECT_EQ(Journal(machine)->end, RunEnding::Finished);
     EXPECT_EQ(Journal(machine)->pieces, 4);
 }
 
@@ -92,19 +92,19 @@ TEST_F(Continuation, DecliningForgetsTheRunAndAChangedJobIsNotOffered) {
     EXPECT_TRUE(machine.Commands().isEmpty());
     EXPECT_EQ(machine.form->Engine().StatusFields(true).front().text, "Stoji");
     ASSERT_TRUE(Journal(machine));
-    EXPECT_EQ(Journal(machine)->end, RunEnd::Stopped);
+    EXPECT_EQ(Journal(machine)->end, RunEnding::Stopped);
     EXPECT_EQ(Journal(machine)->pieces, 1);
 
     // A second interruption, and the job file edited before the next start: nothing is offered,
     // and the status line says why.
     Click(machine.Button("Button4"));
-    ASSERT_TRUE(WaitFor([&] { return machine.form->Engine().Status().Pieces() == 2; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return machine.form->Engine().Pieces().Get() == 2; }, 20000));
     machine.folder.Write(QStringLiteral("job.txt"), kBatch + "M9=2*\r\n");
     auto box = ExpectBox();
     ASSERT_TRUE(machine.ShowAgain());
     ASSERT_TRUE(machine.TicksGoOn(3));
     EXPECT_FALSE(box->seen);
-    EXPECT_EQ(machine.form->Engine().Status().Pieces(), 2);
+    EXPECT_EQ(machine.form->Engine().Pieces().Get(), 2);
     const std::vector<StatusField> fields = machine.form->Engine().StatusFields(true);
     EXPECT_EQ(
         fields.back(),

@@ -162,7 +162,7 @@ struct WindowSeen {
 bool Interrupted(const BatchFolder& batch) {
     std::string why;
     const std::optional<JournalRecord> journal = ReadJournal(batch.JournalPath(), why);
-    return journal && journal->end == RunEnd::Going && journal->position;
+    return journal && journal->end == RunEnding::Going && journal->position;
 }
 
 // Starts a window on the folder, ends it as `end` says, and checks what it left behind against

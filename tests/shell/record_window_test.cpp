@@ -36,7 +36,7 @@ TEST(ProductionRecord, EachWayARunEndsLeavesItsRow) {
         int linkLosses;
     };
     auto afterAPiece = [](SimulatedMachine& m) {
-        ASSERT_TRUE(WaitFor([&] { return m.form->Engine().Status().Pieces() >= 1; }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return m.form->Engine().Pieces().Get() >= 1; }, 20000));
     };
     const Case cases[] = {
         {"Hotovo",
@@ -83,7 +83,7 @@ TEST(ProductionRecord, EachWayARunEndsLeavesItsRow) {
         Click(machine.Button("Button4"));
         const std::string fingerprint = machine.form->Engine().Position().jobFingerprint;
         c.end(machine);
-        const std::int64_t pieces = machine.form->Engine().Status().Pieces();
+        const std::int64_t pieces = machine.form->Engine().Pieces().Get();
         machine.form.reset();  // the recorder writes what it has queued as the window goes
 
         const std::vector<RunRow> runs = RecordedRuns(machine.folder);
@@ -119,7 +119,7 @@ TEST(ProductionRecord, ARecordThatCannotBeOpenedNeverStopsARun) {
         << Str(status);
     Click(machine.Button("Button4"));
     ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 30000));
-    EXPECT_EQ(machine.form->Engine().Status().Pieces(), 10);
+    EXPECT_EQ(machine.form->Engine().Pieces().Get(), 10);
     EXPECT_EQ(machine.folder.Read(QStringLiteral("Vyroba.sqlite")), QByteArray(8192, 'x'));
 }
 

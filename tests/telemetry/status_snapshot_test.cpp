@@ -10,14 +10,25 @@
 #include <string>
 #include <vector>
 
+#include "run/run_status.h"
+
 namespace tarkelo {
 namespace {
 
-// The status line's model on a clock the test sets, so the fields taken apart are the very ones
-// the window draws.
+// The status line's model on a clock the test sets, so the view is the very one the window draws
+// from; with the sequencer's count of passes and the red fields the window adds after the run's.
 struct Tracker {
     std::int64_t now = 0;
-    RunStatus status{[this] { return now; }};
+    PieceCounter pieces;
+    RunStatus status{[this] { return now; }, pieces};
+    std::int64_t passesDone = 0;
+    std::vector<std::string> windowAlarms;
+
+    // The sequencer counts the pass, then tells of it.
+    void PassCompleted() {
+        ++passesDone;
+        status.PassCompleted();
+    }
 };
 
 RunSnapshot Window(int selection, int lines, bool portOpen, std::int32_t loopCount = 5) {
@@ -50,7 +61,7 @@ void LoopRun(Tracker& t) {
         t.now = at;
         t.status.LineAdvanced();
     }
-    t.status.PassCompleted();
+    t.PassCompleted();
     t.now = 4100;
     t.status.ReplyReceived(1, MotorStatus::OK);
     t.now = 4500;
@@ -117,6 +128,23 @@ const SnapshotCase kCases[] = {
          s.alarms = {"Port zavren", "Prikaz M1=142* mozna nedosel",
                      "Spojeni bylo preruseno, dal tlacitkem Pauza"};
      }},
+    // What "Start" says of a split line names a line too; it is no selection. The window's own
+    // red field comes after the run's.
+    {"StartWarningAndTheWindowsAlarm",
+     [](Tracker& t) {
+         t.status.PortOpened();
+         t.status.RunStarted({}, 1);
+         t.status.SetStartWarning("Radek 3 se posle jako 2 prikazy");
+         t.status.ReplyReceived(1, MotorStatus::OK);
+         t.windowAlarms = {"Na COM7 je jine zarizeni, port neotevren (prijme ho Zmenit)"};
+         t.now = 1500;
+     },
+     Window(0, 4, true),
+     [](StatusSnapshot& s) {
+         s.state = "Bezi", s.line = 1, s.lines = 4, s.runTime = "0:00:01";
+         s.portOpen = true, s.replyAgeSeconds = 1;
+         s.alarms = {"Na COM7 je jine zarizeni, port neotevren (prijme ho Zmenit)"};
+     }},
 };
 
 class Snapshot : public ::testing::TestWithParam<SnapshotCase> {};
@@ -125,11 +153,16 @@ TEST_P(Snapshot, TakesTheStatusLineApart) {
     const SnapshotCase& c = GetParam();
     Tracker tracker;
     c.events(tracker);
-    const std::vector<StatusField> fields = tracker.status.Fields(c.window, ',');
+    tracker.pieces.Set(27);
+    RunSnapshot window = c.window;
+    window.passesDone = tracker.passesDone;
+    RunView view = tracker.status.View(window, ',');
+    view.windowAlarms = tracker.windowAlarms;
+    const std::vector<StatusField> fields = StatusFieldsOf(view);
     MotorStateTable motors;
     motors[1] = MotorStatus::OK;
     motors[3] = MotorStatus::Error;
-    const StatusSnapshot got = GatherSnapshot(fields, motors, 27, "/home/op/ulohy/kabel 3.txt");
+    const StatusSnapshot got = GatherSnapshot(view, motors, "/home/op/ulohy/kabel 3.txt");
 
     StatusSnapshot want;
     want.pieces = 27;

@@ -72,12 +72,12 @@ bool DryRun::Resume() {
     std::string why;
     const std::optional<JournalRecord> record = ParseJournal(*text, why);
     if (record && !record->position)
-        why = "no run to continue (it ended: " + std::string(RunEndName(record->end)) + ")";
+        why = "no run to continue (it ended: " + std::string(EndingName(record->end)) + ")";
     if (!record || !record->position) {
         std::cerr << options_.resumePath << ": " << why << "\n";
         return false;
     }
-    engine_.Status().SetPieces(record->pieces);
+    engine_.Pieces().Set(record->pieces);
     if (const std::optional<std::string> refused = engine_.Continue(*record->position)) {
         std::cerr << options_.resumePath << ": " << *refused << "\n";
         return false;
@@ -212,7 +212,7 @@ void DryRun::PrintFinalBlock(bool finished) {
     line("motors", motors);
     // The port as the last tick saw it: a port run closes its port before this block.
     line("status", JoinStatus(engine_.StatusFields(portSeenOpen_), "!"));
-    line("pieces", std::to_string(engine_.Status().Pieces()));
+    line("pieces", std::to_string(engine_.Pieces().Get()));
     for (int i = 0; i < controls_.RunningCount(); ++i) {
         line("list[" + std::to_string(i) + "]", controls_.RunningLine(i));
     }
