@@ -4,21 +4,17 @@
 
 namespace tarkelo {
 
-// Where the protocol reports the traffic; the communication log decides what to show.
+// Where the protocol reports the traffic; the communication log decides what to show. A watcher
+// overrides only what it watches.
 class TrafficLog {
   public:
     virtual ~TrafficLog() = default;
-    virtual void LogCommand(std::string_view command) = 0;
-    virtual void LogPoll(std::string_view poll) = 0;
-    virtual void LogReceived(std::string_view chunk) = 0;
+    virtual void LogCommand(std::string_view /*command*/) {}
+    virtual void LogPoll(std::string_view /*poll*/) {}
+    virtual void LogReceived(std::string_view /*chunk*/) {}
 };
 
 // A log that shows nothing, for tools and tests that do not watch the traffic.
-class NoTrafficLog final : public TrafficLog {
-  public:
-    void LogCommand(std::string_view) override {}
-    void LogPoll(std::string_view) override {}
-    void LogReceived(std::string_view) override {}
-};
+class NoTrafficLog final : public TrafficLog {};
 
 }  // namespace tarkelo

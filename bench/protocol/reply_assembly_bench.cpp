@@ -18,7 +18,8 @@ using tarkelo::RunEngine;
 class NullChannel final : public tarkelo::ByteChannel {
   public:
     bool Connected() const override { return true; }
-    void Write(std::string_view) override {}
+    void Write(std::string_view) override { /* the commands go nowhere: only replies count */
+    }
     std::string Read(int) override { return {}; }
 };
 

@@ -91,8 +91,6 @@ std::vector<double> ReplyTimes(const std::string& tracePath) {
 // Counts the reply frames in each received chunk.
 class FrameCounter : public tarkelo::TrafficLog {
   public:
-    void LogCommand(std::string_view) override {}
-    void LogPoll(std::string_view) override {}
     void LogReceived(std::string_view chunk) override {
         lastChunkFrames = static_cast<int>(std::count(chunk.begin(), chunk.end(), '*'));
     }

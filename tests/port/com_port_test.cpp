@@ -34,8 +34,6 @@ using testing::WaitFor;
 // Collects what the protocol hands to the log, to count bytes and replies.
 class CountingLog : public TrafficLog {
   public:
-    void LogCommand(std::string_view) override {}
-    void LogPoll(std::string_view) override {}
     void LogReceived(std::string_view chunk) override {
         received += chunk.size();
         frames += static_cast<int>(std::count(chunk.begin(), chunk.end(), '*'));

@@ -24,7 +24,9 @@ class DryRunControls final : public SequencerControls, public WindowSettingsTarg
     bool PauseEnabled() const override { return pauseEnabled_; }
     void SetPauseEnabled(bool enabled) override { pauseEnabled_ = enabled; }
 
-    void SetRunningListVisible(bool) override {}
+    // The dry run has no window: its running list is always there to be read.
+    void SetRunningListVisible(bool) override { /* nothing to show or hide */
+    }
     LineList EditorLines() const override;
     void SetEditorText(std::string text) { editorText_ = std::move(text); }
 
