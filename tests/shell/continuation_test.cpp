@@ -21,8 +21,10 @@ const QByteArray kBatch = "M9=0*\r\nLOOP\r\nM1=a*\r\nM2=d*\r\nENDL\r\nM9=1*\r\n"
 std::optional<JournalRecord> Journal(const SimulatedMachine& machine) {
     FileError error;
     const auto text = ReadRegularFile(machine.folder.File("Setup.ini.beh"), error);
-    std::string why;
-    return text ? ParseJournal(*text, why) : std::nullopt;
+    if (!text)
+        return std::nullopt;
+    Result<JournalRecord> record = ParseJournal(*text);
+    return record ? std::optional<JournalRecord>(std::move(record).value()) : std::nullopt;
 }
 
 // Answers the next message box: with Enter when `answer` is empty (its default button), else
