@@ -39,7 +39,7 @@ void RunEngine::ForceStep() {
     sequencer_.ForceStep();
 }
 
-std::optional<std::string> RunEngine::Continue(const RunPosition& position) {
+Result<void> RunEngine::Continue(const RunPosition& position) {
     return sequencer_.Continue(position);
 }
 

@@ -60,7 +60,7 @@ class RunEngine {
     // Where the run stands, and a run put back where an earlier one was interrupted (held until
     // "Pauza"); see Sequencer::Continue.
     RunPosition Position() const { return sequencer_.Position(); }
-    std::optional<std::string> Continue(const RunPosition& position);
+    Result<void> Continue(const RunPosition& position);
 
     // The editor now holds another job (loaded from a file): the status stops describing the last
     // run unless it is still going.

@@ -1,6 +1,8 @@
 #include "run/run_journal.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <map>
 #include <type_traits>
 #include <utility>
@@ -15,7 +17,9 @@ namespace {
 
 constexpr std::string_view kFirstLine = "tarkelo-beh 1";
 constexpr std::string_view kCheckKey = "Kontrola";
-constexpr std::string_view kRewrittenPrefix = "Radek.";
+constexpr std::string_view kDamaged = "zaznam je poskozeny";
+constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::string_view kFieldPrefix = "Pole.";
 
 // The ends the journal writes and reads; the record's other ones are no end of a journal's.
@@ -78,8 +82,28 @@ std::optional<Integer> ParseInteger(std::string_view text) {
     return value;
 }
 
+// The number at `key` within [low, high], read at full width first so that a value beyond the
+// type is refused as out of range rather than as damage.
+template <class Integer>
+Result<Integer> Number(std::string_view key, const std::string* text, std::int64_t low,
+                       std::int64_t high) {
+    if (!text)
+        return Failure{std::string(kDamaged) + ": chybi " + std::string(key)};
+    std::int64_t value = 0;
+    const char* first = text->data();
+    const char* last = first + text->size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (end != last || text->empty() ||
+        (error != std::errc() && error != std::errc::result_out_of_range))
+        return Failure{JournalEntry(key, *text) + " neni cele cislo"};
+    if (error == std::errc::result_out_of_range || value < low || value > high)
+        return Failure{JournalEntry(key, *text) + " je mimo rozsah " + std::to_string(low) +
+                       " az " + std::to_string(high)};
+    return static_cast<Integer>(value);
+}
+
 void Put(std::string& text, std::string_view key, std::string_view value) {
-    text.append(key).append("=").append(Escape(value)).append("\n");
+    text.append(JournalEntry(key, value)).append("\n");
 }
 
 }  // namespace
@@ -97,8 +121,8 @@ std::string FormatJournal(const JournalRecord& record) {
         Put(text, "Cyklu", std::to_string(p->cycles));
         Put(text, "Hotovych", std::to_string(p->passesDone));
         Put(text, "Radek", std::to_string(p->selection));
-        Put(text, "Prikaz", p->pending);
-        Put(text, "LoopStart", std::to_string(p->loopStart));
+        Put(text, kPendingKey, p->pending);
+        Put(text, kLoopStartKey, std::to_string(p->loopStart));
         Put(text, "LoopCount", std::to_string(p->loopCount));
         Put(text, "a", std::to_string(p->values.ValueA));
         Put(text, "b", std::to_string(p->values.ValueB));
@@ -115,23 +139,19 @@ std::string FormatJournal(const JournalRecord& record) {
     return text;
 }
 
-std::optional<JournalRecord> ParseJournal(std::string_view text, std::string& error) {
-    const auto fail = [&error](std::string why) -> std::optional<JournalRecord> {
-        error = std::move(why);
-        return std::nullopt;
-    };
+Result<JournalRecord> ParseJournal(std::string_view text) {
     if (!text.starts_with(kFirstLine) || text.size() <= kFirstLine.size() ||
         text[kFirstLine.size()] != '\n')
-        return fail("neni to zaznam o behu teto verze");
+        return Failure{"neni to zaznam o behu teto verze"};
     const std::size_t checkAt = text.rfind(std::string("\n") + std::string(kCheckKey) + "=");
     if (checkAt == std::string_view::npos || !text.ends_with("\n"))
-        return fail("zaznam je neuplny");
+        return Failure{"zaznam je neuplny"};
     FnvHash check;
     check.Add(text.substr(0, checkAt + 1));
     const std::string_view stored = text.substr(checkAt + 2 + kCheckKey.size(),
                                                 text.size() - 1 - (checkAt + 2 + kCheckKey.size()));
     if (stored != check.Hex())
-        return fail("zaznam je poskozeny");
+        return Failure{kDamaged};
 
     std::map<std::string, std::string, std::less<>> values;
     std::size_t at = kFirstLine.size() + 1;
@@ -141,10 +161,10 @@ std::optional<JournalRecord> ParseJournal(std::string_view text, std::string& er
         at = end + 1;
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos)
-            return fail("zaznam je poskozeny");
+            return Failure{kDamaged};
         auto value = Unescape(line.substr(eq + 1));
         if (!value || !values.emplace(std::string(line.substr(0, eq)), std::move(*value)).second)
-            return fail("zaznam je poskozeny");
+            return Failure{kDamaged};
     }
 
     JournalRecord record;
@@ -154,54 +174,80 @@ std::optional<JournalRecord> ParseJournal(std::string_view text, std::string& er
     };
     const std::string* end = take("Konec");
     const std::optional<RunEnding> ending = end ? EndingFromName(*end) : std::nullopt;
-    const bool known = ending && JournalEnd(*ending);
-    if (known)
-        record.end = *ending;
-    const std::string* pieces = take("Kusu");
-    const auto pieceCount = pieces ? ParseInteger<std::int64_t>(*pieces) : std::nullopt;
-    if (!known || !pieceCount)
-        return fail("zaznam je poskozeny");
-    record.pieces = *pieceCount;
+    if (!ending || !JournalEnd(*ending))
+        return Failure{kDamaged};
+    record.end = *ending;
+    // The counter counts one more at every piece: one at its maximum could not.
+    const auto pieces = Number<std::int64_t>("Kusu", take("Kusu"), kInt64Min, kInt64Max - 1);
+    if (!pieces)
+        return Failure{pieces.error()};
+    record.pieces = *pieces;
     if (const std::string* file = take("Soubor"))
         record.jobFile = *file;
 
-    if (const std::string* fingerprint = take("Uloha")) {
-        RunPosition p;
-        p.jobFingerprint = *fingerprint;
-        const auto number = [&take](std::string_view key, auto& into) {
-            const std::string* v = take(key);
-            auto parsed =
-                v ? ParseInteger<std::remove_reference_t<decltype(into)>>(*v) : std::nullopt;
-            if (parsed)
-                into = *parsed;
-            return parsed.has_value();
-        };
-        const std::string* pending = take("Prikaz");
-        if (!pending || !number("Radku", p.jobLines) || !number("Cyklu", p.cycles) ||
-            !number("Hotovych", p.passesDone) || !number("Radek", p.selection) ||
-            !number("LoopStart", p.loopStart) || !number("LoopCount", p.loopCount) ||
-            !number("a", p.values.ValueA) || !number("b", p.values.ValueB) ||
-            !number("d", p.values.ValueD))
-            return fail("zaznam je poskozeny");
-        p.pending = *pending;
-        for (const FieldInfo& info : kFields) {
-            const std::string* field = take(std::string(kFieldPrefix) + std::string(info.name));
-            if (!field)
-                return fail("zaznam je poskozeny");
-            p.fieldTexts[static_cast<std::size_t>(info.field)] = *field;
-        }
-        for (const auto& [key, line] : values) {
-            if (!key.starts_with(kRewrittenPrefix))
-                continue;
-            const auto index =
-                ParseInteger<int>(std::string_view(key).substr(kRewrittenPrefix.size()));
-            if (!index)
-                return fail("zaznam je poskozeny");
-            p.rewrittenLines[*index] = line;
-        }
-        record.position = std::move(p);
+    const std::string* fingerprint = take("Uloha");
+    if (!fingerprint)
+        return record;
+    RunPosition p;
+    p.jobFingerprint = *fingerprint;
+    std::optional<std::string> refused;
+    // Each number within its key's range: `low` and `high` are of the journal's meaning, not of
+    // the type's width alone.
+    const auto number = [&](std::string_view key, auto& into, std::int64_t low, std::int64_t high) {
+        using Integer = std::remove_reference_t<decltype(into)>;
+        if (refused)
+            return;
+        const auto parsed = Number<Integer>(key, take(key), low, high);
+        if (parsed)
+            into = *parsed;
+        else
+            refused = parsed.error();
+    };
+    constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+    // A line index is an int: the job's line count must leave the last index one.
+    number("Radku", p.jobLines, 0, std::numeric_limits<int>::max());
+    const std::int64_t lastLine = p.jobLines - 1;
+    number("Cyklu", p.cycles, kInt32Min, kInt32Max);
+    // The run counts one more pass at every piece, as the counter does.
+    number("Hotovych", p.passesDone, 0, kInt64Max - 1);
+    number("Radek", p.selection, -1, lastLine);
+    // The loop start stands at line 0 from "Start" on, also in a job without lines.
+    number(kLoopStartKey, p.loopStart, 0, std::max<std::int64_t>(lastLine, 0));
+    number("LoopCount", p.loopCount, kInt32Min, kInt32Max);
+    number("a", p.values.ValueA, kInt32Min, kInt32Max);
+    number("b", p.values.ValueB, kInt32Min, kInt32Max);
+    number("d", p.values.ValueD, kInt32Min, kInt32Max);
+    if (refused)
+        return Failure{*refused};
+    const std::string* pending = take(kPendingKey);
+    if (!pending)
+        return Failure{std::string(kDamaged) + ": chybi " + std::string(kPendingKey)};
+    p.pending = *pending;
+    for (const FieldInfo& info : kFields) {
+        const std::string key = std::string(kFieldPrefix) + std::string(info.name);
+        const std::string* field = take(key);
+        if (!field)
+            return Failure{std::string(kDamaged) + ": chybi " + key};
+        p.fieldTexts[static_cast<std::size_t>(info.field)] = *field;
     }
+    for (const auto& [key, line] : values) {
+        if (!key.starts_with(kRewrittenPrefix))
+            continue;
+        const std::string_view digits = std::string_view(key).substr(kRewrittenPrefix.size());
+        const auto index = ParseInteger<int>(digits);
+        // One spelling for one line: "Radek.01" is not line 1.
+        if (!index || std::to_string(*index) != digits || *index < 0 || *index > lastLine)
+            return Failure{JournalEntry(key, line) + " neni radek ulohy 0 az " +
+                           std::to_string(lastLine)};
+        p.rewrittenLines[*index] = line;
+    }
+    record.position = std::move(p);
     return record;
+}
+
+std::string JournalEntry(std::string_view key, std::string_view value) {
+    return std::string(key) + "=" + Escape(value);
 }
 
 std::string JournalPathFor(const std::string& settingsPath) {

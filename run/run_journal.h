@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "run/problem_sink.h"
 #include "run/run_ending.h"
 #include "run/run_events.h"
@@ -30,8 +31,13 @@ struct JournalRecord {
 // printable ASCII and '%' as %XX), and a last line with the fingerprint of all before it, so that
 // a damaged file is told from a whole one.
 std::string FormatJournal(const JournalRecord& record);
-// Nothing, with `error` set, for a file that is not a whole journal of this format.
-std::optional<JournalRecord> ParseJournal(std::string_view text, std::string& error);
+// Refused, with the reason, for a file that is not a whole journal of this format or holds a
+// number outside what its key can be (a counter at its maximum, a line beyond the job's lines):
+// a number is never wrapped into range. Whether the position fits the job is the sequencer's
+// check (Sequencer::CheckContinuation).
+Result<JournalRecord> ParseJournal(std::string_view text);
+// One entry as the journal's line has it ("Prikaz=M1=100*", bytes escaped), for a refusal.
+std::string JournalEntry(std::string_view key, std::string_view value);
 
 // The journal file beside the settings file in use.
 std::string JournalPathFor(const std::string& settingsPath);

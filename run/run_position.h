@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "job/fields.h"
 #include "job/parameters.h"
@@ -31,5 +32,11 @@ struct RunPosition {
 
     bool operator==(const RunPosition&) const = default;
 };
+
+// The run journal's keys for the parts of a position a refusal names (run/run_journal.cpp writes
+// them, the sequencer names them when a position does not fit the job).
+inline constexpr std::string_view kPendingKey = "Prikaz";
+inline constexpr std::string_view kLoopStartKey = "LoopStart";
+inline constexpr std::string_view kRewrittenPrefix = "Radek.";
 
 }  // namespace tarkelo

@@ -1,13 +1,17 @@
 #include "run/sequencer.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/fnv_hash.h"
 #include "job/job_program.h"
 #include "job/numbers.h"
+#include "run/run_journal.h"
 
 namespace tarkelo {
 namespace {
@@ -29,6 +33,21 @@ std::string Fingerprint(const LineList& lines) {
     }
     return hash.Hex();
 }
+
+// The parameter fields as a position recorded them, for the substitution its line had.
+class RecordedFields final : public ParameterFields {
+  public:
+    explicit RecordedFields(const std::array<std::string, kFields.size()>& texts) : texts_(texts) {}
+    std::string FieldText(Field field) const override {
+        return texts_[static_cast<std::size_t>(field)];
+    }
+    void SetFieldText(Field field, std::string_view text) override {
+        texts_[static_cast<std::size_t>(field)] = std::string(text);
+    }
+
+  private:
+    std::array<std::string, kFields.size()> texts_;
+};
 
 }  // namespace
 
@@ -157,7 +176,7 @@ void Sequencer::TogglePause() {
 }
 
 void Sequencer::Restart() {
-    link_.PendingCommand = "M123=0*";
+    link_.PendingCommand = kRestartCommand;
     controls_.SetSelection(controls_.RunningCount() > 0 ? 0 : -1);
     controls_.SetStartEnabled(true);
     state_.Held = HoldReason::None;
@@ -202,25 +221,68 @@ RunPosition Sequencer::Position() const {
     return position;
 }
 
-std::optional<std::string> Sequencer::ContinuationRefused(const RunPosition& position,
-                                                          const LineList& lines) {
+Result<void> Sequencer::CheckContinuation(const RunPosition& position, const LineList& lines) {
     if (static_cast<std::int64_t>(lines.Size()) != position.jobLines ||
         Fingerprint(lines) != position.jobFingerprint) {
-        return std::string("text ulohy se od preruseni zmenil");
+        return Failure{"text ulohy se od preruseni zmenil"};
     }
     const auto count = static_cast<int>(lines.Size());
+    const auto line = [&lines](int index) { return lines.At(static_cast<std::size_t>(index)); };
+    const std::string_view mismatch = "zaznam o behu neodpovida uloze";
     bool fits = position.selection >= -1 && position.selection < count;
     for (const auto& entry : position.rewrittenLines)
         fits = fits && entry.first >= 0 && entry.first < count;
     if (!fits)
-        return std::string("zaznam o behu neodpovida uloze");
-    return std::nullopt;
+        return Failure{mismatch};
+
+    // The register's loop start: line 0 from "Start", else a LOOP line the run came to.
+    const auto loopStartLine = [&](int index) {
+        return index == 0 || (index > 0 && index < count && IsLoopStart(line(index)));
+    };
+    if (!loopStartLine(position.loopStart)) {
+        return Failure{std::string(mismatch) + ": " +
+                       JournalEntry(kLoopStartKey, std::to_string(position.loopStart)) +
+                       " neni zacatek smycky"};
+    }
+    // The run rewrites only the line its loop start stands at, and only to its loop count.
+    for (const auto& [index, text] : position.rewrittenLines) {
+        const std::string_view caption = text;
+        const std::string_view prefix = "LOOP ";
+        const std::string_view digits =
+            caption.starts_with(prefix) ? caption.substr(prefix.size()) : std::string_view();
+        // Read in any form a field takes, but only the caption's own spelling is one.
+        const std::optional<std::int32_t> count32 = ReadInteger(digits);
+        if (!loopStartLine(index) || !count32 || LoopCaption(*count32) != text) {
+            return Failure{
+                std::string(mismatch) + ": " +
+                JournalEntry(std::string(kRewrittenPrefix) + std::to_string(index), text) +
+                " neni radek ulohy"};
+        }
+    }
+
+    // The command waiting is the selected line as "Start" sends it (as typed) or as an advance
+    // does (its parameters substituted from the position's fields), the command of "Restart" at
+    // the first line, or none.
+    const std::string& pending = position.pending;
+    bool known = pending.empty() ||
+                 (pending == kRestartCommand && position.selection == (count > 0 ? 0 : -1));
+    if (!known && position.selection >= 0) {
+        const std::string_view selected = line(position.selection);
+        RecordedFields fields(position.fieldTexts);
+        known = pending == selected ||
+                pending == SubstituteParameters(selected, fields, position.values);
+    }
+    if (!known) {
+        return Failure{std::string(mismatch) + ": " + JournalEntry(kPendingKey, pending) +
+                       " neni prikaz ulohy na radku " + std::to_string(position.selection + 1)};
+    }
+    return {};
 }
 
-std::optional<std::string> Sequencer::Continue(const RunPosition& position) {
+Result<void> Sequencer::Continue(const RunPosition& position) {
     LineList lines = controls_.EditorLines();
-    if (auto refused = ContinuationRefused(position, lines))
-        return refused;
+    if (Result<void> checked = CheckContinuation(position, lines); !checked)
+        return checked;
 
     const LoopSpan loop = FindLoop(lines);
     controls_.FillRunningList(std::move(lines));
@@ -247,7 +309,7 @@ std::optional<std::string> Sequencer::Continue(const RunPosition& position) {
     controls_.SetPauseEnabled(true);
     events_.Notify(&RunEvents::RunStarted, loop, position.cycles);
     Hold(HoldReason::Continuation);
-    return std::nullopt;
+    return {};
 }
 
 void Sequencer::PortLost() {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/result.h"
 #include "job/number_format.h"
 #include "job/parameters.h"
 #include "link/byte_channel.h"
@@ -38,6 +39,8 @@ struct SequencerState {
 
 // The command "STOP" sends.
 inline constexpr std::string_view kStopCommand = "M123=STOP*";
+// The command "Restart" sends.
+inline constexpr std::string_view kRestartCommand = "M123=0*";
 
 // Steps through the running job program on the periodic tick and carries out the run controls.
 // The tick takes the next line only when all three motors report OK, or after "Dal". The run
@@ -70,11 +73,14 @@ class Sequencer {
     // Where the run stands now (see RunPosition), for the run journal.
     RunPosition Position() const;
     // Puts back a run interrupted at `position`, held until "Pauza". The editor must hold the job
-    // the position was taken from; when it does not, nothing changes and the reason is returned.
-    std::optional<std::string> Continue(const RunPosition& position);
-    // Why `position` cannot be continued on `lines` (the editor's), or nothing when it can.
-    static std::optional<std::string> ContinuationRefused(const RunPosition& position,
-                                                          const LineList& lines);
+    // the position was taken from; when it does not, or the position is not one a run of it can
+    // stand at, nothing changes and the reason is returned.
+    Result<void> Continue(const RunPosition& position);
+    // Whether `position` can be continued on `lines` (the editor's): the job's own lines, the run
+    // having rewritten only its loop start lines (to "LOOP n") and waiting with a command the job
+    // could send at the position's line. What a continuation sends is then only what the job and
+    // the position make of it, whatever else a journal holds. Refused with the reason.
+    static Result<void> CheckContinuation(const RunPosition& position, const LineList& lines);
 
   private:
     // Whether the run would move the machine once the port is open: a line is selected (advancing,

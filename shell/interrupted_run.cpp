@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <cerrno>
 
 #include "core/file_content.h"
 #include "job/job_program.h"
@@ -16,13 +17,15 @@ std::string InterruptedRun::TakeOver(const std::string& path, ProblemSink proble
 
     FileError readError;
     const std::optional<std::string> text = ReadRegularFile(path, readError);
-    if (!text)
+    if (!text && readError.number == ENOENT)
         return {};  // no journal yet: nothing was interrupted
     found_ = true;
-    std::string why;
-    const std::optional<JournalRecord> record = ParseJournal(*text, why);
+    // A directory, a FIFO or a device in the journal's place is no journal, but it is said: the
+    // run it stands for may have been interrupted.
+    const Result<JournalRecord> record =
+        text ? ParseJournal(*text) : Result<JournalRecord>(Failure{readError.text});
     if (!record) {
-        engine_.Status().SetNote("Zaznam o behu " + path + " nelze precist: " + why);
+        engine_.Status().SetNote("Zaznam o behu " + path + " nelze precist: " + record.error());
         return {};
     }
     // Setup.ini's counter was written with the journal's when the window closed; after any other
@@ -35,12 +38,14 @@ std::string InterruptedRun::TakeOver(const std::string& path, ProblemSink proble
 
     const RunPosition& position = *record->position;
     const LineList lines = controls_.EditorLines();
-    if (const auto refused = Sequencer::ContinuationRefused(position, lines)) {
-        engine_.Status().SetNote("Preruseny beh nelze navazat: " + *refused);
+    if (const Result<void> checked = Sequencer::CheckContinuation(position, lines); !checked) {
+        engine_.Status().SetNote("Preruseny beh nelze navazat: " + checked.error());
         return {};
     }
     std::string where;
     if (FindLoop(lines).end >= 0) {
+        // The journal's pass count stops one short of its maximum, so the piece under way is
+        // always one more, never a wrapped number.
         where = "u kusu " + std::to_string(position.passesDone + 1);
         if (position.cycles > 0)
             where += " z " + std::to_string(position.cycles);
@@ -74,8 +79,8 @@ void InterruptedRun::Answer(bool continueRun) {
         journal_->Record(RunEnding::Stopped);
         return;
     }
-    if (const std::optional<std::string> refused = engine_.Continue(position))
-        engine_.Status().SetNote("Preruseny beh nelze navazat: " + *refused);
+    if (const Result<void> continued = engine_.Continue(position); !continued)
+        engine_.Status().SetNote("Preruseny beh nelze navazat: " + continued.error());
 }
 
 void InterruptedRun::SetJobFile(const std::string& name) {

@@ -37,20 +37,18 @@ TEST(RunJournal, ARecordComesBackAsItWasWritten) {
         {RunEnding::Closed, -1, "", std::nullopt},
     };
     for (const JournalRecord& record : cases) {
-        std::string error;
         const std::string text = FormatJournal(record);
-        const auto back = ParseJournal(text, error);
-        ASSERT_TRUE(back) << error << "\n" << text;
+        const auto back = ParseJournal(text);
+        ASSERT_TRUE(back) << back.error() << "\n" << text;
         EXPECT_EQ(*back, record) << text;
     }
 }
 
 TEST(RunJournal, ADamagedOrForeignFileIsRefused) {
     const std::string whole = FormatJournal(RecordInAPass());
-    std::string error;
     // Every file cut short, as a torn write would leave it.
     for (std::size_t size = 0; size < whole.size(); ++size)
-        EXPECT_FALSE(ParseJournal(whole.substr(0, size), error)) << size;
+        EXPECT_FALSE(ParseJournal(whole.substr(0, size))) << size;
 
     struct Case {
         const char* name;
@@ -73,9 +71,9 @@ TEST(RunJournal, ADamagedOrForeignFileIsRefused) {
         {"two records", whole + whole},
     };
     for (const Case& c : cases) {
-        error.clear();
-        EXPECT_FALSE(ParseJournal(c.text, error)) << c.name;
-        EXPECT_FALSE(error.empty()) << c.name;
+        const auto parsed = ParseJournal(c.text);
+        ASSERT_FALSE(parsed) << c.name;
+        EXPECT_FALSE(parsed.error().empty()) << c.name;
     }
 }
 

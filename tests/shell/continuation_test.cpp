@@ -1,14 +1,18 @@
 // A batch interrupted by a crash: the window that comes next finds the run journal beside
 // Setup.ini, offers to go on at the interrupted piece, and holds the run until "Pauza".
+#include <sys/stat.h>
+
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/file_content.h"
+#include "core/fnv_hash.h"
 #include "run/run_journal.h"
 #include "window_fixture.h"
 
@@ -21,8 +25,10 @@ const QByteArray kBatch = "M9=0*\r\nLOOP\r\nM1=a*\r\nM2=d*\r\nENDL\r\nM9=1*\r\n"
 std::optional<JournalRecord> Journal(const SimulatedMachine& machine) {
     FileError error;
     const auto text = ReadRegularFile(machine.folder.File("Setup.ini.beh"), error);
-    std::string why;
-    return text ? ParseJournal(*text, why) : std::nullopt;
+    if (!text)
+        return std::nullopt;
+    Result<JournalRecord> record = ParseJournal(*text);
+    return record ? std::optional<JournalRecord>(std::move(record).value()) : std::nullopt;
 }
 
 // Answers the next message box: with Enter when `answer` is empty (its default button), else
@@ -110,6 +116,70 @@ TEST_F(Continuation, DecliningForgetsTheRunAndAChangedJobIsNotOffered) {
         fields.back(),
         (StatusField{"Preruseny beh nelze navazat: text ulohy se od preruseni zmenil", true}));
     EXPECT_TRUE(machine.Commands().isEmpty());
+}
+
+TEST_F(Continuation, AForgedJournalIsNotOfferedAndNoForgedCommandGoesOut) {
+    Interrupt();
+    // The window gone as a crash leaves it, then its journal forged: a command in the piece's
+    // place and a line the job does not have, sealed again as anybody can.
+    machine.ticks.reset();
+    machine.form.reset();
+    std::string journal = machine.folder.Read(QStringLiteral("Setup.ini.beh")).toStdString();
+    ASSERT_TRUE(ParseJournal(journal));
+    std::string body = journal.substr(0, journal.rfind("Kontrola="));
+    const std::size_t pending = body.find("\nPrikaz=");
+    ASSERT_NE(pending, std::string::npos);
+    body.replace(pending + 1, body.find('\n', pending + 1) - pending, "Prikaz=M3=-77777*\n");
+    body += "Radek.5=M2=55555*\n";
+    FnvHash seal;
+    seal.Add(body);
+    machine.folder.Write(QStringLiteral("Setup.ini.beh"),
+                         QByteArray::fromStdString(body + "Kontrola=" + seal.Hex() + "\n"));
+
+    auto box = ExpectBox();
+    ASSERT_TRUE(machine.ShowAgain());
+    ASSERT_TRUE(WaitFor([&] { return machine.form->ComPort().Connected(); }, 10000));
+    ASSERT_TRUE(machine.TicksGoOn(6));
+    EXPECT_FALSE(box->seen);
+    const std::vector<StatusField> fields = machine.form->Engine().StatusFields(true);
+    EXPECT_EQ(fields.back(), (StatusField{"Preruseny beh nelze navazat: zaznam o behu neodpovida "
+                                          "uloze: Radek.5=M2=55555* neni radek ulohy",
+                                          true}));
+    // A fresh run of the job afterwards sends the job's commands only.
+    Click(machine.Button("Button4"));
+    ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 30000));
+    EXPECT_FALSE(machine.simulator->TraceHas("RX", "77777"));
+    EXPECT_FALSE(machine.simulator->TraceHas("RX", "55555"));
+    EXPECT_TRUE(machine.simulator->TraceHas("RX", "M9=1*"));  // the trace does hear commands
+}
+
+TEST(ContinuationJournalPlace, SomethingElseInTheJournalsPlaceIsSaid) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); },
+         "Is a directory"},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "Not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SimulatedMachine machine;
+        ASSERT_TRUE(machine.Open(kBatch)) << c.name;
+        machine.ticks.reset();
+        machine.form.reset();
+        const std::string path = machine.folder.File("Setup.ini.beh");
+        c.make(path);
+        auto box = ExpectBox();
+        ASSERT_TRUE(machine.ShowAgain()) << c.name;
+        ASSERT_TRUE(machine.TicksGoOn(3)) << c.name;
+        EXPECT_FALSE(box->seen) << c.name;
+        EXPECT_EQ(machine.form->Engine().StatusFields(true).back(),
+                  (StatusField{"Zaznam o behu " + path + " nelze precist: " + c.said, true}))
+            << c.name;
+    }
 }
 
 }  // namespace

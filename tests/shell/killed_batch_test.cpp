@@ -36,7 +36,12 @@ std::optional<JournalRecord> ReadJournal(const std::string& path, std::string& e
         error = readError.text;
         return std::nullopt;
     }
-    return ParseJournal(*text, error);
+    Result<JournalRecord> record = ParseJournal(*text);
+    if (!record) {
+        error = record.error();
+        return std::nullopt;
+    }
+    return std::move(record).value();
 }
 
 // The commands (not polls) in the simulator's trace from byte `from` on.

@@ -69,17 +69,19 @@ bool DryRun::Resume() {
         std::cerr << options_.resumePath << ": " << error.text << "\n";
         return false;
     }
-    std::string why;
-    const std::optional<JournalRecord> record = ParseJournal(*text, why);
-    if (record && !record->position)
-        why = "no run to continue (it ended: " + std::string(EndingName(record->end)) + ")";
-    if (!record || !record->position) {
-        std::cerr << options_.resumePath << ": " << why << "\n";
+    const Result<JournalRecord> record = ParseJournal(*text);
+    if (!record) {
+        std::cerr << options_.resumePath << ": " << record.error() << "\n";
+        return false;
+    }
+    if (!record->position) {
+        std::cerr << options_.resumePath
+                  << ": no run to continue (it ended: " << EndingName(record->end) << ")\n";
         return false;
     }
     engine_.Pieces().Set(record->pieces);
-    if (const std::optional<std::string> refused = engine_.Continue(*record->position)) {
-        std::cerr << options_.resumePath << ": " << *refused << "\n";
+    if (const Result<void> continued = engine_.Continue(*record->position); !continued) {
+        std::cerr << options_.resumePath << ": " << continued.error() << "\n";
         return false;
     }
     return true;
