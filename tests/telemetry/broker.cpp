@@ -164,6 +164,9 @@ std::string Broker::SettingsFor(const std::string& machine, const std::string& p
         WriteBytes(passwordFile, std::string(kPassword) + "\n");
         ::chmod(passwordFile.c_str(), 0600);
         lines += "Uzivatel=" + std::string(kUser) + "\r\nHesloSoubor=" + passwordFile + "\r\n";
+        // Without TLS the program sends a password only when told that it may.
+        if (!options_.tls)
+            lines += "BezTLS=1\r\n";
     }
     return lines;
 }

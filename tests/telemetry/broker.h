@@ -49,7 +49,8 @@ class Broker {
     int Port() const { return port_; }
     int SubscriberPort() const { return subscriberPort_; }
     // The [MQTT] lines that lead a program to this broker as machine `machine`, the password in
-    // a file of `passwordFile` (made with mode 0600) when the broker asks for one.
+    // a file of `passwordFile` (made with mode 0600) when the broker asks for one, and BezTLS=1
+    // when that password goes without TLS.
     std::string SettingsFor(const std::string& machine, const std::string& passwordFile) const;
 
   private:
