@@ -4,8 +4,10 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "temp_dir.h"
 
@@ -94,10 +96,27 @@ class SilentListener {
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
     int Port() const { return port_; }
+    int Descriptor() const { return fd_; }
 
   private:
     int fd_ = -1;
     int port_ = 0;
+};
+
+// A port on 127.0.0.1 of a server that is no broker: each connection it takes gets `answer` at
+// once, whatever the client sent, and is then closed (`thenClose`) or held open.
+class AnsweringListener {
+  public:
+    AnsweringListener(std::string answer, bool thenClose);
+    ~AnsweringListener();
+    AnsweringListener(const AnsweringListener&) = delete;
+    AnsweringListener& operator=(const AnsweringListener&) = delete;
+    int Port() const { return listener_.Port(); }
+
+  private:
+    SilentListener listener_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 }  // namespace tarkelo::testing
