@@ -103,6 +103,12 @@ class SilentListener {
     int port_ = 0;
 };
 
+// A web server's answer to bytes it does not understand, longer than the packet its first bytes
+// would announce to an MQTT client.
+inline constexpr const char* kWebServerAnswer =
+    "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nContent-Length: 48\r\n"
+    "Connection: close\r\n\r\n<html><body>400 Bad Request</body></html>\r\n";
+
 // A port on 127.0.0.1 of a server that is no broker: each connection it takes gets `answer` at
 // once, whatever the client sent, and is then closed (`thenClose`) or held open.
 class AnsweringListener {

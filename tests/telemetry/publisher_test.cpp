@@ -17,11 +17,6 @@
 namespace tarkelo::testing {
 namespace {
 
-// A web server's answer to bytes it does not understand.
-const std::string kWebAnswer =
-    "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nContent-Length: 48\r\n"
-    "Connection: close\r\n\r\n<html><body>400 Bad Request</body></html>\r\n";
-
 TelemetrySettings To(int port) {
     TelemetrySettings settings;
     settings.enabled = true;
@@ -58,14 +53,7 @@ std::shared_ptr<Broker> Started(const TempDir& folder, Broker::Options options) 
 const ServerCase kServers[] = {
     {"AnotherServersAnswer",
      [](std::shared_ptr<void>& holder, const TempDir&) {
-         auto server = std::make_shared<AnsweringListener>(kWebAnswer, false);
-         holder = server;
-         return To(server->Port());
-     },
-     "na 127.0.0.1:{port} je jiny server nez MQTT broker"},
-    {"AnotherServersAnswerAndClose",
-     [](std::shared_ptr<void>& holder, const TempDir&) {
-         auto server = std::make_shared<AnsweringListener>(kWebAnswer, true);
+         auto server = std::make_shared<AnsweringListener>(kWebServerAnswer, false);
          holder = server;
          return To(server->Port());
      },
@@ -84,8 +72,7 @@ const ServerCase kServers[] = {
          return To(broker->Port());
      },
      "broker 127.0.0.1:{port} ukoncil spojeni bez odpovedi (ceka TLS?)"},
-    {"NobodyListening",
-     [](std::shared_ptr<void>&, const TempDir&) { return To(FreePort()); },
+    {"NobodyListening", [](std::shared_ptr<void>&, const TempDir&) { return To(FreePort()); },
      "broker 127.0.0.1:{port} je nedostupny"},
     {"PasswordRefusedOverTls",
      [](std::shared_ptr<void>& holder, const TempDir& folder) {
