@@ -1,6 +1,8 @@
 #include "telemetry/mqtt_publisher.h"
 
 #include <mosquitto.h>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +39,9 @@ constexpr std::int64_t kConnectTimeoutMs = 4000;
 constexpr int kLoopWaitMs = 50;
 // A clean close waits this long for "false" to reach the broker and for the disconnection.
 constexpr std::int64_t kCloseWaitMs = 1000;
+// A name look-up still going after this long is said on the status line while it goes on: the
+// system's resolver may take many seconds to give up on a name server that does not answer.
+constexpr std::int64_t kLookUpNoticeMs = 3000;
 
 const char* kOnline = "true";
 const char* kOffline = "false";
@@ -45,15 +50,36 @@ struct MosquittoLibrary {
     MosquittoLibrary() { mosquitto_lib_init(); }
 };
 
+std::string NameNotFound(const std::string& host) {
+    return "MQTT: server " + host + " nenalezen";
+}
+
 void InitLibraryOnce() {
     static MosquittoLibrary library;  // never cleaned up: a worker left behind may still use it
 }
 
 }  // namespace
 
+Result<void> LookUpName(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (result == 0) {
+        ::freeaddrinfo(found);
+        return {};
+    }
+    if (result == EAI_NONAME || result == EAI_NODATA)
+        return Failure{NameNotFound(host)};
+    return Failure{"MQTT: adresu serveru " + host + " se nepodarilo zjistit (" +
+                   ::gai_strerror(result) + ")"};
+}
+
 struct MqttPublisher::Shared {
-    explicit Shared(TelemetrySettings s)
+    Shared(TelemetrySettings s, NameLookUp l)
         : settings(std::move(s)),
+          lookUp(std::move(l)),
           statusTopic(settings.topic + "/" + settings.machine + "/status"),
           onlineTopic(settings.topic + "/" + settings.machine + "/online"),
           where(settings.host + ":" + std::to_string(settings.port)) {}
@@ -66,9 +92,13 @@ struct MqttPublisher::Shared {
     bool connected = false;
     bool stop = false;
     bool finished = false;
+    // When the worker began the name look-up it is in now (and the connection's start, which may
+    // look the name up again); none while it is in no look-up.
+    std::optional<std::int64_t> lookUpStartedMs;
 
     // The worker's own.
     const TelemetrySettings settings;
+    const NameLookUp lookUp;
     const std::string statusTopic;
     const std::string onlineTopic;
     const std::string where;  // host:port, for the texts
@@ -83,10 +113,70 @@ struct MqttPublisher::Shared {
 
     void Run();
     void SetProblem(std::string text, bool isConnected);
+    bool BeginLookUp();
+    void EndLookUp();
+    mosquitto* LookUpAndConnect();
     mosquitto* NewClient();
     bool Connect(mosquitto* client);
+    std::string FailureOfLoop(int result) const;
     void Close(mosquitto* client);
 };
+
+// False when the publisher is being closed: no look-up is begun then.
+bool MqttPublisher::Shared::BeginLookUp() {
+    std::lock_guard lock(mutex);
+    if (stop)
+        return false;
+    lookUpStartedMs = NowMs();
+    return true;
+}
+
+void MqttPublisher::Shared::EndLookUp() {
+    std::lock_guard lock(mutex);
+    lookUpStartedMs.reset();
+}
+
+// A new client that has begun connecting, or none (and `failure` says why).
+mosquitto* MqttPublisher::Shared::LookUpAndConnect() {
+    mosquitto* client = nullptr;
+    if (const Result<void> found = lookUp(settings.host); !found) {
+        failure = found.error();
+    } else {
+        client = NewClient();
+        if (client != nullptr && !Connect(client)) {
+            mosquitto_destroy(client);
+            client = nullptr;
+        }
+    }
+    return client;
+}
+
+// What a failed turn of the network loop means.
+std::string MqttPublisher::Shared::FailureOfLoop(int result) const {
+    if (result == MOSQ_ERR_KEEPALIVE)
+        return "MQTT: broker " + where + " neodpovida";
+    if (result == MOSQ_ERR_TLS)
+        return "MQTT: TLS s brokerem " + where + " selhalo (zkontrolujte CA)";
+    if (phase == Phase::Connected)
+        return "MQTT: spojeni s brokerem " + where + " preruseno";
+    switch (result) {
+        case MOSQ_ERR_PROTOCOL:
+        case MOSQ_ERR_MALFORMED_PACKET:
+        case MOSQ_ERR_MALFORMED_UTF8:
+        case MOSQ_ERR_DUPLICATE_PROPERTY:
+        case MOSQ_ERR_NOT_SUPPORTED:
+        case MOSQ_ERR_OVERSIZE_PACKET:
+            // Bytes came back before any answer to the connection, and they were no broker's:
+            // another server's port.
+            return "MQTT: na " + where + " je jiny server nez MQTT broker (odpoved nedava smysl)";
+        case MOSQ_ERR_CONN_LOST:
+            // Taken and closed with no answer: a broker that wants TLS closes so on a plain client.
+            return "MQTT: broker " + where + " ukoncil spojeni bez odpovedi" +
+                   (settings.tls ? "" : " (ceka TLS?)");
+        default:
+            return "MQTT: broker " + where + " je nedostupny";
+    }
+}
 
 void MqttPublisher::Shared::SetProblem(std::string text, bool isConnected) {
     std::lock_guard lock(mutex);
@@ -140,7 +230,8 @@ mosquitto* MqttPublisher::Shared::NewClient() {
 }
 
 bool MqttPublisher::Shared::Connect(mosquitto* client) {
-    // The name look-up happens in here, synchronously: this is why the worker has a thread.
+    // The name is looked up again in here, synchronously (LookUpName found it just before; the
+    // resolver's cache most often answers now): the worker counts this as part of the look-up.
     const int result =
         mosquitto_connect_async(client, settings.host.c_str(), settings.port, kKeepAliveSeconds);
     if (result == MOSQ_ERR_SUCCESS) {
@@ -149,7 +240,7 @@ bool MqttPublisher::Shared::Connect(mosquitto* client) {
         return true;
     }
     if (result == MOSQ_ERR_EAI)
-        failure = "MQTT: server " + settings.host + " nenalezen";
+        failure = NameNotFound(settings.host);
     else if (result == MOSQ_ERR_TLS)
         failure = "MQTT: TLS s brokerem " + where + " selhalo (zkontrolujte CA)";
     else
@@ -201,8 +292,11 @@ void MqttPublisher::Shared::Run() {
         if (phase == Phase::Idle) {
             if (NowMs() < nextTryMs)
                 continue;
-            client = NewClient();
-            if (client == nullptr || !Connect(client)) {
+            if (!BeginLookUp())
+                break;
+            client = LookUpAndConnect();
+            EndLookUp();
+            if (client == nullptr) {
                 giveUp("MQTT: broker " + where + " je nedostupny");
                 continue;
             }
@@ -217,14 +311,7 @@ void MqttPublisher::Shared::Run() {
         if (!failure.empty()) {
             giveUp({});
         } else if (result != MOSQ_ERR_SUCCESS) {
-            if (result == MOSQ_ERR_KEEPALIVE)
-                giveUp("MQTT: broker " + where + " neodpovida");
-            else if (result == MOSQ_ERR_TLS)
-                giveUp("MQTT: TLS s brokerem " + where + " selhalo (zkontrolujte CA)");
-            else if (phase == Phase::Connected)
-                giveUp("MQTT: spojeni s brokerem " + where + " preruseno");
-            else
-                giveUp("MQTT: broker " + where + " je nedostupny");
+            giveUp(FailureOfLoop(result));
         } else if (phase == Phase::Connecting && NowMs() - connectStartedMs > kConnectTimeoutMs) {
             giveUp("MQTT: broker " + where + " neodpovida");
         }
@@ -239,8 +326,8 @@ void MqttPublisher::Shared::Run() {
     wake.notify_all();
 }
 
-MqttPublisher::MqttPublisher(TelemetrySettings settings)
-    : shared_(std::make_shared<Shared>(std::move(settings))) {
+MqttPublisher::MqttPublisher(TelemetrySettings settings, NameLookUp lookUp)
+    : shared_(std::make_shared<Shared>(std::move(settings), std::move(lookUp))) {
     // A thread of its own rather than the ordered worker: its loop runs for the publisher's whole
     // life, waiting on the network, and is never a queue of short pieces. Detached, not joined:
     // a name look-up cannot be interrupted and may hang for as long as the resolver likes, and a
@@ -253,8 +340,11 @@ MqttPublisher::~MqttPublisher() {
     std::unique_lock lock(shared_->mutex);
     shared_->stop = true;
     shared_->wake.notify_all();
-    shared_->wake.wait_for(lock, std::chrono::milliseconds(2 * kCloseWaitMs + 500),
-                           [&] { return shared_->finished; });
+    // A worker in a name look-up is connected to nothing: there is no clean close to wait for,
+    // and the look-up may outlast any wait the window's close can afford.
+    shared_->wake.wait_for(lock, std::chrono::milliseconds(2 * kCloseWaitMs + 500), [&] {
+        return shared_->finished || shared_->lookUpStartedMs.has_value();
+    });
 }
 
 void MqttPublisher::Publish(std::string message) {
@@ -264,6 +354,8 @@ void MqttPublisher::Publish(std::string message) {
 
 std::string MqttPublisher::Problem() const {
     std::lock_guard lock(shared_->mutex);
+    if (shared_->lookUpStartedMs && NowMs() - *shared_->lookUpStartedMs > kLookUpNoticeMs)
+        return "MQTT: adresu serveru " + shared_->settings.host + " se nedari zjistit";
     return shared_->problem;
 }
 

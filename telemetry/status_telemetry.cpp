@@ -18,7 +18,10 @@ std::unique_ptr<StatusTelemetry> StatusTelemetry::FromSettingsFile(const std::st
 }
 
 StatusTelemetry::StatusTelemetry(TelemetrySettings settings, ProblemSink problem)
-    : machine_(settings.machine), settingsProblem_(settings.problem), problem_(std::move(problem)) {
+    : machine_(settings.machine),
+      settingsProblem_(settings.problem),
+      notice_(settings.notice),
+      problem_(std::move(problem)) {
     if (settingsProblem_.empty())
         publisher_ = std::make_unique<MqttPublisher>(std::move(settings));
 }
@@ -30,6 +33,9 @@ void StatusTelemetry::Update(const RunView& view, const MotorStateTable& motors,
     if (publisher_)
         publisher_->Publish(StatusJson(GatherSnapshot(view, motors, jobFile), machine_, kVersion));
     std::string problem = publisher_ ? publisher_->Problem() : settingsProblem_;
+    // What stands in the way comes first; the warning stays while nothing does.
+    if (problem.empty())
+        problem = notice_;
     if (problem != told_) {
         told_ = problem;
         if (problem_)

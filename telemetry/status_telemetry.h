@@ -15,7 +15,8 @@ class MqttPublisher;
 
 // The window's side of publishing: the settings read once at start-up, the run's view handed over
 // with each drawing of the status line, and what stands in the way of publishing, told to
-// `problem` when it changes (an empty text once it works again).
+// `problem` when it changes (an empty text once it works again; the settings' notice, such as
+// the password going unencrypted, while nothing stands in the way).
 class StatusTelemetry {
   public:
     // Nothing when [MQTT] names no server. The password from kPasswordVariable in the program's
@@ -33,6 +34,7 @@ class StatusTelemetry {
   private:
     std::string machine_;
     std::string settingsProblem_;
+    std::string notice_;  // the settings' warning, told while publishing works
     ProblemSink problem_;
     std::string told_;                          // what `problem_` was told last
     std::unique_ptr<MqttPublisher> publisher_;  // none when the settings cannot be used

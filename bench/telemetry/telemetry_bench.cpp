@@ -91,7 +91,7 @@ void WriteSettings(const QTemporaryDir& folder, const std::string& port, const M
         ::chmod(passwordFile.c_str(), 0600);
         out << "[MQTT]\r\nServer=127.0.0.1\r\nPort=" << mode.port
             << "\r\nStroj=bench\r\nUzivatel=" << kUser << "\r\nHesloSoubor=" << passwordFile
-            << "\r\n";
+            << "\r\nBezTLS=1\r\n";
     }
 }
 

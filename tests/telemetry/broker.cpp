@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <filesystem>
+#include <vector>
 
 #include "run_command.h"
 #include "wait_for.h"
@@ -64,6 +66,31 @@ SilentListener::SilentListener() : fd_(BoundSocket(0)) {
 
 SilentListener::~SilentListener() {
     ::close(fd_);
+}
+
+AnsweringListener::AnsweringListener(std::string answer, bool thenClose)
+    : thread_([this, answer = std::move(answer), thenClose] {
+          std::vector<int> held;
+          while (!stop_) {
+              pollfd waiting{listener_.Descriptor(), POLLIN, 0};
+              if (::poll(&waiting, 1, 20) != 1)
+                  continue;
+              const int fd = ::accept4(listener_.Descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
+              if (fd < 0)
+                  continue;
+              // Small enough for the socket's buffer: never blocks.
+              [[maybe_unused]] const ssize_t sent = ::send(fd, answer.data(), answer.size(), 0);
+              if (thenClose)
+                  ::close(fd);
+              else
+                  held.push_back(fd);
+          }
+          for (const int fd : held) ::close(fd);
+      }) {}
+
+AnsweringListener::~AnsweringListener() {
+    stop_ = true;
+    thread_.join();
 }
 
 const TestCertificates& Certificates() {
@@ -164,6 +191,9 @@ std::string Broker::SettingsFor(const std::string& machine, const std::string& p
         WriteBytes(passwordFile, std::string(kPassword) + "\n");
         ::chmod(passwordFile.c_str(), 0600);
         lines += "Uzivatel=" + std::string(kUser) + "\r\nHesloSoubor=" + passwordFile + "\r\n";
+        // Without TLS the program sends a password only when told that it may.
+        if (!options_.tls)
+            lines += "BezTLS=1\r\n";
     }
     return lines;
 }

@@ -4,8 +4,10 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "temp_dir.h"
 
@@ -49,7 +51,8 @@ class Broker {
     int Port() const { return port_; }
     int SubscriberPort() const { return subscriberPort_; }
     // The [MQTT] lines that lead a program to this broker as machine `machine`, the password in
-    // a file of `passwordFile` (made with mode 0600) when the broker asks for one.
+    // a file of `passwordFile` (made with mode 0600) when the broker asks for one, and BezTLS=1
+    // when that password goes without TLS.
     std::string SettingsFor(const std::string& machine, const std::string& passwordFile) const;
 
   private:
@@ -93,10 +96,33 @@ class SilentListener {
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
     int Port() const { return port_; }
+    int Descriptor() const { return fd_; }
 
   private:
     int fd_ = -1;
     int port_ = 0;
+};
+
+// A web server's answer to bytes it does not understand, longer than the packet its first bytes
+// would announce to an MQTT client.
+inline constexpr const char* kWebServerAnswer =
+    "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nContent-Length: 48\r\n"
+    "Connection: close\r\n\r\n<html><body>400 Bad Request</body></html>\r\n";
+
+// A port on 127.0.0.1 of a server that is no broker: each connection it takes gets `answer` at
+// once, whatever the client sent, and is then closed (`thenClose`) or held open.
+class AnsweringListener {
+  public:
+    AnsweringListener(std::string answer, bool thenClose);
+    ~AnsweringListener();
+    AnsweringListener(const AnsweringListener&) = delete;
+    AnsweringListener& operator=(const AnsweringListener&) = delete;
+    int Port() const { return listener_.Port(); }
+
+  private:
+    SilentListener listener_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 }  // namespace tarkelo::testing

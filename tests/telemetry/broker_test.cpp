@@ -108,12 +108,19 @@ TEST(BrokerRun, TheWindowsStatesArriveInOrderOverTlsWithAPassword) {
 }
 
 // A fault of the broker's side: what the status line says, and the run going on all the same.
+// Ports of servers that are no broker.
+struct FaultPorts {
+    int silent;     // accepts and never answers
+    int answering;  // answers as a web server does
+};
+
 struct FaultCase {
     const char* name;
     Broker::Options broker;
     // Changes the [MQTT] lines that would be right for the broker (the password file is
-    // machine.folder's "heslo"); `silentPort` is a port that accepts and never answers.
-    std::function<std::string(std::string mqtt, const SimulatedMachine&, int silentPort)> settings;
+    // machine.folder's "heslo").
+    std::function<std::string(std::string mqtt, const SimulatedMachine&, const FaultPorts&)>
+        settings;
     const char* notice;  // how the status line's MQTT field begins
 };
 
@@ -130,36 +137,62 @@ std::string ReplacedLine(std::string text, const std::string& key, const std::st
 const FaultCase kFaults[] = {
     {"WrongPassword",
      {.password = true},
-     [](std::string mqtt, const SimulatedMachine& m, int) {
+     [](std::string mqtt, const SimulatedMachine& m, const FaultPorts&) {
          WriteBytes(m.folder.File("heslo"), "spatne heslo\n");
          return mqtt;
      },
      "MQTT: broker 127.0.0.1:"},  // "... odmitl jmeno nebo heslo", checked below
     {"WrongCa",
      {.tls = true},
-     [](std::string mqtt, const SimulatedMachine&, int) {
+     [](std::string mqtt, const SimulatedMachine&, const FaultPorts&) {
          return ReplacedLine(mqtt, "CA", Certificates().otherCaFile);
      },
      "MQTT: TLS s brokerem 127.0.0.1:"},
     {"PortThatNeverAnswers",
      {},
-     [](std::string mqtt, const SimulatedMachine&, int silent) {
-         return ReplacedLine(mqtt, "Port", std::to_string(silent));
+     [](std::string mqtt, const SimulatedMachine&, const FaultPorts& ports) {
+         return ReplacedLine(mqtt, "Port", std::to_string(ports.silent));
      },
      "MQTT: broker 127.0.0.1:"},
     {"NobodyListening",
      {},
-     [](std::string mqtt, const SimulatedMachine&, int) {
+     [](std::string mqtt, const SimulatedMachine&, const FaultPorts&) {
          return ReplacedLine(mqtt, "Port", std::to_string(FreePort()));
      },
      "MQTT: broker 127.0.0.1:"},
     {"PasswordFileOthersMayRead",
      {.password = true},
-     [](std::string mqtt, const SimulatedMachine& m, int) {
+     [](std::string mqtt, const SimulatedMachine& m, const FaultPorts&) {
          ::chmod(m.folder.File("heslo").c_str(), 0644);
          return mqtt;
      },
      "MQTT: soubor s heslem "},
+    {"PasswordFileTooLarge",
+     {.password = true},
+     [](std::string mqtt, const SimulatedMachine& m, const FaultPorts&) {
+         WriteBytes(m.folder.File("heslo"),
+                    std::string(Broker::kPassword) + "\n" + std::string(8 * 1024 * 1024, 'x'));
+         return mqtt;
+     },
+     "MQTT: soubor s heslem "},
+    {"PasswordWithoutTls",
+     {.password = true},
+     [](std::string mqtt, const SimulatedMachine&, const FaultPorts&) {
+         return ReplacedLine(mqtt, "BezTLS", "0");
+     },
+     "MQTT: heslo by k brokeru slo bez sifrovani"},
+    {"TopicOfWildcards",
+     {},
+     [](std::string mqtt, const SimulatedMachine&, const FaultPorts&) {
+         return mqtt + "Tema=#/+/x\r\n";
+     },
+     "MQTT: Tema=#/+/x v Setup.ini"},
+    {"AnotherServersPort",
+     {},
+     [](std::string mqtt, const SimulatedMachine&, const FaultPorts& ports) {
+         return ReplacedLine(mqtt, "Port", std::to_string(ports.answering));
+     },
+     "MQTT: na 127.0.0.1:"},
 };
 
 // The rest of each notice: what is wrong.
@@ -169,6 +202,10 @@ const std::map<std::string, std::string> kWhatIsWrong = {
     {"PortThatNeverAnswers", "neodpovida"},
     {"NobodyListening", "je nedostupny"},
     {"PasswordFileOthersMayRead", "smi cist jen jeho vlastnik (chmod 600), heslo nepouzito"},
+    {"PasswordFileTooLarge", "je delsi nez 4096 bajtu, heslo nepouzito"},
+    {"PasswordWithoutTls", "nepripojeno (TLS=1, nebo BezTLS=1 v Setup.ini)"},
+    {"TopicOfWildcards", "znaky # a + v tematu byt nesmi"},
+    {"AnotherServersPort", "je jiny server nez MQTT broker"},
 };
 
 class BrokerFault : public ::testing::TestWithParam<FaultCase> {};
@@ -179,8 +216,9 @@ TEST_P(BrokerFault, IsNamedInTheStatusLineAndTheRunGoesOn) {
     Broker broker(machine.folder, c.broker);
     ASSERT_TRUE(broker.Start());
     const SilentListener silent;
+    const AnsweringListener answering(kWebServerAnswer, false);
     const std::string mqtt = c.settings(broker.SettingsFor("porucha", machine.folder.File("heslo")),
-                                        machine, silent.Port());
+                                        machine, {silent.Port(), answering.Port()});
     ASSERT_TRUE(OpenWithTelemetry(machine, kEightLines, mqtt));
 
     Click(machine.Button("Button4"));  // "Start"
@@ -202,6 +240,29 @@ TEST_P(BrokerFault, IsNamedInTheStatusLineAndTheRunGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, BrokerFault, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return info.param.name; });
+
+TEST(BrokerRun, APasswordGoesWithoutTlsWhenAllowedAndTheLineSaysSo) {
+    SimulatedMachine machine;
+    Broker broker(machine.folder, {.password = true});
+    ASSERT_TRUE(broker.Start());
+    Subscriber subscriber(broker, "tarkelo/#");
+    ASSERT_TRUE(subscriber.Ready(broker));
+    const std::string mqtt = broker.SettingsFor("bez-tls", machine.folder.File("heslo"));
+    ASSERT_NE(mqtt.find("BezTLS=1"), std::string::npos) << mqtt;
+    ASSERT_TRUE(OpenWithTelemetry(machine, kEightLines, mqtt));
+    EXPECT_TRUE(subscriber.WaitFor(QStringLiteral("tarkelo/bez-tls/online"), [](const QString& p) {
+        return p == "true";
+    })) << Str(subscriber.Lines());
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return StatusText(machine).find("MQTT: heslo se posila bez sifrovani") !=
+                   std::string::npos;
+        },
+        5000))
+        << StatusText(machine);
+    EXPECT_EQ(StatusText(machine).find(Broker::kPassword), std::string::npos)
+        << StatusText(machine);
+}
 
 TEST(BrokerRun, ABrokerRestartedMidRunGetsTheStateAgain) {
     SimulatedMachine machine;

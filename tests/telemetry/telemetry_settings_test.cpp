@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -21,7 +22,8 @@ struct SettingsCase {
     std::string mqtt;            // the [MQTT] section's lines; "{pw}" stands for the password file
     mode_t passwordMode;         // the password file's mode (0: no file)
     const char* environment;     // TARKELO_MQTT_HESLO, or nullptr for none
-    TelemetrySettings expected;  // `problem` compared by its beginning
+    TelemetrySettings expected;  // `problem` and `notice` compared by their beginnings
+    std::size_t passwordFileBytes = 0;  // the password file padded to this size (0: as it is)
 };
 
 TelemetrySettings On(std::string host, int port, std::string machine = "dilna-pc") {
@@ -38,6 +40,10 @@ TelemetrySettings With(TelemetrySettings s, auto change) {
     return s;
 }
 
+constexpr const char* kClear = "MQTT: heslo se posila bez sifrovani";
+constexpr const char* kNotWithoutTls = "MQTT: heslo by k brokeru slo bez sifrovani, nepripojeno";
+const std::string kLongPassword(kMaxPasswordBytes + 1, 'h');
+
 const SettingsCase kSettingsCases[] = {
     {"NoSectionIsOff", "", 0, "tajne", TelemetrySettings{}},
     {"EmptyServerIsOff", "Server=\r\nPort=1900\r\n", 0, nullptr, TelemetrySettings{}},
@@ -53,18 +59,103 @@ const SettingsCase kSettingsCases[] = {
      With(On("b", 1883), [](auto& s) { s.problem = "MQTT: Port=18x3 v Setup.ini neni cislo"; })},
     {"PortOutOfRange", "Server=b\r\nPort=70000\r\n", 0, nullptr,
      With(On("b", 1883), [](auto& s) { s.problem = "MQTT: Port=70000"; })},
-    {"PasswordFromTheEnvironment", "Server=b\r\nUzivatel=u\r\n", 0, "z prostredi",
-     With(On("b", 1883), [](auto& s) { s.user = "u", s.password = "z prostredi"; })},
-    {"PasswordFileOfTheOwnerOnly", "Server=b\r\nHesloSoubor={pw}\r\n", 0600, "z prostredi",
-     With(On("b", 1883), [](auto& s) { s.password = "ze souboru"; })},
-    {"PasswordFileReadOnlyByTheOwner", "Server=b\r\nHesloSoubor={pw}\r\n", 0400, nullptr,
-     With(On("b", 1883), [](auto& s) { s.password = "ze souboru"; })},
+    {"PasswordFromTheEnvironment", "Server=b\r\nUzivatel=u\r\nBezTLS=1\r\n", 0, "z prostredi",
+     With(On("b", 1883),
+          [](auto& s) {
+              s.user = "u", s.password = "z prostredi", s.passwordInClear = true, s.notice = kClear;
+          })},
+    {"PasswordFileOfTheOwnerOnly", "Server=b\r\nHesloSoubor={pw}\r\nBezTLS=1\r\n", 0600,
+     "z prostredi",
+     With(On("b", 1883),
+          [](auto& s) { s.password = "ze souboru", s.passwordInClear = true, s.notice = kClear; })},
+    {"PasswordFileReadOnlyByTheOwner", "Server=b\r\nHesloSoubor={pw}\r\nBezTLS=1\r\n", 0400,
+     nullptr,
+     With(On("b", 1883),
+          [](auto& s) { s.password = "ze souboru", s.passwordInClear = true, s.notice = kClear; })},
     {"PasswordFileTheGroupMayRead", "Server=b\r\nHesloSoubor={pw}\r\n", 0640, "z prostredi",
      With(On("b", 1883), [](auto& s) { s.problem = "MQTT: soubor s heslem {pw} smi cist jen"; })},
     {"PasswordFileOthersMayWrite", "Server=b\r\nHesloSoubor={pw}\r\n", 0602, nullptr,
      With(On("b", 1883), [](auto& s) { s.problem = "MQTT: soubor s heslem {pw} smi cist jen"; })},
     {"PasswordFileMissing", "Server=b\r\nHesloSoubor={pw}\r\n", 0, "z prostredi",
      With(On("b", 1883), [](auto& s) { s.problem = "MQTT: soubor s heslem {pw} nelze precist"; })},
+    {"PasswordFileOfTheLongestSize", "Server=b\r\nTLS=1\r\nHesloSoubor={pw}\r\n", 0600, nullptr,
+     With(On("b", 8883), [](auto& s) { s.tls = true, s.password = "ze souboru"; }),
+     kMaxPasswordBytes},
+    {"PasswordFileTooLarge", "Server=b\r\nTLS=1\r\nHesloSoubor={pw}\r\n", 0600, "z prostredi",
+     With(On("b", 8883),
+          [](auto& s) {
+              s.tls = true, s.problem = "MQTT: soubor s heslem {pw} je delsi nez 4096 bajtu";
+          }),
+     kMaxPasswordBytes + 1},
+    {"PasswordInTheEnvironmentTooLong", "Server=b\r\nTLS=1\r\n", 0, kLongPassword.c_str(),
+     With(On("b", 8883),
+          [](auto& s) {
+              s.tls = true, s.problem = "MQTT: heslo v TARKELO_MQTT_HESLO je delsi nez 4096 bajtu";
+          })},
+
+    // A password goes over TLS, or without it only when BezTLS=1 says so.
+    {"PasswordFileWithoutTlsIsRefused", "Server=b\r\nHesloSoubor={pw}\r\n", 0600, nullptr,
+     With(On("b", 1883), [](auto& s) { s.problem = kNotWithoutTls; })},
+    {"PasswordFromTheEnvironmentWithoutTlsIsRefused", "Server=b\r\nBezTLS=0\r\n", 0, "z prostredi",
+     With(On("b", 1883), [](auto& s) { s.problem = kNotWithoutTls; })},
+    {"PasswordOverTls", "Server=b\r\nTLS=1\r\nUzivatel=u\r\nHesloSoubor={pw}\r\n", 0600, nullptr,
+     With(On("b", 8883), [](auto& s) { s.tls = true, s.user = "u", s.password = "ze souboru"; })},
+    {"BezTlsWithTlsWarnsOfNothing", "Server=b\r\nTLS=1\r\nBezTLS=1\r\n", 0, "z prostredi",
+     With(On("b", 8883),
+          [](auto& s) { s.tls = true, s.password = "z prostredi", s.passwordInClear = true; })},
+    {"UserWithoutAPasswordNeedsNoTls", "Server=b\r\nUzivatel=u\r\n", 0, nullptr,
+     With(On("b", 1883), [](auto& s) { s.user = "u"; })},
+
+    // The topics: levels joined by '/', never a wildcard, an empty level or a broker's own topic.
+    {"TopicOfSeveralLevels", "Server=b\r\nTema=zavod/hala-2\r\n", 0, nullptr,
+     With(On("b", 1883), [](auto& s) { s.topic = "zavod/hala-2"; })},
+    {"EmptyTopicIsTheDefault", "Server=b\r\nTema=\r\n", 0, nullptr, On("b", 1883)},
+    {"TopicOfWildcards", "Server=b\r\nTema=#/+/x\r\n", 0, nullptr,
+     With(On("b", 1883),
+          [](auto& s) {
+              s.topic = "#/+/x", s.problem = "MQTT: Tema=#/+/x v Setup.ini: znaky # a + v tematu";
+          })},
+    {"TopicWithAPlusInALevel", "Server=b\r\nTema=zavod/a+b\r\n", 0, nullptr,
+     With(On("b", 1883),
+          [](auto& s) {
+              s.topic = "zavod/a+b", s.problem = "MQTT: Tema=zavod/a+b v Setup.ini: znaky # a +";
+          })},
+    {"TopicWithAnEmptyLevel", "Server=b\r\nTema=zavod//x\r\n", 0, nullptr,
+     With(On("b", 1883),
+          [](auto& s) {
+              s.topic = "zavod//x", s.problem = "MQTT: Tema=zavod//x v Setup.ini: prazdna uroven";
+          })},
+    {"TopicStartingWithASlash", "Server=b\r\nTema=/zavod\r\n", 0, nullptr,
+     With(On("b", 1883),
+          [](auto& s) {
+              s.topic = "/zavod", s.problem = "MQTT: Tema=/zavod v Setup.ini: prazdna uroven";
+          })},
+    {"TopicEndingWithASlash", "Server=b\r\nTema=zavod/\r\n", 0, nullptr,
+     With(On("b", 1883),
+          [](auto& s) {
+              s.topic = "zavod/", s.problem = "MQTT: Tema=zavod/ v Setup.ini: prazdna uroven";
+          })},
+    {"TopicOfTheBroker", "Server=b\r\nTema=$SYS/x\r\n", 0, nullptr,
+     With(On("b", 1883),
+          [](auto& s) {
+              s.topic = "$SYS/x", s.problem = "MQTT: Tema=$SYS/x v Setup.ini: temata zacinajici $";
+          })},
+    {"MachineOfTwoLevels", "Server=b\r\nStroj=linka/3\r\n", 0, nullptr,
+     With(On("b", 1883, "linka/3"),
+          [](auto& s) { s.problem = "MQTT: Stroj=linka/3 v Setup.ini: jmeno stroje nesmi"; })},
+    {"MachineWithAWildcard", "Server=b\r\nStroj=linka#3\r\n", 0, nullptr,
+     With(On("b", 1883, "linka#3"),
+          [](auto& s) { s.problem = "MQTT: Stroj=linka#3 v Setup.ini: znaky # a +"; })},
+    {"MachineNotInUtf8", "Server=b\r\nStroj=linka \xe8\r\n", 0, nullptr,
+     With(
+         On("b", 1883, "linka \xe8"),
+         [](auto& s) { s.problem = "MQTT: Stroj=linka \xe8 v Setup.ini neni platny text UTF-8"; })},
+    {"MachineInUtf8", "Server=b\r\nStroj=linka \xc4\x8d\r\n", 0, nullptr,
+     On("b", 1883, "linka \xc4\x8d")},
+    {"TheFirstProblemIsTold", "Server=b\r\nPort=18x3\r\nTema=#\r\nHesloSoubor={pw}\r\n", 0644,
+     nullptr,
+     With(On("b", 1883),
+          [](auto& s) { s.topic = "#", s.problem = "MQTT: Port=18x3 v Setup.ini neni cislo"; })},
 };
 
 void PrintTo(const SettingsCase& c, std::ostream* os) {
@@ -88,7 +179,9 @@ TEST_P(MqttSettings, AreReadFromTheSection) {
         path, "[Serial]\r\nCom=COM1\r\n" +
                   (c.mqtt.empty() ? std::string() : "[MQTT]\r\n" + Replaced(c.mqtt, passwordFile)));
     if (c.passwordMode != 0) {
-        WriteBytes(passwordFile, "ze souboru\ndruhy radek\n");
+        std::string content = "ze souboru\ndruhy radek\n";
+        content.resize(std::max(content.size(), c.passwordFileBytes), 'x');
+        WriteBytes(passwordFile, content);
         ASSERT_EQ(::chmod(passwordFile.c_str(), c.passwordMode), 0);
     }
     const TelemetrySettings read = LoadTelemetrySettings(path, "dilna-pc", [&](const char* name) {
@@ -107,6 +200,9 @@ TEST_P(MqttSettings, AreReadFromTheSection) {
     const std::string problem = Replaced(e.problem, passwordFile);
     EXPECT_EQ(read.problem.substr(0, problem.size()), problem) << read.problem;
     EXPECT_EQ(read.problem.empty(), problem.empty()) << read.problem;
+    EXPECT_EQ(read.passwordInClear, e.passwordInClear);
+    EXPECT_EQ(read.notice.substr(0, e.notice.size()), e.notice) << read.notice;
+    EXPECT_EQ(read.notice.empty(), e.notice.empty()) << read.notice;
     // The password never shows in what the operator reads.
     EXPECT_EQ(read.problem.find("ze souboru"), std::string::npos);
 }
