@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "core/file_content.h"
+#include "core/file_trust.h"
 #include "job/job_program.h"
 #include "run/run_engine.h"
 #include "run/sequencer.h"
@@ -16,8 +17,13 @@ std::string InterruptedRun::TakeOver(const std::string& path, ProblemSink proble
 
     FileError readError;
     const std::optional<std::string> text = ReadRegularFile(path, readError);
-    if (!text)
+    if (!text) {
+        // A journal planted by another user is told of and never offered; its writes are refused
+        // the same way and go to `problem`.
+        if (Result<void, FileError> trusted = CheckFileTrust(path); !trusted)
+            engine_.Status().SetNote(trusted.error().text);
         return {};  // no journal yet: nothing was interrupted
+    }
     found_ = true;
     std::string why;
     const std::optional<JournalRecord> record = ParseJournal(*text, why);

@@ -27,9 +27,12 @@ inline constexpr const char* kPasswordVariable = "TARKELO_MQTT_HESLO";
 
 // Reads [MQTT] of the settings file at `path` by the private-profile rules: Server, Port (1883,
 // 8883 with TLS=1), Tema ("tarkelo"), Stroj (`hostName` when missing or empty), TLS (0/1), CA,
-// Uzivatel and HesloSoubor. The password is the first line of the HesloSoubor file, which must
-// be a regular file with no permission bits for group or others; else it is `environment`'s value
-// of kPasswordVariable. `environment` is getenv in the program.
+// Uzivatel and HesloSoubor. The password is the first line of the HesloSoubor file, read only
+// when that file and the settings file at `path` are the running user's own (links followed by
+// core/file_trust.h), the settings file with no write bit for group or others and the password
+// file a regular file with no permission bits for group or others; else nothing is read and
+// `problem` says why. Without HesloSoubor it is `environment`'s value of kPasswordVariable.
+// `environment` is getenv in the program.
 TelemetrySettings LoadTelemetrySettings(const std::string& path, const std::string& hostName,
                                         const std::function<const char*(const char*)>& environment);
 
