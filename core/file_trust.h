@@ -42,8 +42,7 @@ Result<void, FileError> CheckFileOwner(const std::string& path, const struct sta
 
 // TrustedTarget and CheckFileOwner of whatever is at `path` now, without opening it: a missing
 // file passes.
-Result<void, FileError> CheckFileTrust(const std::string& path,
-                                       LinkUse links = LinkUse::ByTheRule);
+Result<void, FileError> CheckFileTrust(const std::string& path, LinkUse links = LinkUse::ByTheRule);
 
 // A secret (a password) is used only when it and the file that names it are this user's own and
 // nobody else may change them. `info` is the status of the file itself.

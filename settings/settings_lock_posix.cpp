@@ -107,8 +107,8 @@ SettingsLockOutcome LockSettingsFile(const std::string& settingsPath) {
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return {std::nullopt, "Soubor zamku " + path + " neni obycejny soubor.", {}};
     if (Result<void, FileError> owner = CheckFileOwner(path, info, "Soubor zamku"); !owner)
-        return {std::nullopt, owner.error().text + " Smazte ho nebo zvolte jiny soubor nastaveni.",
-                {}};
+        return {
+            std::nullopt, owner.error().text + " Smazte ho nebo zvolte jiny soubor nastaveni.", {}};
     if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
         const long holder = HolderPid(file.get());
         return {std::nullopt,

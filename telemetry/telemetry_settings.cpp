@@ -44,7 +44,8 @@ Result<std::string> ReadPasswordFile(const std::string& settingsPath, const std:
     if (!status)
         return Failure{"MQTT: soubor s heslem " + path + " nelze precist"};
     if (Result<void> secret = CheckSecret(*status); !secret)
-        return Failure{"MQTT: soubor s heslem " + path + " " + secret.error() + ", heslo nepouzito"};
+        return Failure{"MQTT: soubor s heslem " + path + " " + secret.error() +
+                       ", heslo nepouzito"};
     FileError error;
     const std::optional<std::string> text = ReadRegularFile(path, error);
     if (!text)

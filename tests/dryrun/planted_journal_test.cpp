@@ -38,9 +38,9 @@ TEST_P(PlantedJournal, IsNeitherContinuedNorWrittenUnlessAColleagues) {
         const testing::CommandResult run =
             testing::RunCommand(std::string(TARKELO_DRYRUN) + " --controller none --ticks 5 " +
                                 option + " " + planted + " " + job);
-        const bool refusedNamed = run.output.find(planted + " ve sdilene slozce") !=
-                                      std::string::npos ||
-                                  run.output.find("Odkaz " + planted) != std::string::npos;
+        const bool refusedNamed =
+            run.output.find(planted + " ve sdilene slozce") != std::string::npos ||
+            run.output.find("Odkaz " + planted) != std::string::npos;
         EXPECT_EQ(refusedNamed, c.refused) << run.output;
         if (c.refused) {
             EXPECT_EQ(run.exitCode, 2) << run.output;
@@ -53,7 +53,7 @@ TEST_P(PlantedJournal, IsNeitherContinuedNorWrittenUnlessAColleagues) {
             EXPECT_EQ(run.exitCode, 2);
             EXPECT_NE(run.output.find("no run to continue"), std::string::npos) << run.output;
         } else {
-            EXPECT_EQ(run.exitCode, 3) << run.output;  // ran its five ticks, unfinished
+            EXPECT_EQ(run.exitCode, 3) << run.output;         // ran its five ticks, unfinished
             EXPECT_NE(testing::ReadBytes(planted), journal);  // kept by this run
         }
         EXPECT_TRUE(scene.VictimUntouched());

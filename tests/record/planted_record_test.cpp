@@ -27,7 +27,8 @@ TEST_P(PlantedRecord, IsNotOpenedUnlessAColleaguesFile) {
         PlantedScene scene(c.folder);
         const std::string record = (scene.Shared() / "Vyroba.sqlite").string();
         // An empty file: what the database takes for a new record and side files of none.
-        const std::string planted = scene.PlantAs("Vyroba.sqlite" + std::string(suffix), c.plant, "");
+        const std::string planted =
+            scene.PlantAs("Vyroba.sqlite" + std::string(suffix), c.plant, "");
         {
             RecordDatabase database;
             const bool opened = database.Open(record, RecordDatabase::Mode::Write);
