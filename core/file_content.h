@@ -15,15 +15,20 @@ struct FileError {
 
 // The whole content of the regular file at path. Opening never blocks and nothing but a regular
 // file is read, so a FIFO, a terminal or /dev/zero in a file's place gives an error instead of a
-// frozen program or a read without end.
+// frozen program or a read without end. Links and the file's owner go by the rule of every file
+// the program keeps (core/file_trust.h): a refused file gives its refusal, nothing of it read.
 std::optional<std::string> ReadRegularFile(const std::string& path, FileError& error);
+
+// ReadRegularFile for the file the operator named (a job file picked in a dialog or kept in
+// Setup.ini): opened as asked, links followed, whoever owns it.
+std::optional<std::string> ReadFileAsAsked(const std::string& path, FileError& error);
 
 // Replaces the whole content of the file at path; every save of a job file and of Setup.ini goes
 // through here, so these rules hold for all of them:
 // - A symbolic link is followed and the file it leads to is written; a link that leads nowhere
-//   gets its target created, as a write in place would. In a sticky folder everybody may write
-//   (/tmp) only links of this user's or of the folder's owner are followed, as the kernel follows
-//   them (core/follow_links.h); another user's link there is refused and nothing is written.
+//   gets its target created, as a write in place would. Another user's link in a folder a group
+//   or everybody may write, and another user's file in a public folder (/tmp), are refused by the
+//   rule of every file the program keeps (core/file_trust.h), and nothing is written.
 // - A file its owner may not write (no owner write bit) is refused with EACCES, for root too, and
 //   so is any file the user may not write.
 // - Only regular files are written: a directory, FIFO or device gives an error and stays as is.

@@ -9,6 +9,7 @@
 #include "core/durable_write.h"
 #include "core/file_content.h"
 #include "core/file_io.h"
+#include "core/file_trust.h"
 #include "core/follow_links.h"
 #include "core/redo_record.h"
 #include "core/temporary_file.h"
@@ -132,8 +133,16 @@ Result<void, FileError> ReplaceWithTemporary(TemporaryFile temporary, const std:
     return {};
 }
 
-std::optional<std::string> ReadRegularFile(const std::string& path, FileError& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+namespace {
+
+// `trusted`: the file goes by the rule of core/file_trust.h; the links were followed by it, so
+// the opening follows none (a link swapped in meanwhile fails), and the opened file's owner is
+// checked before a byte of it is read.
+std::optional<std::string> ReadFile(const std::string& path, bool trusted, FileError& error) {
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    if (trusted)
+        flags |= O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
         error = SystemError(errno);
         return std::nullopt;
@@ -151,6 +160,12 @@ std::optional<std::string> ReadRegularFile(const std::string& path, FileError& e
     if (!S_ISREG(info.st_mode)) {
         error = NotARegularFile();
         return std::nullopt;
+    }
+    if (trusted) {
+        if (Result<void, FileError> owner = CheckFileOwner(path, info); !owner) {
+            error = owner.error();
+            return std::nullopt;
+        }
     }
     std::string bytes;
     if (info.st_size > 0)
@@ -170,6 +185,21 @@ std::optional<std::string> ReadRegularFile(const std::string& path, FileError& e
     }
 }
 
+}  // namespace
+
+std::optional<std::string> ReadRegularFile(const std::string& path, FileError& error) {
+    Result<std::string, FileError> target = TrustedTarget(path);
+    if (!target) {
+        error = target.error();
+        return std::nullopt;
+    }
+    return ReadFile(*target, true, error);
+}
+
+std::optional<std::string> ReadFileAsAsked(const std::string& path, FileError& error) {
+    return ReadFile(path, false, error);
+}
+
 std::optional<FileError> ReplaceFileContent(const std::string& path, std::string_view content) {
     if (path.empty())
         return SystemError(ENOENT);
@@ -184,6 +214,8 @@ std::optional<FileError> ReplaceFileContent(const std::string& path, std::string
             return SystemError(EISDIR);
         if (!S_ISREG(existing.st_mode))
             return NotARegularFile();
+        if (Result<void, FileError> owner = CheckFileOwner(target, existing); !owner)
+            return owner.error();
         if (WriteProtected(existing))
             return SystemError(EACCES);
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)

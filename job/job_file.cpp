@@ -52,7 +52,7 @@ std::string NormalizeLineBreaks(std::string_view text) {
 
 std::string ReadJobFile(const std::string& path) {
     FileError error;
-    std::optional<std::string> contents = ReadRegularFile(path, error);
+    std::optional<std::string> contents = ReadFileAsAsked(path, error);
     if (!contents)
         ThrowCannotOpen(path, error);
     return std::move(*contents);

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <filesystem>
 
+#include "core/file_trust.h"
+
 namespace tarkelo {
 
 namespace {
@@ -67,7 +69,23 @@ bool RecordDatabase::Fail(const std::string& path, const QSqlError& error) {
     return false;
 }
 
+// The record and the files the database keeps beside it, by the rule of every file the program
+// keeps, and never through a link: the database library would follow one, create a file where
+// it leads and delete its side files there. A refusal names the file, nothing is opened.
+Result<void> RecordFilesTrusted(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        if (Result<void, FileError> trusted = CheckFileTrust(path + suffix, LinkUse::Never);
+            !trusted)
+            return Failure{trusted.error().text};
+    }
+    return {};
+}
+
 bool RecordDatabase::Open(const std::string& path, Mode mode) {
+    if (Result<void> trusted = RecordFilesTrusted(path); !trusted) {
+        error_ = trusted.error();
+        return false;
+    }
     std::error_code ignored;
     if (mode == Mode::Read && !std::filesystem::exists(path, ignored)) {
         error_ = path + ": zadny zaznam";

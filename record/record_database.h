@@ -24,7 +24,9 @@ class RecordDatabase {
 
     // Opens (and for Write creates, in WAL mode, or migrates) the record at `path`. False with
     // Error() set when it cannot: a read-only folder, a damaged file, a newer schema for Write, a
-    // missing file for Read.
+    // missing file for Read, or the record or one of its side files (-wal, -shm, -journal) a
+    // link or another user's file in a public folder (core/file_trust.h), refused before the
+    // database is opened.
     bool Open(const std::string& path, Mode mode);
     bool IsOpen() const { return db_.isOpen(); }
     QSqlDatabase& Db() { return db_; }

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/file_trust.h"
 #include "core/fnv_hash.h"
 #include "core/redo_record.h"
 #include "settings/folder_access.h"
@@ -56,18 +56,6 @@ std::string PrivateLockFolder() {
     return RedoFolder();
 }
 
-std::string UserName(uid_t uid) {
-    const passwd* entry = ::getpwuid(uid);
-    return entry != nullptr ? entry->pw_name : "uid " + std::to_string(uid);
-}
-
-// A folder other users may write: a lock file there may have been planted.
-bool SharedFolder(const std::string& folder) {
-    struct stat info {};
-    return ::stat(folder.c_str(), &info) == 0 &&
-           ((info.st_mode & S_ISVTX) != 0 || (info.st_mode & S_IWOTH) != 0);
-}
-
 // The process id the holder wrote into the lock file, 0 when there is none.
 long HolderPid(int fd) {
     char text[32] = {};
@@ -93,6 +81,11 @@ std::string SettingsLockPath(const std::string& settingsPath) {
 }
 
 SettingsLockOutcome LockSettingsFile(const std::string& settingsPath) {
+    // The settings file is judged first, by the rule of every file the program keeps: a planted
+    // one (another user's link, or their file in a public folder) stops the start before
+    // anything of it is read and before a lock file is made where its link leads.
+    if (Result<void, FileError> trusted = CheckFileTrust(settingsPath); !trusted)
+        return {std::nullopt, trusted.error().text, {}};
     const std::string path = SettingsLockPath(settingsPath);
     // Never through a link (one planted by another user could make us create or lock any file),
     // never blocking on a FIFO planted in its place.
@@ -113,13 +106,9 @@ SettingsLockOutcome LockSettingsFile(const std::string& settingsPath) {
     struct stat info {};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return {std::nullopt, "Soubor zamku " + path + " neni obycejny soubor.", {}};
-    if (info.st_uid != ::geteuid() && info.st_uid != 0 && SharedFolder(DirectoryOf(path))) {
-        return {std::nullopt,
-                "Soubor zamku " + path + " ve sdilene slozce patri uzivateli " +
-                    UserName(info.st_uid) + "; program ho nepouzije. Smazte ho nebo zvolte jiny " +
-                    "soubor nastaveni.",
-                {}};
-    }
+    if (Result<void, FileError> owner = CheckFileOwner(path, info, "Soubor zamku"); !owner)
+        return {
+            std::nullopt, owner.error().text + " Smazte ho nebo zvolte jiny soubor nastaveni.", {}};
     if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
         const long holder = HolderPid(file.get());
         return {std::nullopt,

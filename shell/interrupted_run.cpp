@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "core/file_content.h"
+#include "core/file_trust.h"
 #include "job/job_program.h"
 #include "run/run_engine.h"
 #include "run/sequencer.h"
@@ -17,8 +18,16 @@ std::string InterruptedRun::TakeOver(const std::string& path, ProblemSink proble
 
     FileError readError;
     const std::optional<std::string> text = ReadRegularFile(path, readError);
-    if (!text && readError.number == ENOENT)
-        return {};  // no journal yet: nothing was interrupted
+    if (!text) {
+        // A journal planted by another user is told of and never offered; its writes are refused
+        // the same way and go to `problem`.
+        if (Result<void, FileError> trusted = CheckFileTrust(path); !trusted) {
+            engine_.Status().SetNote(trusted.error().text);
+            return {};
+        }
+        if (readError.number == ENOENT)
+            return {};  // no journal yet: nothing was interrupted
+    }
     found_ = true;
     // A directory, a FIFO or a device in the journal's place is no journal, but it is said: the
     // run it stands for may have been interrupted.

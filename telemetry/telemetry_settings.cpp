@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/file_content.h"
+#include "core/file_trust.h"
 #include "core/result.h"
 #include "settings/profile_file.h"
 
@@ -17,26 +18,40 @@ namespace {
 
 constexpr std::string_view kSection = "MQTT";
 
-// The first line of the file, or why it cannot be the password.
-std::string ReadPasswordFile(const std::string& path, std::string& problem) {
+// The status of the file `path` leads to, links followed by the rule of every file the program
+// keeps; why not otherwise.
+Result<struct stat> TrustedStatus(const std::string& path) {
+    const Result<std::string, FileError> target = TrustedTarget(path);
+    if (!target)
+        return Failure{target.error().text};
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        problem = "MQTT: soubor s heslem " + path + " nelze precist";
-        return {};
-    }
-    // A password that others may read is no secret: refused before it is read, so that it is
-    // never used from such a file.
-    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        problem = "MQTT: soubor s heslem " + path +
-                  " smi cist jen jeho vlastnik (chmod 600), heslo nepouzito";
-        return {};
-    }
+    if (::lstat(target->c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return Failure{std::string("nelze precist")};
+    return status;
+}
+
+// The first line of the password file, or why it cannot be the password. A password is a secret
+// only while nobody else could have written it or the Setup.ini that names it (another user's
+// Setup.ini could send our password to their broker), and nobody else may read it: all of that
+// is judged before a byte of the password is read.
+Result<std::string> ReadPasswordFile(const std::string& settingsPath, const std::string& path) {
+    const Result<struct stat> settings = TrustedStatus(settingsPath);
+    if (!settings)
+        return Failure{"MQTT: soubor nastaveni " + settingsPath + " " + settings.error() +
+                       ", heslo nepouzito"};
+    if (Result<void> own = CheckSecretNamer(*settings); !own)
+        return Failure{"MQTT: soubor nastaveni " + settingsPath + " " + own.error() +
+                       ", heslo nepouzito"};
+    const Result<struct stat> status = TrustedStatus(path);
+    if (!status)
+        return Failure{"MQTT: soubor s heslem " + path + " nelze precist"};
+    if (Result<void> secret = CheckSecret(*status); !secret)
+        return Failure{"MQTT: soubor s heslem " + path + " " + secret.error() +
+                       ", heslo nepouzito"};
     FileError error;
     const std::optional<std::string> text = ReadRegularFile(path, error);
-    if (!text) {
-        problem = "MQTT: soubor s heslem " + path + " nelze precist";
-        return {};
-    }
+    if (!text)
+        return Failure{"MQTT: soubor s heslem " + path + " nelze precist"};
     return text->substr(0, text->find_first_of("\r\n"));
 }
 
@@ -47,7 +62,8 @@ std::string TooLargeProblem(const std::string& where) {
 
 // The password file's first line; a file larger than any password is refused unread, and so is
 // one that grew past that since.
-std::string ReadBoundedPasswordFile(const std::string& path, std::string& problem) {
+std::string ReadBoundedPasswordFile(const std::string& settingsPath, const std::string& path,
+                                    std::string& problem) {
     const std::string where = "soubor s heslem " + path;
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
@@ -55,7 +71,12 @@ std::string ReadBoundedPasswordFile(const std::string& path, std::string& proble
         problem = TooLargeProblem(where);
         return {};
     }
-    std::string password = ReadPasswordFile(path, problem);
+    Result<std::string> read = ReadPasswordFile(settingsPath, path);
+    if (!read) {
+        problem = read.error();
+        return {};
+    }
+    std::string password = std::move(read).value();
     if (password.size() > kMaxPasswordBytes) {
         problem = TooLargeProblem(where);
         return {};
@@ -131,7 +152,7 @@ TelemetrySettings LoadTelemetrySettings(
     const std::string passwordFile = text.ReadString(kSection, "HesloSoubor", "");
     if (!passwordFile.empty()) {
         std::string fileProblem;
-        settings.password = ReadBoundedPasswordFile(passwordFile, fileProblem);
+        settings.password = ReadBoundedPasswordFile(path, passwordFile, fileProblem);
         if (!fileProblem.empty())
             refuse(std::move(fileProblem));
     } else if (const char* value = environment(kPasswordVariable)) {

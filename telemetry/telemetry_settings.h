@@ -38,9 +38,11 @@ inline constexpr const char* kPasswordVariable = "TARKELO_MQTT_HESLO";
 // Reads [MQTT] of the settings file at `path` by the private-profile rules: Server, Port (1883,
 // 8883 with TLS=1), Tema ("tarkelo" when missing or empty), Stroj (`hostName` when missing or
 // empty), TLS (0/1), CA, Uzivatel, HesloSoubor and BezTLS (0/1). The password is the first line of
-// the HesloSoubor file, which must be a regular file of at most kMaxPasswordBytes with no
-// permission bits for group or others; else it is `environment`'s value of kPasswordVariable.
-// `environment` is getenv in the program.
+// the HesloSoubor file, read only when that file and the settings file at `path` are the running
+// user's own (links followed by core/file_trust.h), the settings file with no write bit for group
+// or others and the password file a regular file of at most kMaxPasswordBytes with no permission
+// bits for group or others; else nothing is read and `problem` says why. Without HesloSoubor it
+// is `environment`'s value of kPasswordVariable. `environment` is getenv in the program.
 //
 // Refused, with the key and its value named in `problem`: a Tema level or a Stroj that is empty,
 // holds `#` or `+` (wildcards, which no published topic may hold) or is not UTF-8, a Stroj with

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "fake_targets.h"
+#include "planted_files.h"
 #include "settings/settings.h"
 #include "temp_dir.h"
 
@@ -234,6 +237,79 @@ TEST(MqttSection, SurvivesTheProgramsSaves) {
     EXPECT_NE(after.find("Interval=500"), std::string::npos) << after;
     EXPECT_EQ(LoadTelemetrySettings(path, "pc", [](const char*) { return nullptr; }).topic,
               "zavod");
+}
+
+}  // namespace
+}  // namespace tarkelo
+
+namespace tarkelo {
+namespace {
+
+const char* NoVariable(const char*) {
+    return nullptr;
+}
+
+class PlantedPasswordFile : public ::testing::TestWithParam<testing::PlantCase> {};
+
+// Root's own Setup.ini names a password file in a folder shared with another user, who planted
+// their file or their link to root's password there: no password is read, not even a colleague's.
+TEST_P(PlantedPasswordFile, GivesNoPassword) {
+    const testing::PlantCase& c = GetParam();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    testing::PlantedScene scene(c.folder);
+    const std::string password = scene.PlantAs("heslo", c.plant, "cizi heslo\n");
+    if (c.plant == testing::Plant::File) {  // private to its owner: only the owner tells it apart
+        ASSERT_EQ(::chmod(password.c_str(), 0600), 0);
+    }
+    TempDir own;
+    const std::string settings = own.File("Setup.ini");
+    WriteBytes(settings, "[MQTT]\r\nServer=broker.dilna\r\nHesloSoubor=" + password + "\r\n");
+
+    const TelemetrySettings read = LoadTelemetrySettings(settings, "pc", NoVariable);
+    EXPECT_TRUE(read.enabled);
+    EXPECT_EQ(read.password, "");
+    EXPECT_EQ(read.problem.rfind("MQTT: soubor s heslem " + password, 0), 0u) << read.problem;
+    EXPECT_TRUE(scene.VictimUntouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedPasswordFile, ::testing::ValuesIn(testing::kPlantCases),
+                         [](const auto& info) { return info.param.name; });
+
+// Another user's Setup.ini (or the operator's own that others may change) names their broker and
+// the operator's private password file: the password is not read, so it never reaches that
+// broker. Another user's file in a public folder is not even read as settings.
+TEST(MqttPassword, IsReadOnlyFromTheUsersOwnSettings) {
+    struct Case {
+        const char* name;
+        std::optional<testing::Folder> planted;  // none: root's own file, group-writable
+        const char* problem;                     // its beginning; empty: no problem either
+    };
+    const Case cases[] = {
+        {"StrangersSettingsInPublicFolder", testing::Folder::Public, ""},
+        {"ColleaguesSettingsInGroupFolder", testing::Folder::Group, "MQTT: soubor nastaveni "},
+        {"OwnSettingsTheGroupMayChange", std::nullopt, "MQTT: soubor nastaveni "},
+    };
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::PlantedScene scene(c.planted.value_or(testing::Folder::Group));
+        const std::string text =
+            "[MQTT]\r\nServer=broker.cizi\r\nHesloSoubor=" + scene.Victim() + "\r\n";
+        std::string settings = (scene.Shared() / "Setup.ini").string();
+        if (c.planted) {
+            settings = scene.PlantAs("Setup.ini", testing::Plant::File, text);
+        } else {
+            WriteBytes(settings, text);
+            ASSERT_EQ(::chmod(settings.c_str(), 0664), 0);
+        }
+        const TelemetrySettings read = LoadTelemetrySettings(settings, "pc", NoVariable);
+        EXPECT_EQ(read.password, "");
+        EXPECT_EQ(read.problem.rfind(c.problem, 0), 0u) << read.problem;
+        EXPECT_EQ(read.problem.empty(), std::string(c.problem).empty()) << read.problem;
+        EXPECT_TRUE(scene.VictimUntouched());
+    }
 }
 
 }  // namespace

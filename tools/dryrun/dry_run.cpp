@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "core/file_content.h"
+#include "core/file_trust.h"
 #include "job/job_file.h"
 #include "run/run_journal.h"
 #include "settings/regional_format.h"
@@ -37,6 +38,17 @@ DryRun::DryRun(const Options& options, std::vector<ScenarioAction> actions, Byte
 }
 
 bool DryRun::SetUp() {
+    // The files the window would keep go by its rule (core/file_trust.h): a planted one stops the
+    // run before anything of it is read or written.
+    for (const std::string* path :
+         {&options_.settingsPath, &options_.journalPath, &options_.resumePath}) {
+        if (path->empty())
+            continue;
+        if (Result<void, FileError> trusted = CheckFileTrust(*path); !trusted) {
+            std::cerr << trusted.error().text << "\n";
+            return false;
+        }
+    }
     if (!options_.settingsPath.empty()) {
         Guarded([&] { LoadWindowSettings(controls_, options_.settingsPath); });
     }

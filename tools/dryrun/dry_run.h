@@ -25,7 +25,7 @@ class DryRun {
            std::FILE* out);
 
     // Set-up before tick 1, as at the window's start-up. Returns false when the job file cannot
-    // be read (its message then is on stderr).
+    // be read or a settings or journal file is refused (its message then is on stderr).
     bool SetUp();
     // One tick. `delivered` runs first at step 3 (the controller's answers), then the actions
     // of this tick.
