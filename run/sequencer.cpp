@@ -251,8 +251,12 @@ std::optional<std::string> Sequencer::Continue(const RunPosition& position) {
 }
 
 void Sequencer::PortLost() {
+    HoldIfGoing(HoldReason::LinkLost);
+}
+
+void Sequencer::HoldIfGoing(HoldReason reason) {
     if (RunGoing())
-        Hold(HoldReason::LinkLost);
+        Hold(reason);
 }
 
 bool Sequencer::RunGoing() const {

@@ -402,7 +402,7 @@ void TForm1::ComPortRxChar(int count) {
 }
 
 void TForm1::UpdateStatus() {
-    for (std::string& problem : problems_->Take()) engine_->Status().SetNote(std::move(problem));
+    for (const std::string& problem : problems_->Take()) engine_->Status().AddNote(problem);
     RunView view = engine_->View(comPort_->Connected());
     if (!portLink_->Notice().empty())  // why the port stays closed
         view.windowAlarms.push_back(portLink_->Notice());
