@@ -61,7 +61,6 @@ constexpr int kSqliteLocked = 6;
 constexpr int kSqliteFull = 13;
 constexpr int kSqliteCantOpen = 14;
 constexpr int kSqliteReadOnly = 8;
-constexpr int kSqliteNotADatabase = 26;
 
 int PrimaryCode(const QSqlError& error) {
     bool number = false;
@@ -81,7 +80,8 @@ StoreTrouble TroubleOf(const QSqlError& error) {
         case kSqliteFull:
             return StoreTrouble::Full;
         case kSqliteCorrupt:
-        case kSqliteNotADatabase:
+            // A file that is no database at all ("file is not a database") is someone else's:
+            // it is left alone, not set aside.
             return StoreTrouble::Damaged;
         default:
             return StoreTrouble::Other;
