@@ -1,11 +1,11 @@
 #include "record/record_database.h"
 
+#include <unistd.h>
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -121,7 +121,8 @@ bool RecordDatabase::CheckWhole(const std::string& path) {
     while (check.next()) found << check.value(0).toString();
     if (found == QStringList{QStringLiteral("ok")})
         return true;
-    error_ = path + ": zaznam je poskozeny (" + found.join(QStringLiteral("; ")).toStdString() + ")";
+    error_ =
+        path + ": zaznam je poskozeny (" + found.join(QStringLiteral("; ")).toStdString() + ")";
     trouble_ = StoreTrouble::Damaged;
     db_.close();
     return false;

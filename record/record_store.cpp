@@ -105,8 +105,7 @@ bool RecordStore::AddPiece(std::int64_t run, std::int64_t number, std::int64_t m
     count.addBindValue(static_cast<qlonglong>(run));
     count.addBindValue(static_cast<qlonglong>(run));
     if (!query.exec() || !count.exec()) {
-        const QSqlError error =
-            query.lastError().isValid() ? query.lastError() : count.lastError();
+        const QSqlError error = query.lastError().isValid() ? query.lastError() : count.lastError();
         db.rollback();
         return Fail("kus", error);
     }
@@ -216,8 +215,8 @@ std::optional<RunRow> LatestRun(QSqlDatabase& db) {
     row.startedMs = query.value(1).toLongLong();
     row.jobHash = query.value(2).toString().toStdString();
     row.piecesMade = query.value(3).toLongLong();
-    row.ending = EndingFromName(query.value(4).toString().toStdString())
-                     .value_or(RunEnding::Interrupted);
+    row.ending =
+        EndingFromName(query.value(4).toString().toStdString()).value_or(RunEnding::Interrupted);
     return row;
 }
 

@@ -42,7 +42,8 @@ RunRecorder::~RunRecorder() {
 
 namespace {
 
-// A record set aside is named after the moment, local time: Vyroba.sqlite.poskozeny-20240131-142501.
+// A record set aside is named after the moment, local time:
+// Vyroba.sqlite.poskozeny-20240131-142501.
 std::string SetAsideName(const std::string& path, std::int64_t nowMs) {
     const std::time_t seconds = static_cast<std::time_t>(nowMs / 1000);
     std::tm local{};

@@ -1,9 +1,9 @@
 #include "shell/interrupted_run.h"
 
-#include <QMessageBox>
-#include <QPushButton>
 #include <sys/stat.h>
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <algorithm>
 #include <ctime>
 

@@ -42,8 +42,8 @@ std::vector<std::int64_t> PiecesOfLatestRun(const std::string& record) {
     return runs.empty() ? std::vector<std::int64_t>{} : ReadPieceTimes(db.Db(), runs.front().id);
 }
 
-// A journal whose folder turns read-only during a run holds the run once; "Pauza" goes on to the
-// end without it, and the next window's counter is not behind what was made.
+// A journal whose folder and file turn read-only during a run holds the run once; "Pauza" goes on
+// to the end without it, and the next window's counter is not behind what was made.
 TEST(StoreFailures, AJournalThatCannotBeWrittenHoldsTheRunOnceAndTheCounterNeverGoesBack) {
     if (!PermissionsApply())
         GTEST_SKIP() << "a read-only folder binds only a user other than root";
@@ -51,9 +51,12 @@ TEST(StoreFailures, AJournalThatCannotBeWrittenHoldsTheRunOnceAndTheCounterNever
     ASSERT_TRUE(m.Open(kTenPieces));
     Click(m.Button("Button4"));
     ASSERT_TRUE(WaitFor([&] { return m.form->Engine().Pieces().Get() >= 2; }, 20000));
+    // Neither replaced in the folder nor written in place.
+    const std::string journal = m.folder.File("Setup.ini.beh");
+    fs::permissions(journal, fs::perms(0444));
     fs::permissions(m.folder.Path(), fs::perms(0555));
-    ASSERT_TRUE(WaitFor(
-        [&] { return m.form->Engine().State().Held == HoldReason::JournalFailed; }, 20000));
+    ASSERT_TRUE(
+        WaitFor([&] { return m.form->Engine().State().Held == HoldReason::JournalFailed; }, 20000));
     const qsizetype commandsHeld = m.Commands().size();
     const QString status = StatusText(m);
     EXPECT_TRUE(status.contains(QStringLiteral("Zurnal behu ") +
@@ -74,6 +77,7 @@ TEST(StoreFailures, AJournalThatCannotBeWrittenHoldsTheRunOnceAndTheCounterNever
 
     // Gone as a crash leaves it: the journal still says the run goes at its second or third piece.
     fs::permissions(m.folder.Path(), fs::perms(0755));
+    fs::permissions(journal, fs::perms(0644));
     QString question;
     OnNextModal<QMessageBox>([&](QMessageBox& box) {
         question = box.text();
