@@ -180,15 +180,21 @@ Result<std::string, FileError> WriteRedoRecord(const std::string& folder, const 
     record += '\n';
 
     const std::string name = RecordName(target.device, target.inode);
+    std::string path = folder + "/" + name;
+    // The file that failed is the record, in a folder of its own that may be full while the
+    // target's is not: the operator is told which one, not only the target's name.
+    const auto failed = [&path](FileError error) {
+        error.text = "zaznam pro obnovu " + path + " nelze zapsat: " + error.text;
+        return Failure{std::move(error)};
+    };
     int errorNumber = 0;
     std::optional<TemporaryFile> temporary = CreateTemporaryFile(folder, name, 0600, errorNumber);
     if (!temporary)
-        return Failure{SystemError(errorNumber)};
-    std::string path = folder + "/" + name;
+        return failed(SystemError(errorNumber));
     if (Result<void, FileError> replaced =
             ReplaceWithTemporary(std::move(*temporary), path, record);
         !replaced)
-        return Failure{replaced.error()};
+        return failed(replaced.error());
     return path;
 }
 

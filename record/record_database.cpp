@@ -1,10 +1,15 @@
 #include "record/record_database.h"
 
+#include <unistd.h>
+
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "core/file_trust.h"
 
@@ -51,7 +56,39 @@ QString NextConnectionName() {
     return QStringLiteral("tarkelo-record-%1").arg(count.fetch_add(1));
 }
 
+// SQLite's primary result codes (the low byte of an extended one), as QtSql hands them over.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteFull = 13;
+constexpr int kSqliteCantOpen = 14;
+constexpr int kSqliteReadOnly = 8;
+
+int PrimaryCode(const QSqlError& error) {
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number);
+    return number ? code & 0xff : -1;
+}
+
 }  // namespace
+
+StoreTrouble TroubleOf(const QSqlError& error) {
+    switch (PrimaryCode(error)) {
+        case -1:
+            return error.isValid() ? StoreTrouble::Other : StoreTrouble::None;
+        case kSqliteBusy:
+        case kSqliteLocked:
+            return StoreTrouble::Busy;
+        case kSqliteFull:
+            return StoreTrouble::Full;
+        case kSqliteCorrupt:
+            // A file that is no database at all ("file is not a database") is someone else's:
+            // it is left alone, not set aside.
+            return StoreTrouble::Damaged;
+        default:
+            return StoreTrouble::Other;
+    }
+}
 
 RecordDatabase::~RecordDatabase() {
     if (name_.isEmpty())
@@ -65,6 +102,30 @@ bool RecordDatabase::Fail(const std::string& path, const QSqlError& error) {
     // SQLite's own words ("file is not a database", "unable to open database file").
     const QString why = !error.databaseText().isEmpty() ? error.databaseText() : error.text();
     error_ = path + ": " + (why.isEmpty() ? std::string("neznama chyba") : why.toStdString());
+    trouble_ = TroubleOf(error);
+    const int code = PrimaryCode(error);
+    if (code == kSqliteCantOpen || code == kSqliteReadOnly) {
+        // SQLite does not say why it could not open; the folder usually does, in the system's
+        // words ("Permission denied").
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        if (::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0)
+            error_ += " (" + folder + ": " + std::generic_category().message(errno) + ")";
+    }
+    db_.close();
+    return false;
+}
+
+bool RecordDatabase::CheckWhole(const std::string& path) {
+    QSqlQuery check(db_);
+    if (!check.exec(QStringLiteral("PRAGMA quick_check")))
+        return Fail(path, check.lastError());
+    QStringList found;
+    while (check.next()) found << check.value(0).toString();
+    if (found == QStringList{QStringLiteral("ok")})
+        return true;
+    error_ =
+        path + ": zaznam je poskozeny (" + found.join(QStringLiteral("; ")).toStdString() + ")";
+    trouble_ = StoreTrouble::Damaged;
     db_.close();
     return false;
 }
@@ -82,6 +143,7 @@ Result<void> RecordFilesTrusted(const std::string& path) {
 }
 
 bool RecordDatabase::Open(const std::string& path, Mode mode) {
+    trouble_ = StoreTrouble::None;
     if (Result<void> trusted = RecordFilesTrusted(path); !trusted) {
         error_ = trusted.error();
         return false;
@@ -114,6 +176,8 @@ bool RecordDatabase::Open(const std::string& path, Mode mode) {
     }
     if (mode == Mode::Read)
         return true;  // an older file reads as it is; the next writer brings it up to date
+    if (version > 0 && !CheckWhole(path))
+        return false;
     // WAL: a piece's transaction appends to the log, and a kill at any moment leaves a file that
     // opens with every committed piece. FULL: each commit is on the disk before it returns.
     if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||

@@ -12,6 +12,12 @@ namespace tarkelo {
 // in one transaction. A file written by a newer program is opened to read only.
 inline constexpr int kRecordSchemaVersion = 1;
 
+// What kind of failure a record's step met, for what to do next: a lock another process holds
+// passes (retried), a full disk passes when space is made (the writes wait), a damaged file is set
+// aside, anything else is said and the step dropped.
+enum class StoreTrouble { None, Busy, Full, Damaged, Other };
+StoreTrouble TroubleOf(const QSqlError& error);
+
 // An open record: a Qt SQL connection of its own (a connection belongs to the thread that opened
 // it), closed and removed when this goes.
 class RecordDatabase {
@@ -31,12 +37,17 @@ class RecordDatabase {
     bool IsOpen() const { return db_.isOpen(); }
     QSqlDatabase& Db() { return db_; }
     const std::string& Error() const { return error_; }
+    // Why Open failed; None after one that worked.
+    StoreTrouble Trouble() const { return trouble_; }
 
   private:
     bool Fail(const std::string& path, const QSqlError& error);
+    // A record to write must be whole: SQLite's quick check of every page's structure.
+    bool CheckWhole(const std::string& path);
     QSqlDatabase db_;
     QString name_;
     std::string error_;
+    StoreTrouble trouble_ = StoreTrouble::None;
 };
 
 }  // namespace tarkelo

@@ -23,14 +23,18 @@ QString Text(const std::string& bytes) {
 
 }  // namespace
 
-bool RecordStore::Fail(const char* what, const QString& error) {
-    error_ = std::string(what) + ": " + error.toStdString();
+bool RecordStore::Fail(const char* what, const QSqlError& error) {
+    error_ = std::string(what) + ": " + error.text().toStdString();
+    trouble_ = TroubleOf(error);
+    if (trouble_ == StoreTrouble::None)
+        trouble_ = StoreTrouble::Other;  // a step that failed without saying how
     return false;
 }
 
 bool RecordStore::Open(const std::string& path) {
     if (!database_.Open(path, RecordDatabase::Mode::Write)) {
         error_ = database_.Error();
+        trouble_ = database_.Trouble();
         return false;
     }
     return true;
@@ -39,7 +43,7 @@ bool RecordStore::Open(const std::string& path) {
 std::optional<std::int64_t> RecordStore::BeginRun(const RunRow& row) {
     QSqlDatabase& db = database_.Db();
     if (!db.transaction()) {
-        Fail("zacatek behu", db.lastError().text());
+        Fail("zacatek behu", db.lastError());
         return std::nullopt;
     }
     QSqlQuery query(db);
@@ -59,7 +63,7 @@ std::optional<std::int64_t> RecordStore::BeginRun(const RunRow& row) {
     query.addBindValue(row.linkLosses);
     query.addBindValue(row.lostCommandWarnings);
     if (!query.exec()) {
-        Fail("zacatek behu", query.lastError().text());
+        Fail("zacatek behu", query.lastError());
         db.rollback();
         return std::nullopt;
     }
@@ -72,13 +76,13 @@ std::optional<std::int64_t> RecordStore::BeginRun(const RunRow& row) {
         parameter.addBindValue(Text(key));
         parameter.addBindValue(Text(value));
         if (!parameter.exec()) {
-            Fail("parametry behu", parameter.lastError().text());
+            Fail("parametry behu", parameter.lastError());
             db.rollback();
             return std::nullopt;
         }
     }
     if (!db.commit()) {
-        Fail("zacatek behu", db.lastError().text());
+        Fail("zacatek behu", db.lastError());
         db.rollback();
         return std::nullopt;
     }
@@ -89,7 +93,7 @@ std::optional<std::int64_t> RecordStore::BeginRun(const RunRow& row) {
 bool RecordStore::AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs) {
     QSqlDatabase& db = database_.Db();
     if (!db.transaction())
-        return Fail("kus", db.lastError().text());
+        return Fail("kus", db.lastError());
     QSqlQuery query(db);
     query.prepare(QStringLiteral("INSERT INTO pieces (run, number, made_ms) VALUES (?, ?, ?)"));
     query.addBindValue(static_cast<qlonglong>(run));
@@ -101,13 +105,12 @@ bool RecordStore::AddPiece(std::int64_t run, std::int64_t number, std::int64_t m
     count.addBindValue(static_cast<qlonglong>(run));
     count.addBindValue(static_cast<qlonglong>(run));
     if (!query.exec() || !count.exec()) {
-        const QString error =
-            query.lastError().isValid() ? query.lastError().text() : count.lastError().text();
+        const QSqlError error = query.lastError().isValid() ? query.lastError() : count.lastError();
         db.rollback();
         return Fail("kus", error);
     }
     if (!db.commit()) {
-        const QString error = db.lastError().text();
+        const QSqlError error = db.lastError();
         db.rollback();
         return Fail("kus", error);
     }
@@ -128,7 +131,7 @@ bool RecordStore::UpdateRun(const RunRow& row) {
     query.addBindValue(row.lostCommandWarnings);
     query.addBindValue(static_cast<qlonglong>(row.id));
     if (!query.exec())
-        return Fail("konec behu", query.lastError().text());
+        return Fail("konec behu", query.lastError());
     return true;
 }
 
@@ -139,7 +142,7 @@ int RecordStore::MarkInterrupted() {
                        " (SELECT max(made_ms) FROM pieces WHERE pieces.run = runs.id), started_ms)"
                        " WHERE ending = 'bezi'"));
     if (!done) {
-        Fail("preruseny beh", query.lastError().text());
+        Fail("preruseny beh", query.lastError());
         return -1;
     }
     return query.numRowsAffected();
@@ -198,6 +201,23 @@ std::vector<RunRow> ReadRuns(QSqlDatabase& db, std::optional<std::int64_t> since
         }
     }
     return runs;
+}
+
+std::optional<RunRow> LatestRun(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT id, started_ms, job_hash, pieces_made, ending FROM runs"
+                                   " ORDER BY id DESC LIMIT 1")) ||
+        !query.next())
+        return std::nullopt;
+    RunRow row;
+    row.id = query.value(0).toLongLong();
+    row.startedMs = query.value(1).toLongLong();
+    row.jobHash = query.value(2).toString().toStdString();
+    row.piecesMade = query.value(3).toLongLong();
+    row.ending =
+        EndingFromName(query.value(4).toString().toStdString()).value_or(RunEnding::Interrupted);
+    return row;
 }
 
 std::vector<std::int64_t> ReadPieceTimes(QSqlDatabase& db, std::int64_t run) {

@@ -19,6 +19,8 @@ class RecordStore {
     // Opens the record to write, creating or bringing it up to date. False with Error() set.
     bool Open(const std::string& path);
     const std::string& Error() const { return error_; }
+    // What kind of failure the last step that failed met.
+    StoreTrouble Trouble() const { return trouble_; }
     QSqlDatabase& Db() { return database_.Db(); }
 
     // A new run: its runs row and parameters. Its id, or nothing with Error() set.
@@ -32,14 +34,18 @@ class RecordStore {
     int MarkInterrupted();
 
   private:
-    bool Fail(const char* what, const QString& error);
+    bool Fail(const char* what, const QSqlError& error);
     RecordDatabase database_;
     std::string error_;
+    StoreTrouble trouble_ = StoreTrouble::None;
 };
 
 // The runs that started in [sinceMs, untilMs), newest first, with their parameters.
 std::vector<RunRow> ReadRuns(QSqlDatabase& db, std::optional<std::int64_t> sinceMs = std::nullopt,
                              std::optional<std::int64_t> untilMs = std::nullopt);
+// The run written last (its id, start, job fingerprint, pieces made and ending only): one row
+// read by its key, cheap at start-up. Nothing for an empty record.
+std::optional<RunRow> LatestRun(QSqlDatabase& db);
 // The times of a run's pieces, in their order.
 std::vector<std::int64_t> ReadPieceTimes(QSqlDatabase& db, std::int64_t run);
 

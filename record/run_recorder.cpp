@@ -1,7 +1,13 @@
 #include "record/run_recorder.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <iterator>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "job/job_program.h"
@@ -26,50 +32,143 @@ RunRecorder::RunRecorder(std::string path, RunEngine& engine, ProblemSink proble
 }
 
 RunRecorder::~RunRecorder() {
-    // After everything queued; the worker then ends once it has done it all.
-    worker_.Post([this] { store_.reset(); });
+    // After everything queued, a last try at what still waits; the worker then ends once it has
+    // done it all.
+    worker_.Post([this] {
+        Drain();
+        store_.reset();
+    });
 }
 
-bool RunRecorder::OpenStore(RecordStore& store) {
+namespace {
+
+// A record set aside is named after the moment, local time:
+// Vyroba.sqlite.poskozeny-20240131-142501.
+std::string SetAsideName(const std::string& path, std::int64_t nowMs) {
+    const std::time_t seconds = static_cast<std::time_t>(nowMs / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return path + ".poskozeny-" + stamp;
+}
+
+// Moves the record and its write-ahead files aside together: a new record must not take up the
+// log of the damaged one. An empty text when done, else why not.
+std::string MoveAside(const std::string& path, const std::string& aside) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string from = path + suffix;
+        if (std::rename(from.c_str(), (aside + suffix).c_str()) != 0 && errno != ENOENT)
+            return from + ": " + std::generic_category().message(errno);
+    }
+    return {};
+}
+
+}  // namespace
+
+StoreTrouble RunRecorder::OpenStore() {
+    if (open_)
+        return StoreTrouble::None;
     // The user's data folder may not be there yet: made as the config folder is (0700).
     if (!CreateSettingsFolder(path_)) {
-        Failed("slozku nelze vytvorit");
-        return false;
+        Failed(StoreTrouble::Other, "slozku nelze vytvorit; zapisy cekaji v pameti");
+        return StoreTrouble::Other;
     }
-    if (!store.Open(path_) || store.MarkInterrupted() < 0) {
-        Failed(store.Error());
-        return false;
+    store_ = std::make_unique<RecordStore>();
+    if (!store_->Open(path_) && store_->Trouble() == StoreTrouble::Damaged) {
+        const std::string why = store_->Error();
+        store_ = std::make_unique<RecordStore>();  // closes the damaged file
+        const std::string aside = SetAsideName(path_, clock_());
+        if (const std::string refused = MoveAside(path_, aside); !refused.empty()) {
+            Failed(StoreTrouble::Damaged, why + "; nelze odlozit: " + refused);
+            return StoreTrouble::Damaged;
+        }
+        if (problem_)
+            problem_("Zaznam vyroby " + why + "; odlozen jako " + aside + ", zacina novy");
+        store_->Open(path_);
     }
-    return true;
+    if (!store_->Db().isOpen() || store_->MarkInterrupted() < 0) {
+        const StoreTrouble trouble = store_->Trouble();
+        Failed(trouble == StoreTrouble::None ? StoreTrouble::Other : trouble,
+               store_->Error() + "; zapisy cekaji v pameti");
+        return trouble == StoreTrouble::None ? StoreTrouble::Other : trouble;
+    }
+    open_ = true;
+    return StoreTrouble::None;
 }
 
 void RunRecorder::OpenAtStart() {
-    store_ = std::make_unique<RecordStore>();
     // A record that is there is opened at once, so that the runs an earlier window left going
-    // are marked interrupted; a window that never runs a job makes none.
+    // are marked interrupted (and a damaged one is found before a run); a window that never runs
+    // a job makes none.
     std::error_code ignored;
-    tried_ = std::filesystem::exists(path_, ignored);
-    open_ = tried_ && OpenStore(*store_);
+    if (std::filesystem::exists(path_, ignored))
+        static_cast<void>(OpenStore());
 }
 
 void RunRecorder::Queue(Task task) {
     worker_.Post([this, task = std::move(task)] {
-        if (!tried_) {
-            tried_ = true;
-            open_ = OpenStore(*store_);
+        if (waiting_.size() < kMaxWaitingWrites) {
+            waiting_.push_back(std::move(task));
+        } else if (!std::exchange(toldFull_, true) && problem_) {
+            problem_("Zaznam vyroby " + path_ + ": v pameti ceka " +
+                     std::to_string(kMaxWaitingWrites) + " zapisu, dalsi se ztraci");
         }
-        if (open_)
-            task(*store_);
+        Drain();
     });
+}
+
+void RunRecorder::Drain() {
+    // Between tries at a record another process has locked; each try itself waits SQLite's busy
+    // timeout (2 s) first, so this outlasts a lock of about 20 s before the writes wait for the
+    // next one, and never holds up the tick, which only queues.
+    static constexpr int kPausesMs[] = {100, 200, 400, 800, 1600, 3200};
+    std::size_t pauses = 0;
+    bool reopened = false;
+    while (!waiting_.empty()) {
+        if (OpenStore() != StoreTrouble::None)
+            return;  // tried again with the next write
+        const StoreTrouble trouble = waiting_.front()(*store_);
+        switch (trouble) {
+            case StoreTrouble::None:
+                waiting_.pop_front();
+                pauses = 0;
+                told_.clear();  // a failure after this one is said again
+                toldFull_ = false;
+                continue;
+            case StoreTrouble::Busy:
+                if (pauses < std::size(kPausesMs)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kPausesMs[pauses++]));
+                    continue;
+                }
+                Failed(trouble, store_->Error() + "; zaznam drzi jiny program, zapisy cekaji");
+                return;
+            case StoreTrouble::Full:
+                Failed(trouble, store_->Error() + "; zapisy cekaji v pameti, az bude misto");
+                return;
+            case StoreTrouble::Damaged:
+                if (!std::exchange(reopened, true)) {
+                    // Opened again, the quick check finds the damage and sets the file aside.
+                    store_.reset();
+                    open_ = false;
+                    continue;
+                }
+                [[fallthrough]];
+            case StoreTrouble::Other:
+                Failed(trouble, store_->Error());
+                waiting_.pop_front();
+                continue;
+        }
+    }
 }
 
 void RunRecorder::Flush() {
     worker_.Wait();
 }
 
-void RunRecorder::Failed(const std::string& error) {
-    // Said once: a record that fails keeps failing. Only the worker calls this.
-    if (std::exchange(failed_, true) || !problem_)
+void RunRecorder::Failed(StoreTrouble kind, const std::string& error) {
+    // Said once for each kind: a record that fails keeps failing. Only the worker calls this.
+    if (!told_.insert(kind).second || !problem_)
         return;
     problem_("Zaznam vyroby " + path_ + ": " + error);
 }
@@ -93,19 +192,17 @@ void RunRecorder::BeginRun(std::optional<std::int64_t> planned) {
     heldForLink_ = false;
     Queue([this, row](RecordStore& store) {
         rowId_ = store.BeginRun(row);
-        if (!rowId_)
-            Failed(store.Error());
+        return rowId_ ? StoreTrouble::None : store.Trouble();
     });
 }
 
 void RunRecorder::QueueUpdate() {
     Queue([this, row = *run_](RecordStore& store) {
         if (!rowId_)
-            return;
+            return StoreTrouble::None;  // the run's start was not written: nothing to update
         RunRow update = row;
         update.id = *rowId_;
-        if (!store.UpdateRun(update))
-            Failed(store.Error());
+        return store.UpdateRun(update) ? StoreTrouble::None : store.Trouble();
     });
 }
 
@@ -142,8 +239,9 @@ void RunRecorder::PassCompleted() {
     const std::int64_t number = engine_.State().PassesDone - passesBefore_;
     run_->piecesMade = number;
     Queue([this, number, now = clock_()](RecordStore& store) {
-        if (rowId_ && !store.AddPiece(*rowId_, number, now))
-            Failed(store.Error());
+        if (!rowId_ || store.AddPiece(*rowId_, number, now))
+            return StoreTrouble::None;
+        return store.Trouble();
     });
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "core/ordered_worker.h"
 #include "record/production_record.h"
+#include "record/record_database.h"
 #include "run/problem_sink.h"
 #include "run/run_events.h"
 
@@ -20,9 +23,13 @@ class RunEngine;
 // one is continued), a row per completed piece, the row's end and counters when it ends. The
 // events arrive on the tick's thread and only queue the writes: a thread of the recorder's own
 // opens the record and writes it, one transaction per piece (about a millisecond each with the
-// fsyncs, none of it in the tick). A record that cannot be opened or written never stops a run:
-// the first failure is told to `problem`, from the recorder's thread, and the writes after it are
-// dropped. The pieces of a run are the sequencer's count (PassesDone) since the row began.
+// fsyncs, none of it in the tick). A record that cannot be opened or written never stops a run;
+// each kind of failure is told to `problem` once (again after a write worked), from the recorder's
+// thread. Writes wait, in order, in the recorder's memory while the record is locked by another
+// process (retried with a growing pause), while the disk is full or the record cannot be opened
+// (tried again with the next write, at most kMaxWaitingWrites of them); a record found damaged
+// at opening is set aside under a dated name and a new one begun. Other failures drop that write.
+// The pieces of a run are the sequencer's count (PassesDone) since the row began.
 class RunRecorder final : public RunEvents {
   public:
     using Clock = std::function<std::int64_t()>;  // ms since the epoch
@@ -43,6 +50,10 @@ class RunRecorder final : public RunEvents {
 
     static std::int64_t SystemClock();
 
+    // Writes kept while the record cannot take them: about 100,000 pieces is weeks of a machine's
+    // work and a few MB of memory.
+    static constexpr std::size_t kMaxWaitingWrites = 100'000;
+
     void RunStarted(const LoopSpan& loop, std::int32_t cycles) override;
     void PassCompleted() override;
     void RunFinished() override { EndRun(RunEnding::Finished); }
@@ -52,7 +63,8 @@ class RunRecorder final : public RunEvents {
     void PortClosed(bool deviceGone) override;
 
   private:
-    using Task = std::function<void(RecordStore&)>;
+    // A write on the worker; what kind of failure it met (None: done, or nothing to do).
+    using Task = std::function<StoreTrouble(RecordStore&)>;
     void BeginRun(std::optional<std::int64_t> planned);
     void EndRun(RunEnding ending);
     void StandStill();  // a pause or a hold begins
@@ -60,8 +72,11 @@ class RunRecorder final : public RunEvents {
     void QueueUpdate();
     void Queue(Task task);
     void OpenAtStart();
-    bool OpenStore(RecordStore& store);
-    void Failed(const std::string& error);
+    // The worker's: opens the record once it is not open (setting a damaged one aside).
+    StoreTrouble OpenStore();
+    // The worker's: does the waiting writes in order, as far as the record takes them.
+    void Drain();
+    void Failed(StoreTrouble kind, const std::string& error);
 
     std::string path_;
     RunEngine& engine_;
@@ -78,12 +93,15 @@ class RunRecorder final : public RunEvents {
     // The worker's: the row id of the run its tasks write to, none when its start failed.
     std::optional<std::int64_t> rowId_;
     // The worker's: the record, made, opened and closed on its thread (a database connection
-    // belongs to the thread that made it); whether opening it was tried, and whether it opened.
+    // belongs to the thread that made it), and whether it is open.
     std::unique_ptr<RecordStore> store_;
-    bool tried_ = false;
     bool open_ = false;
-
-    bool failed_ = false;  // `problem_` was told
+    // The worker's: writes not yet done, oldest first.
+    std::deque<Task> waiting_;
+    // The worker's: the kinds of failure `problem_` was told of since the last write that worked,
+    // and whether it was told of writes dropped beyond kMaxWaitingWrites.
+    std::set<StoreTrouble> told_;
+    bool toldFull_ = false;
     // Last, so that it is the first to go: what it still writes uses the members above.
     OrderedWorker worker_;
 };

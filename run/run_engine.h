@@ -61,6 +61,8 @@ class RunEngine {
     // "Pauza"); see Sequencer::Continue.
     RunPosition Position() const { return sequencer_.Position(); }
     Result<void> Continue(const RunPosition& position);
+    // A watcher asks for the run to be held (see Sequencer::HoldIfGoing).
+    void HoldIfGoing(HoldReason reason) { sequencer_.HoldIfGoing(reason); }
 
     // The editor now holds another job (loaded from a file): the status stops describing the last
     // run unless it is still going.

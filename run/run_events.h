@@ -17,6 +17,10 @@ enum class HoldReason {
     LinkLost,      // the port went away while the run was going
     PortClosed,    // "Start" or "Pauza" pressed to go on while the port was closed
     Continuation,  // a run interrupted by a crash or a power cut, restored at start-up
+    // The run journal could not be written: the run would go on with nothing to continue from
+    // after a crash, so the operator decides. Once let go, it is not held again for the journal
+    // until a write of it worked.
+    JournalFailed,
 };
 
 // What the run engine tells whoever watches a run: the sequencer's steps, the operator's presses

@@ -300,9 +300,14 @@ void RunJournal::TakePosition() {
 void RunJournal::Write() {
     record_.pieces = engine_.Pieces().Get();
     if (const std::optional<FileError> failed = ReplaceFileContent(path_, FormatJournal(record_))) {
-        // Said once: a journal that cannot be written usually stays so until something changes.
-        if (!std::exchange(failing_, true) && problem_)
-            problem_("Nelze zapsat zaznam o behu " + path_ + ": " + failed->text);
+        // Said once, and the run held once: a journal that cannot be written usually stays so
+        // until something changes, and the operator who goes on with "Pauza" has decided for
+        // this run without one. The hold writes again (RunHeld), which fails quietly.
+        if (!std::exchange(failing_, true)) {
+            if (problem_)
+                problem_("Zurnal behu " + path_ + " nelze zapsat: " + failed->text);
+            engine_.HoldIfGoing(HoldReason::JournalFailed);
+        }
     } else {
         failing_ = false;
         written_ = true;

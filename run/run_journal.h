@@ -45,8 +45,9 @@ std::string JournalPathFor(const std::string& settingsPath);
 // Keeps the journal file up to date from the run's events: at "Start", at every completed piece
 // and at every run-control press it replaces the file (atomically, flushed to disk with its
 // folder) with the position at the first line of the piece under way and the piece counter, and
-// again when the operator resets the counter. A write that fails does not stop the run: `problem`
-// hears it once, and again only after a write that worked.
+// again when the operator resets the counter. A write that fails holds a run that is going
+// (HoldReason::JournalFailed) and `problem` hears why; both once, and again only after a write
+// that worked, so "Pauza" goes on without a journal.
 class RunJournal final : public RunEvents {
   public:
     RunJournal(std::string path, RunEngine& engine, ProblemSink problem = {});

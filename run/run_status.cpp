@@ -78,6 +78,14 @@ void RunStatus::DalPressed() {
     ButtonPressed();
 }
 
+void RunStatus::AddNote(const std::string& note) {
+    if (note.empty() || note_.find(note) != std::string::npos)
+        return;
+    if (!note_.empty())
+        note_ += kStatusSeparator;
+    note_ += note;
+}
+
 void RunStatus::RunHeld(HoldReason) {
     // Held time counts as paused time; the warnings stay until the operator acts.
     if (!paused_) {
@@ -343,6 +351,9 @@ const char* HoldText(HoldReason reason) {
             return "Port byl zavreny, dal tlacitkem Pauza";
         case HoldReason::Continuation:
             return "Pokracovani preruseneho behu, dal tlacitkem Pauza";
+        case HoldReason::JournalFailed:
+            // Why it cannot be written is the journal's own red field, beside this one.
+            return "Zurnal behu nelze zapsat, dal tlacitkem Pauza bez moznosti navazani";
     }
     return "";
 }

@@ -73,6 +73,9 @@ class RunStatus final : public RunEvents {
     // A warning the status line shows in red at its end until the next "Start" (a run journal that
     // cannot be written, an interrupted run that cannot be continued); empty for none.
     void SetNote(std::string note) { note_ = std::move(note); }
+    // Adds a warning to those shown (the journal's and the record's failures both stay in
+    // sight); one already shown is not repeated.
+    void AddNote(const std::string& note);
     // What "Start" found worth telling about the job (lines sent split): the status line's last
     // field, not in red, until the next "Start" or until set empty.
     void SetStartWarning(std::string text) { startWarning_ = std::move(text); }

@@ -313,8 +313,12 @@ Result<void> Sequencer::Continue(const RunPosition& position) {
 }
 
 void Sequencer::PortLost() {
+    HoldIfGoing(HoldReason::LinkLost);
+}
+
+void Sequencer::HoldIfGoing(HoldReason reason) {
     if (RunGoing())
-        Hold(HoldReason::LinkLost);
+        Hold(reason);
 }
 
 bool Sequencer::RunGoing() const {

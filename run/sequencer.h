@@ -69,6 +69,9 @@ class Sequencer {
     void ForceStep();    // "Dal"
     // The port went away: a run that was going is held.
     void PortLost();
+    // A watcher of the run cannot do its part (the journal cannot be written): a run that is going
+    // is held for `reason`; one that stands, or has only "STOP" to send, is left as it is.
+    void HoldIfGoing(HoldReason reason);
 
     // Where the run stands now (see RunPosition), for the run journal.
     RunPosition Position() const;

@@ -1,8 +1,12 @@
 #include "shell/interrupted_run.h"
 
+#include <sys/stat.h>
+
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 #include "core/file_content.h"
 #include "core/file_trust.h"
@@ -13,7 +17,24 @@
 
 namespace tarkelo {
 
-std::string InterruptedRun::TakeOver(const std::string& path, ProblemSink problem) {
+namespace {
+
+// When the journal at `path` was last written, local time: "14:03:22 31.01.2024".
+std::string WrittenAt(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return "?";
+    std::tm local{};
+    localtime_r(&info.st_mtime, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%H:%M:%S %d.%m.%Y", &local);
+    return text;
+}
+
+}  // namespace
+
+std::string InterruptedRun::TakeOver(const std::string& path, ProblemSink problem,
+                                     const std::optional<RunRow>& lastRecorded) {
     journal_ = std::make_unique<RunJournal>(path, engine_, std::move(problem));
 
     FileError readError;
@@ -37,10 +58,18 @@ std::string InterruptedRun::TakeOver(const std::string& path, ProblemSink proble
         engine_.Status().SetNote("Zaznam o behu " + path + " nelze precist: " + record.error());
         return {};
     }
-    // Setup.ini's counter was written with the journal's when the window closed; after any other
-    // end the journal's is the later one.
-    if (record->end != RunEnding::Closed)
-        engine_.Pieces().Set(record->pieces);
+    // Setup.ini's counter was written with the journal's when the window closed, and after any
+    // other end the journal's is the later one, unless a write of it failed: then Setup.ini's
+    // (written at the close) or the record's pieces of the run may be ahead. The counter takes
+    // the highest, so that it never goes back.
+    std::int64_t known = std::max(engine_.Pieces().Get(), record->pieces);
+    std::int64_t recordedPieces = -1;  // the record's pieces of the journal's run, when it has it
+    if (lastRecorded && record->position &&
+        lastRecorded->jobHash == record->position->jobFingerprint) {
+        recordedPieces = lastRecorded->piecesMade;
+        known = std::max(known, record->pieces + recordedPieces - record->position->passesDone);
+    }
+    engine_.Pieces().Set(known);
     journal_->SetJobFile(record->jobFile);
     if (record->end != RunEnding::Going || !record->position)
         return {};
@@ -61,6 +90,14 @@ std::string InterruptedRun::TakeOver(const std::string& path, ProblemSink proble
     } else {
         where = "na radku " + std::to_string(position.selection + 1) + " z " +
                 std::to_string(position.jobLines);
+    }
+    if (known > record->pieces) {
+        // Continuing makes again what was made after the journal's last write: the operator
+        // decides knowing that.
+        where += " (pocet muze byt nizsi: zurnal nebyl zapsan od " + WrittenAt(path);
+        if (recordedPieces > position.passesDone)
+            where += ", zaznam vyroby zna " + std::to_string(recordedPieces) + " kusu";
+        where += ")";
     }
     offered_ = position;
     return "Beh ulohy " + record->jobFile + " byl prerusen " + where +

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "record/production_record.h"
 #include "run/run_journal.h"
 
 class QWidget;
@@ -27,8 +28,12 @@ class InterruptedRun {
     // FormShow, once the settings and the job file are loaded: reads the journal at `path`, takes
     // its counter after an unclean end and keeps the journal from now on (its write failures go to
     // `problem`); the owner adds Journal() to the engine's listeners. Returns the question to ask
-    // when there is a run to continue, else an empty text.
-    std::string TakeOver(const std::string& path, ProblemSink problem);
+    // when there is a run to continue, else an empty text. `lastRecorded` is the production
+    // record's latest run (LatestRun), none without a record: the counter never starts below
+    // what Setup.ini (already loaded), the journal or the record knows, and an offer whose
+    // journal is behind them says so.
+    std::string TakeOver(const std::string& path, ProblemSink problem,
+                         const std::optional<RunRow>& lastRecorded = std::nullopt);
     // The journal TakeOver made; none before.
     RunJournal* Journal() const { return journal_.get(); }
     // The operator's answer: the run is put back, held (a refusal goes to the status line), or the

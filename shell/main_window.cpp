@@ -30,6 +30,8 @@
 #include "port/port_link.h"
 #include "production/production_window.h"
 #include "record/production_record.h"
+#include "record/record_database.h"
+#include "record/record_store.h"
 #include "record/run_recorder.h"
 #include "run/run_engine.h"
 #include "settings/regional_format.h"
@@ -226,7 +228,16 @@ void TForm1::FormShow() {
 }
 
 void TForm1::WatchRun() {
-    continueQuestion_ = interrupted_->TakeOver(JournalPathFor(SettingsFile()), NoteSink());
+    // The record's latest run, read before the recorder opens it: the counter at start-up is
+    // never behind it.
+    std::optional<RunRow> lastRecorded;
+    if (options_.keepRecord) {
+        RecordDatabase record;
+        if (record.Open(RecordFile(), RecordDatabase::Mode::Read))
+            lastRecorded = LatestRun(record.Db());
+    }
+    continueQuestion_ =
+        interrupted_->TakeOver(JournalPathFor(SettingsFile()), NoteSink(), lastRecorded);
     engine_->AddListener(*interrupted_->Journal());
     if (options_.keepRecord) {
         // After the journal, whose continuation the record hears of as a held run.
@@ -402,7 +413,7 @@ void TForm1::ComPortRxChar(int count) {
 }
 
 void TForm1::UpdateStatus() {
-    for (std::string& problem : problems_->Take()) engine_->Status().SetNote(std::move(problem));
+    for (const std::string& problem : problems_->Take()) engine_->Status().AddNote(problem);
     RunView view = engine_->View(comPort_->Connected());
     if (!portLink_->Notice().empty())  // why the port stays closed
         view.windowAlarms.push_back(portLink_->Notice());

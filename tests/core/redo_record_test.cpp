@@ -126,5 +126,21 @@ TEST(RedoRecords, TheFolderIsPrivateOrNotUsed) {
     }
 }
 
+// A record that cannot be written is named in the failure, with the system's reason: the
+// operator looks at the redo folder, not at the file being saved.
+TEST(RedoRecords, ARecordThatCannotBeWrittenNamesItselfAndWhy) {
+    Fixture f;
+    WriteBytes(f.file, "M1=1*\r\n");
+    struct stat info {};
+    ASSERT_EQ(stat(f.file.c_str(), &info), 0);
+    const std::string missing = f.dir.File("no-such-folder");
+    const auto written = WriteRedoRecord(missing, {f.file, info.st_dev, info.st_ino}, "M1=2*\r\n");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().text.rfind("zaznam pro obnovu " + missing + "/", 0), 0u)
+        << written.error().text;
+    EXPECT_TRUE(written.error().text.ends_with(": No such file or directory"))
+        << written.error().text;
+}
+
 }  // namespace
 }  // namespace tarkelo
