@@ -439,6 +439,9 @@ void TForm1::ShowProduction() {
 
 void TForm1::ResetPieces() {
     engine_->Pieces().Reset();  // written to the journal at once, shown by the next drawing
+    // And to Setup.ini: the next start takes the higher of the two counters (a journal whose
+    // writes failed is behind), so a reset kept only in the journal would come back after a crash.
+    guard_.Handle([this] { SaveWindowSettings(adapter_, SavingSettingsFile()); });
 }
 
 void TForm1::PortOpenChanged(bool open, bool deviceGone) {

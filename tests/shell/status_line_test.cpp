@@ -225,6 +225,9 @@ TEST_F(StatusLine, PieceCounterSurvivesCloseAndReopenAndResets) {
     EXPECT_TRUE(WaitFor([&] { return menuSeen; }));
     EXPECT_TRUE(WaitFor([&] { return Pieces() == QStringLiteral("Kusu: 0"); }))
         << Pieces().toStdString();
+    // Written at once, not only at the close: a crash now must not bring the old count back.
+    EXPECT_TRUE(folder.Read(QStringLiteral("Setup.ini")).contains("Kusu=0"))
+        << folder.Read(QStringLiteral("Setup.ini")).toStdString();
     form->close();
     form.reset();
     EXPECT_TRUE(folder.Read(QStringLiteral("Setup.ini")).contains("Kusu=0"));
