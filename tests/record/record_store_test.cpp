@@ -170,7 +170,8 @@ TEST(RecordStore, AKillAtAnyMomentLeavesAWholeRecordWithEveryCommittedPiece) {
                            " was committed and is missing";
             }
             return {};
-        });
+        },
+        51);
     std::cout << tally.damaged << " damaged of " << tally.tries << " tries (" << tally.killed
               << " killed before the run ended)\n";
     EXPECT_EQ(tally.damaged, 0) << tally.firstDamage;

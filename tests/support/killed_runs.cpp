@@ -48,7 +48,7 @@ bool Reap(pid_t child) {
 
 KilledRunsTally KillAtRandomMoments(const std::vector<std::string>& command, RunAs user, int tries,
                                     const std::function<void()>& prepare,
-                                    const std::function<std::string()>& check) {
+                                    const std::function<std::string()>& check, int killedAtLeast) {
     Clock::duration whole{};
     constexpr int kMeasuredRuns = 3;
     for (int run = 0; run < kMeasuredRuns; ++run) {
@@ -64,7 +64,7 @@ KilledRunsTally KillAtRandomMoments(const std::vector<std::string>& command, Run
     tally.seed = TestSeed();
     std::mt19937 random(tally.seed);
     std::uniform_int_distribution<long> delay(0, longest.count());
-    for (int run = 0; run < tries; ++run) {
+    for (int run = 0; run < tries || (tally.killed < killedAtLeast && run < 3 * tries); ++run) {
         prepare();
         const pid_t child = Start(command, user);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));

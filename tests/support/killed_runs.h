@@ -18,13 +18,16 @@ struct KilledRunsTally {
 };
 
 // Runs `command` (the program's path and its arguments, as `user` when the tests run as root)
-// `tries`
-// times. Before each run `prepare` sets the files up; each run gets a SIGKILL after a random delay
-// of up to 1.2 times an uninterrupted run's length (measured first), so kills fall before, during
-// and after its work; the delays are drawn from TestSeed()'s seed. After each run `check` returns
-// an empty text when the result is whole, or what is wrong with it.
+// `tries` times. Before each run `prepare` sets the files up; each run gets a SIGKILL after a
+// random delay of up to 1.2 times an uninterrupted run's length (measured first), so kills fall
+// before, during and after its work; the delays are drawn from TestSeed()'s seed. After each run
+// `check` returns an empty text when the result is whole, or what is wrong with it.
+// `killedAtLeast`: runs go on past `tries` (up to three times as many) until that many were
+// killed before their end. The length is measured on a machine that may be busier then than
+// later (a shared CI machine), and a kill after the end tests nothing.
 KilledRunsTally KillAtRandomMoments(const std::vector<std::string>& command, RunAs user, int tries,
                                     const std::function<void()>& prepare,
-                                    const std::function<std::string()>& check);
+                                    const std::function<std::string()>& check,
+                                    int killedAtLeast = 0);
 
 }  // namespace tarkelo::testing
