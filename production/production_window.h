@@ -90,8 +90,8 @@ class ProductionWindow : public QWidget {
     std::string recordPath_;
     NumberFormat format_;
     std::function<std::int64_t()> nowMs_;
-    RecordRead shownRead_;  // the reading shown: the whole record, newest first
-    bool reading_ = false;  // a reading is on the worker
+    RecordRead shownRead_;       // the reading shown: the whole record, newest first
+    bool reading_ = false;       // a reading is on the worker
     std::vector<RunRow> shown_;  // the runs the choice takes
 
     QComboBox* choice_;

@@ -147,9 +147,10 @@ Result<std::optional<std::int64_t>> RecordStore::LinkContinuation(std::int64_t r
     QSqlDatabase& db = database_.Db();
     QSqlQuery before(db);
     before.setForwardOnly(true);
-    before.prepare(QStringLiteral(
-        "SELECT e.id, e.job_file, e.job_hash = r.job_hash AND e.ending <> ? FROM runs AS e, runs AS r"
-        " WHERE r.id = ? AND e.id < r.id ORDER BY e.id DESC LIMIT 1"));
+    before.prepare(
+        QStringLiteral("SELECT e.id, e.job_file, e.job_hash = r.job_hash AND e.ending <> ? FROM "
+                       "runs AS e, runs AS r"
+                       " WHERE r.id = ? AND e.id < r.id ORDER BY e.id DESC LIMIT 1"));
     before.addBindValue(QString::fromLatin1(EndingName(RunEnding::Finished)));
     before.addBindValue(static_cast<qlonglong>(run));
     if (!before.exec()) {
@@ -192,8 +193,8 @@ std::vector<RunRow> ReadRuns(QSqlDatabase& db, std::optional<std::int64_t> since
     QSqlQuery query(db);
     query.setForwardOnly(true);
     // A version-1 file, read as it is, has no column for a continuation: none of its runs has one.
-    const QString continues = SchemaVersion(db) >= 2 ? QStringLiteral("continues")
-                                                        : QStringLiteral("NULL");
+    const QString continues =
+        SchemaVersion(db) >= 2 ? QStringLiteral("continues") : QStringLiteral("NULL");
     query.prepare(QStringLiteral(
                       "SELECT id, started_ms, ended_ms, ending, job_file, job_hash, interval_ms,"
                       " pieces_planned, pieces_made, paused_ms, link_losses, lost_command_warnings,"

@@ -1,8 +1,8 @@
 #include "record/run_recorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>

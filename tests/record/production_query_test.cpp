@@ -310,8 +310,7 @@ TEST(ProductionQuery, ABatchContinuedAfterACrashIsCountedOnceWithItsPlanOnce) {
         both.pausedMs += 6'000;
         EXPECT_EQ(TotalOf(withAlone), both);
         EXPECT_EQ(TotalsPerDay(withAlone), (std::vector<DayTotal>{{day, both}}));
-        EXPECT_EQ(TotalsPerJob(withAlone),
-                  (std::vector<JobTotal>{{"/dilna/kabel_A.txt", both}}));
+        EXPECT_EQ(TotalsPerJob(withAlone), (std::vector<JobTotal>{{"/dilna/kabel_A.txt", both}}));
 
         // The report's whole-record line: runs, pieces, plan.
         const std::string report = ReportText(withAlone, ReportRequest{});

@@ -315,8 +315,7 @@ TEST(ProductionWindowPlace, BesideTheFormWhereItFitsAndNeverOverStop) {
         {"room only below", QRect(0, 0, 1000, 1200), QRect(0, 0, 920, 560), true},
         {"room only to the left", QRect(0, 0, 1600, 900), QRect(900, 100, 700, 560), true},
         {"a screen smaller than the form", QRect(0, 0, 800, 600), QRect(0, 0, 920, 560), false},
-        {"a form moved down the screen", QRect(0, 0, 1024, 768), QRect(50, 300, 920, 460),
-         false},
+        {"a form moved down the screen", QRect(0, 0, 1024, 768), QRect(50, 300, 920, 460), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -138,8 +138,8 @@ TEST(ProductionRecord, ABatchContinuedAfterKillsIsOneBatchInTheReport) {
         ASSERT_TRUE(machine.Open(kPieces));
         Click(machine.Button("Button4"));
         for (int kill = 1; kill <= kills; ++kill) {
-            ASSERT_TRUE(WaitFor(
-                [&] { return machine.form->Engine().Pieces().Get() >= 3 * kill; }, 20000));
+            ASSERT_TRUE(
+                WaitFor([&] { return machine.form->Engine().Pieces().Get() >= 3 * kill; }, 20000));
             OnNextModal<QMessageBox>(
                 [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
             ASSERT_TRUE(machine.ShowAgain());  // the window gone without closing, as a kill
