@@ -275,7 +275,7 @@ void RunRecorder::RunHeld(HoldReason reason) {
     if (reason == HoldReason::Continuation) {
         // A run interrupted by a crash, put back at start-up: a row of its own (the interrupted
         // one holds the pieces made before), linked to the interrupted row and named as it is.
-        // Without the "Start" before (none heard), how many are left is not known: none planned.
+        // Without its start heard before, how many are left is not known: none planned.
         if (!run_)
             BeginRun(std::nullopt);
         Queue([this](RecordStore& store) {
