@@ -14,12 +14,14 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
 #include "core/file_content.h"
+#include "core/ordered_worker.h"
 #include "record/production_days.h"
 #include "record/production_query.h"
 #include "record/record_database.h"
@@ -70,14 +72,75 @@ std::int64_t WallClockMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// The window's strip of `available` on one side of `keep`, or an empty rectangle.
+QRect StripBeside(const QRect& keep, const QRect& available, int side) {
+    switch (side) {
+        case 0:  // right
+            return QRect(QPoint(keep.right() + 1, available.top()), available.bottomRight());
+        case 1:  // below
+            return QRect(QPoint(available.left(), keep.bottom() + 1), available.bottomRight());
+        case 2:  // left
+            return QRect(available.topLeft(), QPoint(keep.left() - 1, available.bottom()));
+        default:  // above
+            return QRect(available.topLeft(), QPoint(available.right(), keep.top() - 1));
+    }
+}
+
+// The wanted size cut to `strip`, beside `keep`: level with its top (or its left) as far as the
+// strip lets it.
+QRect InStrip(const QRect& strip, const QRect& keep, const QSize& wanted) {
+    if (strip.isEmpty())
+        return {};
+    const QSize size = wanted.boundedTo(strip.size());
+    const int x = std::clamp(keep.left(), strip.left(), strip.right() - size.width() + 1);
+    const int y = std::clamp(keep.top(), strip.top(), strip.bottom() - size.height() + 1);
+    return QRect(QPoint(x, y), size);
+}
+
 }  // namespace
+
+QRect PlaceBeside(const QRect& form, const QRect& guarded, const QRect& available,
+                  const QSize& wanted, const QSize& least) {
+    for (int side = 0; side < 4; ++side) {
+        const QRect place = InStrip(StripBeside(form, available, side), form, wanted);
+        if (place.width() >= least.width() && place.height() >= least.height())
+            return place;
+    }
+    // No side of the form has room for it: the biggest place that leaves STOP and the status line
+    // clear, however small.
+    QRect best;
+    for (int side = 0; side < 4; ++side) {
+        const QRect place = InStrip(StripBeside(guarded, available, side), guarded, wanted);
+        if (std::int64_t{place.width()} * place.height() >
+            std::int64_t{best.width()} * best.height())
+            best = place;
+    }
+    return best;
+}
+
+RecordRead ReadRecord(const std::string& path) {
+    RecordRead read;
+    RecordDatabase record;
+    if (!record.Open(path, RecordDatabase::Mode::Read)) {
+        read.error = "Nelze otevrit zaznam vyroby: " + record.Error();
+        return read;
+    }
+    ProductionQuery query(record.Db());
+    read.runs = query.Runs();
+    if (query.Error().empty())
+        read.lastShift = query.LastShiftPieceTimes();
+    if (!query.Error().empty())
+        read.error = "Nelze cist zaznam vyroby: " + path + ": " + query.Error();
+    return read;
+}
 
 ProductionWindow::ProductionWindow(std::string recordPath, NumberFormat format, QWidget* parent,
                                    std::function<std::int64_t()> nowMs)
     : QWidget(parent, Qt::Window),
       recordPath_(std::move(recordPath)),
       format_(format),
-      nowMs_(nowMs ? std::move(nowMs) : WallClockMs) {
+      nowMs_(nowMs ? std::move(nowMs) : WallClockMs),
+      worker_(std::make_unique<OrderedWorker>(QStringLiteral("tarkelo-vyroba"))) {
     setObjectName(QStringLiteral("ProductionWindow"));
     setWindowTitle(QStringLiteral("Vyroba"));
     resize(1100, 760);
@@ -144,6 +207,14 @@ ProductionWindow::ProductionWindow(std::string recordPath, NumberFormat format, 
     layout->addLayout(choices);
     layout->addWidget(message_);
     layout->addWidget(parts, 1);
+    // Beside the form on a small screen it may get less than its parts would like: they shrink
+    // rather than push the window over STOP.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+
+    follow_ = new QTimer(this);
+    follow_->setObjectName(QStringLiteral("FollowTimer"));
+    follow_->setInterval(kFollowMs);
+    connect(follow_, &QTimer::timeout, this, [this] { Follow(); });
 
     connect(choice_, &QComboBox::currentIndexChanged, this, [this](int index) {
         job_->setEnabled(Choice(index) == Choice::Job);
@@ -156,7 +227,10 @@ ProductionWindow::ProductionWindow(std::string recordPath, NumberFormat format, 
     Reload();
 }
 
-ProductionWindow::~ProductionWindow() = default;
+ProductionWindow::~ProductionWindow() {
+    follow_->stop();
+    worker_.reset();  // a read under way ends before the members it answers to go
+}
 
 void ProductionWindow::SayError(const std::string& text) {
     message_->setText(QString::fromStdString(text));
@@ -164,28 +238,47 @@ void ProductionWindow::SayError(const std::string& text) {
 }
 
 void ProductionWindow::Reload() {
-    all_.clear();
-    std::vector<std::int64_t> lastShift;
-    std::string error;
-    {
-        RecordDatabase record;
-        if (!record.Open(recordPath_, RecordDatabase::Mode::Read)) {
-            error = "Nelze otevrit zaznam vyroby: " + record.Error();
-        } else {
-            ProductionQuery query(record.Db());
-            all_ = query.Runs();
-            if (query.Error().empty())
-                lastShift = query.LastShiftPieceTimes();
-            if (!query.Error().empty())
-                error = "Nelze cist zaznam vyroby: " + recordPath_ + ": " + query.Error();
-        }
-    }
-    SayError(error);
+    Show(ReadRecord(recordPath_));
+}
+
+void ProductionWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    follow_->start();
+}
+
+void ProductionWindow::hideEvent(QHideEvent* event) {
+    follow_->stop();
+    QWidget::hideEvent(event);
+}
+
+void ProductionWindow::Follow() {
+    // Read on the window's own worker, one read at a time: the window's thread, which runs the
+    // tick, never waits for the record. The answer comes back as a queued call; one still on
+    // its way when the window goes is dropped with it (the worker, the last member, ends first).
+    if (std::exchange(reading_, true))
+        return;
+    worker_->Post([this, path = recordPath_] {
+        RecordRead read = ReadRecord(path);
+        QMetaObject::invokeMethod(
+            this,
+            [this, read = std::move(read)]() mutable {
+                reading_ = false;
+                if (!(read == shownRead_))
+                    Show(std::move(read));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ProductionWindow::Show(RecordRead read) {
+    shownRead_ = std::move(read);
+    const std::vector<std::int64_t>& lastShift = shownRead_.lastShift;
+    SayError(shownRead_.error);
     const QString chosenJob = job_->currentText();
     {
         const QSignalBlocker quiet(job_);
         job_->clear();
-        for (const std::string& name : JobFilesOf(all_))
+        for (const std::string& name : JobFilesOf(shownRead_.runs))
             job_->addItem(QString::fromStdString(JobText(name)), QString::fromStdString(name));
         job_->setCurrentIndex(std::max(0, job_->findText(chosenJob)));
     }
@@ -223,7 +316,7 @@ void ProductionWindow::ShowChosen() {
     }
     // A job the record does not name shows no run (not the unsaved job's, whose name is empty).
     const bool noJob = Choice(choice_->currentIndex()) == Choice::Job && job_->currentIndex() < 0;
-    shown_ = noJob ? std::vector<RunRow>{} : ChooseRuns(all_, choice);
+    shown_ = noJob ? std::vector<RunRow>{} : ChooseRuns(shownRead_.runs, choice);
     const char mark = format_.decimalSeparator;
     std::vector<std::vector<std::string>> rows;
     rows.reserve(shown_.size());

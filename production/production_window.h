@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,19 +18,41 @@ class QFileDialog;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 namespace tarkelo {
+
+class OrderedWorker;
+
+// Where the production window goes (frames in global coordinates): in the first of the strips of
+// `available` to the right of, below, to the left of and above `form` that takes it at `least`,
+// cut to the strip from `wanted`. Where none does (a small screen), it is made smaller still: the
+// biggest such place beside `guarded` (STOP and the status line), so that it never covers them.
+QRect PlaceBeside(const QRect& form, const QRect& guarded, const QRect& available,
+                  const QSize& wanted, const QSize& least);
+
+// What one reading of the record gives the window.
+struct RecordRead {
+    std::vector<RunRow> runs;  // newest first
+    std::vector<std::int64_t> lastShift;
+    std::string error;  // for the operator, empty when the record was read
+    bool operator==(const RecordRead&) const = default;
+};
+RecordRead ReadRecord(const std::string& path);
 
 // The production window "Vyroba", a top-level window of its own beside the main form: the runs of
 // the record in a table (newest first; all, today, this week or one job), their totals per day and
 // per job, the pieces per hour of the last shift as a bar chart, and "Export CSV" of the runs
-// shown in the locale's spreadsheet conventions. The record is read once when the window opens
-// (and again with Reload); the choices filter what was read. A record that is missing or cannot be
-// read is named in the window, which then shows nothing else.
+// shown in the locale's spreadsheet conventions. The record is read when the window opens (and
+// with Reload), and while it is shown every kFollowMs on a worker of its own, so that a run under
+// way is followed piece by piece; the choices filter what was read. A record that is missing or
+// cannot be read is named in the window, which then shows nothing else.
 class ProductionWindow : public QWidget {
     Q_OBJECT
   public:
     enum class Choice { All, Today, ThisWeek, Job };
+    // How often the shown window reads the record again.
+    static constexpr int kFollowMs = 500;
 
     ProductionWindow(std::string recordPath, NumberFormat format, QWidget* parent = nullptr,
                      std::function<std::int64_t()> nowMs = {});
@@ -51,7 +75,13 @@ class ProductionWindow : public QWidget {
     QPushButton* ExportButton() const { return export_; }
     QFileDialog* CsvDialog() const { return csvDialog_; }
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
   private:
+    void Follow();
+    void Show(RecordRead read);
     void ShowChosen();
     void ShowHours(const std::vector<std::int64_t>& lastShift);
     void WriteCsv(const QString& path);
@@ -60,7 +90,8 @@ class ProductionWindow : public QWidget {
     std::string recordPath_;
     NumberFormat format_;
     std::function<std::int64_t()> nowMs_;
-    std::vector<RunRow> all_;    // the whole record, newest first
+    RecordRead shownRead_;       // the reading shown: the whole record, newest first
+    bool reading_ = false;       // a reading is on the worker
     std::vector<RunRow> shown_;  // the runs the choice takes
 
     QComboBox* choice_;
@@ -73,6 +104,9 @@ class ProductionWindow : public QWidget {
     QChartView* chart_;
     QBarSeries* hours_;
     QFileDialog* csvDialog_;
+    QTimer* follow_;
+    // Last: it ends, with any reading under way, before the members that reading answers to.
+    std::unique_ptr<OrderedWorker> worker_;
 };
 
 }  // namespace tarkelo

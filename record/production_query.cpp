@@ -15,9 +15,13 @@ namespace tarkelo {
 namespace {
 
 void Add(RunTotals& totals, const RunRow& run) {
-    ++totals.runs;
+    // A continued run is the same batch as the run it continues: the batch and its plan are
+    // counted on the row that began it, the pieces of every row summed.
+    if (!run.continues) {
+        ++totals.runs;
+        totals.piecesPlanned += run.piecesPlanned.value_or(0);
+    }
     totals.piecesMade += run.piecesMade;
-    totals.piecesPlanned += run.piecesPlanned.value_or(0);
     totals.pausedMs += run.pausedMs;
     totals.linkLosses += run.linkLosses;
     totals.lostCommandWarnings += run.lostCommandWarnings;

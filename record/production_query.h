@@ -13,11 +13,12 @@ namespace tarkelo {
 // What the production window and the report show of the record: the runs of a choice, their
 // totals per day and per job, and the pieces per hour of the last shift.
 
-// Sums over a set of runs.
+// Sums over a set of runs. A batch continued after a crash is one run here: counted, with its
+// plan, on the row that began it; the pieces, pauses and losses of all its rows summed.
 struct RunTotals {
-    std::int64_t runs = 0;
+    std::int64_t runs = 0;  // batches begun
     std::int64_t piecesMade = 0;
-    std::int64_t piecesPlanned = 0;  // of the runs whose plan is known
+    std::int64_t piecesPlanned = 0;  // of the batches whose plan is known
     std::int64_t pausedMs = 0;
     std::int64_t linkLosses = 0;
     std::int64_t lostCommandWarnings = 0;

@@ -22,11 +22,16 @@ struct RunRow {
     // K1, e, f), and the tick period in ms.
     std::vector<std::pair<std::string, std::string>> parameters;
     int intervalMs = 0;
-    std::optional<std::int64_t> piecesPlanned;  // none when the run's end is not known
+    // None when the run's end is not known or its job has no loop end; for a continued run, what
+    // was left of the batch.
+    std::optional<std::int64_t> piecesPlanned;
     std::int64_t piecesMade = 0;
     std::int64_t pausedMs = 0;
     int linkLosses = 0;
     int lostCommandWarnings = 0;  // "mozna nedosel"
+    // The interrupted run this one continued after a crash (the same batch), none for a run
+    // begun with "Start".
+    std::optional<std::int64_t> continues;
     bool operator==(const RunRow&) const = default;
 };
 

@@ -48,6 +48,12 @@ const char* const kSteps[][8] = {
         "CREATE INDEX runs_by_start ON runs(started_ms)",
         nullptr,
     },
+    {
+        // A run that goes on with one a crash interrupted names it: the two are one batch, whose
+        // plan the totals count once.
+        "ALTER TABLE runs ADD COLUMN continues INTEGER REFERENCES runs(id)",
+        nullptr,
+    },
 };
 static_assert(std::size(kSteps) == kRecordSchemaVersion);
 

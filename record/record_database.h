@@ -10,7 +10,9 @@ namespace tarkelo {
 // The production record's schema, version by version. The file's `PRAGMA user_version` says which
 // it holds; opening a file of an older version brings it up to kRecordSchemaVersion step by step,
 // in one transaction. A file written by a newer program is opened to read only.
-inline constexpr int kRecordSchemaVersion = 1;
+// Version 2 adds runs.continues, the run a continued one goes on with; a version-1 file reads as
+// it is (no run continues another) until a writer opens it.
+inline constexpr int kRecordSchemaVersion = 2;
 
 // What kind of failure a record's step met, for what to do next: a lock another process holds
 // passes (retried), a full disk passes when space is made (the writes wait), a damaged file is set

@@ -16,6 +16,13 @@ QVariant Optional(const std::optional<std::int64_t>& value) {
                  : QVariant(QMetaType(QMetaType::LongLong));
 }
 
+int SchemaVersion(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("PRAGMA user_version")) && query.next()
+               ? query.value(0).toInt()
+               : 0;
+}
+
 QString Text(const std::string& bytes) {
     // Job names and parameter texts are the operator's bytes; they go in as they are.
     return QString::fromUtf8(bytes);
@@ -49,8 +56,8 @@ std::optional<std::int64_t> RecordStore::BeginRun(const RunRow& row) {
     QSqlQuery query(db);
     query.prepare(QStringLiteral(
         "INSERT INTO runs (started_ms, ended_ms, ending, job_file, job_hash, interval_ms,"
-        " pieces_planned, pieces_made, paused_ms, link_losses, lost_command_warnings)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        " pieces_planned, pieces_made, paused_ms, link_losses, lost_command_warnings, continues)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     query.addBindValue(static_cast<qlonglong>(row.startedMs));
     query.addBindValue(Optional(row.endedMs));
     query.addBindValue(QString::fromLatin1(EndingName(row.ending)));
@@ -62,6 +69,7 @@ std::optional<std::int64_t> RecordStore::BeginRun(const RunRow& row) {
     query.addBindValue(static_cast<qlonglong>(row.pausedMs));
     query.addBindValue(row.linkLosses);
     query.addBindValue(row.lostCommandWarnings);
+    query.addBindValue(Optional(row.continues));
     if (!query.exec()) {
         Fail("zacatek behu", query.lastError());
         db.rollback();
@@ -135,6 +143,38 @@ bool RecordStore::UpdateRun(const RunRow& row) {
     return true;
 }
 
+Result<std::optional<std::int64_t>> RecordStore::LinkContinuation(std::int64_t run) {
+    QSqlDatabase& db = database_.Db();
+    QSqlQuery before(db);
+    before.setForwardOnly(true);
+    before.prepare(
+        QStringLiteral("SELECT e.id, e.job_file, e.job_hash = r.job_hash AND e.ending <> ? FROM "
+                       "runs AS e, runs AS r"
+                       " WHERE r.id = ? AND e.id < r.id ORDER BY e.id DESC LIMIT 1"));
+    before.addBindValue(QString::fromLatin1(EndingName(RunEnding::Finished)));
+    before.addBindValue(static_cast<qlonglong>(run));
+    if (!before.exec()) {
+        Fail("navazany beh", before.lastError());
+        return Failure{error_};
+    }
+    // Only the row written just before: the run a continuation goes on with was the last one of
+    // the window that was killed. A finished batch or another job is never taken for it.
+    if (!before.next() || !before.value(2).toBool())
+        return std::optional<std::int64_t>{};
+    const std::int64_t earlier = before.value(0).toLongLong();
+    QSqlQuery link(db);
+    link.prepare(QStringLiteral("UPDATE runs SET continues = ?, job_file = ? WHERE id = ?"));
+    link.addBindValue(static_cast<qlonglong>(earlier));
+    link.addBindValue(before.value(1).toString());
+    link.addBindValue(static_cast<qlonglong>(run));
+    if (!link.exec()) {
+        Fail("navazany beh", link.lastError());
+        return Failure{error_};
+    }
+    DurableWriteDone();
+    return std::optional<std::int64_t>{earlier};
+}
+
 int RecordStore::MarkInterrupted() {
     QSqlQuery query(database_.Db());
     const bool done = query.exec(
@@ -152,10 +192,15 @@ std::vector<RunRow> ReadRuns(QSqlDatabase& db, std::optional<std::int64_t> since
                              std::optional<std::int64_t> untilMs) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    // A version-1 file, read as it is, has no column for a continuation: none of its runs has one.
+    const QString continues =
+        SchemaVersion(db) >= 2 ? QStringLiteral("continues") : QStringLiteral("NULL");
     query.prepare(QStringLiteral(
-        "SELECT id, started_ms, ended_ms, ending, job_file, job_hash, interval_ms,"
-        " pieces_planned, pieces_made, paused_ms, link_losses, lost_command_warnings"
-        " FROM runs WHERE started_ms >= ? AND started_ms < ? ORDER BY started_ms DESC, id DESC"));
+                      "SELECT id, started_ms, ended_ms, ending, job_file, job_hash, interval_ms,"
+                      " pieces_planned, pieces_made, paused_ms, link_losses, lost_command_warnings,"
+                      " %1 FROM runs WHERE started_ms >= ? AND started_ms < ?"
+                      " ORDER BY started_ms DESC, id DESC")
+                      .arg(continues));
     query.addBindValue(static_cast<qlonglong>(sinceMs.value_or(INT64_MIN)));
     query.addBindValue(static_cast<qlonglong>(untilMs.value_or(INT64_MAX)));
     std::vector<RunRow> runs;
@@ -179,6 +224,8 @@ std::vector<RunRow> ReadRuns(QSqlDatabase& db, std::optional<std::int64_t> since
         row.pausedMs = query.value(9).toLongLong();
         row.linkLosses = query.value(10).toInt();
         row.lostCommandWarnings = query.value(11).toInt();
+        if (!query.value(12).isNull())
+            row.continues = query.value(12).toLongLong();
         index[row.id] = runs.size();
         runs.push_back(std::move(row));
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "record/production_record.h"
 #include "record/record_database.h"
 
@@ -27,6 +28,10 @@ class RecordStore {
     std::optional<std::int64_t> BeginRun(const RunRow& row);
     // A completed piece: its row and the run's count of pieces made.
     bool AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs);
+    // `run` continues an interrupted run: it is linked to the row written just before it when that
+    // is a run of the same job (fingerprint) that did not finish, and takes that row's job name.
+    // The earlier run's id, nothing when there is none to link to, or the failure.
+    Result<std::optional<std::int64_t>> LinkContinuation(std::int64_t run);
     // The run's end, ending and counters as `row` has them (row.id names the run).
     bool UpdateRun(const RunRow& row);
     // Runs still "bezi" from an earlier process become "preruseno", ended at their last piece (or

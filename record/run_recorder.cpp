@@ -1,5 +1,6 @@
 #include "record/run_recorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -228,9 +229,19 @@ void RunRecorder::GoOn() {
     }
 }
 
+std::optional<std::int64_t> PlannedPieces(const LoopSpan& loop, std::int32_t cycles,
+                                          std::int64_t passesDone) {
+    // A job without a loop end makes no piece (an empty one included): nothing is planned. A
+    // continued run plans what was left of the batch.
+    if (loop.end < 0 || !RunEndKnown(loop, cycles))
+        return std::nullopt;
+    return std::max<std::int64_t>(0, std::int64_t{cycles} - passesDone);
+}
+
 void RunRecorder::RunStarted(const LoopSpan& loop, std::int32_t cycles) {
     EndRun(RunEnding::Stopped);  // "Start" while a run was paused abandons it
-    BeginRun(RunEndKnown(loop, cycles) ? std::optional<std::int64_t>(cycles) : std::nullopt);
+    // Zero after "Start"; a continuation sets the interrupted run's passes before it tells.
+    BeginRun(PlannedPieces(loop, cycles, engine_.State().PassesDone));
 }
 
 void RunRecorder::PassCompleted() {
@@ -261,10 +272,18 @@ void RunRecorder::StopPressed() {
 }
 
 void RunRecorder::RunHeld(HoldReason reason) {
-    if (reason == HoldReason::Continuation && !run_) {
+    if (reason == HoldReason::Continuation) {
         // A run interrupted by a crash, put back at start-up: a row of its own (the interrupted
-        // one holds the pieces made before). How many are left is not told here: none planned.
-        BeginRun(std::nullopt);
+        // one holds the pieces made before), linked to the interrupted row and named as it is.
+        // Without its start heard before, how many are left is not known: none planned.
+        if (!run_)
+            BeginRun(std::nullopt);
+        Queue([this](RecordStore& store) {
+            if (!rowId_)
+                return StoreTrouble::None;
+            const Result<std::optional<std::int64_t>> linked = store.LinkContinuation(*rowId_);
+            return linked ? StoreTrouble::None : store.Trouble();
+        });
     }
     StandStill();
 }

@@ -19,6 +19,12 @@ namespace tarkelo {
 class RecordStore;
 class RunEngine;
 
+// A run's plan: the count of cycles less the passes done before it began (none after "Start",
+// those of the interrupted run for a continued one), none when the end is not known or the job has
+// no loop end (an empty job included), never below zero.
+std::optional<std::int64_t> PlannedPieces(const LoopSpan& loop, std::int32_t cycles,
+                                          std::int64_t passesDone);
+
 // Keeps the production record from the run's events: a row when a run starts (or an interrupted
 // one is continued), a row per completed piece, the row's end and counters when it ends. The
 // events arrive on the tick's thread and only queue the writes: a thread of the recorder's own
@@ -29,7 +35,9 @@ class RunEngine;
 // process (retried with a growing pause), while the disk is full or the record cannot be opened
 // (tried again with the next write, at most kMaxWaitingWrites of them); a record found damaged
 // at opening is set aside under a dated name and a new one begun. Other failures drop that write.
-// The pieces of a run are the sequencer's count (PassesDone) since the row began.
+// The pieces of a run are the sequencer's count (PassesDone) since the row began; its plan is
+// PlannedPieces. A continued run's row is linked to the interrupted one (RecordStore::
+// LinkContinuation).
 class RunRecorder final : public RunEvents {
   public:
     using Clock = std::function<std::int64_t()>;  // ms since the epoch

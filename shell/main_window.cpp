@@ -67,6 +67,37 @@ std::int64_t MonotonicMilliseconds() {
         .count();
 }
 
+QRect GlobalRect(const QWidget& widget) {
+    return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+}
+
+// The production window beside the form on the form's screen, never over STOP or the status line
+// (PlaceBeside). Its frame is taken to be as wide as the form's, as it is not shown yet.
+void PlaceProductionWindow(const QWidget& form, QWidget& production, const QWidget& stop,
+                           const QWidget& statusLine) {
+    const QScreen* screen = form.screen();
+    if (screen == nullptr)
+        return;
+    const QRect frame = form.frameGeometry();
+    const QRect inner = form.geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QSize edges(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QRect place =
+        PlaceBeside(frame, GlobalRect(stop).united(GlobalRect(statusLine)),
+                    screen->availableGeometry(), QSize(1100, 760) + edges, QSize(560, 360) + edges);
+    if (place.width() > edges.width() && place.height() > edges.height())
+        production.setGeometry(place.marginsRemoved(margins));
+}
+
+// Esc in the production window is STOP, as in the form: the one key for safety works in either.
+void WireStopKey(QWidget& production, std::function<void()> stop) {
+    auto* stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), &production);
+    stopKey->setObjectName(QStringLiteral("StopShortcut"));
+    stopKey->setContext(Qt::WindowShortcut);
+    QObject::connect(stopKey, &QShortcut::activated, &production, std::move(stop));
+}
+
 }  // namespace
 
 struct TForm1::ReportedProblems {
@@ -429,9 +460,12 @@ void TForm1::UpdateStatus() {
 void TForm1::ShowProduction() {
     if (production_ == nullptr) {
         production_ = new ProductionWindow(RecordFile(), options_.numberFormat, this);
+        WireStopKey(*production_, [this] { Button7Click(); });
     } else {
         production_->Reload();
     }
+    if (!production_->isVisible())
+        PlaceProductionWindow(*this, *production_, *c_.Button7, *statusBar_);
     production_->show();
     production_->raise();
     production_->activateWindow();

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "record/production_days.h"
 #include "record/record_database.h"
 #include "record/report.h"
+#include "record/run_recorder.h"
 #include "scoped_environment.h"
 #include "temp_dir.h"
 
@@ -258,6 +260,94 @@ TEST(ProductionReport, PauseIsShownInTenthsOfAMinuteWithTheLocalesMark) {
     EXPECT_EQ(MinutesText(3'000, '.'), "0.1");  // half a tenth rounds up
     EXPECT_EQ(MinutesText(150'000, ','), "2,5");
     EXPECT_EQ(MinutesText(61 * kMinute, '.'), "61.0");
+}
+
+// A batch of 20 killed after 7 pieces and continued (and, in the second case, killed again after
+// 5 more and continued once more): each continued row plans what was left and names the row it
+// continues. Every total, and the report's, counts the batch once with its plan once and the
+// pieces of all its rows; a batch begun on its own next to it is counted as before.
+TEST(ProductionQuery, ABatchContinuedAfterACrashIsCountedOnceWithItsPlanOnce) {
+    const LocalZone utc("UTC");
+    auto row = [](std::int64_t id, std::int64_t startedMs, std::optional<std::int64_t> planned,
+                  std::int64_t made, std::optional<std::int64_t> continues) {
+        RunRow run;
+        run.id = id;
+        run.startedMs = startedMs;
+        run.endedMs = startedMs + kMinute;
+        run.ending = continues ? RunEnding::Finished : RunEnding::Interrupted;
+        run.jobFile = "/dilna/kabel_A.txt";
+        run.piecesPlanned = planned;
+        run.piecesMade = made;
+        run.pausedMs = 6'000;
+        run.continues = continues;
+        return run;
+    };
+    const std::int64_t day = 1'773'100'800'000;  // 2026-03-10 00:00 UTC
+    const RunRow alone = row(1, day + 7 * kHour, 5, 5, std::nullopt);
+    struct Case {
+        const char* what;
+        std::vector<RunRow> runs;  // newest first
+        RunTotals batch;
+    };
+    const Case cases[] = {
+        {"one continuation",
+         {row(3, day + 9 * kHour, 13, 13, 2), row(2, day + 8 * kHour, 20, 7, std::nullopt)},
+         {1, 20, 20, 12'000, 0, 0}},
+        {"two continuations",
+         {row(4, day + 10 * kHour, 8, 8, 3), row(3, day + 9 * kHour, 13, 5, 2),
+          row(2, day + 8 * kHour, 20, 7, std::nullopt)},
+         {1, 20, 20, 18'000, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TotalOf(c.runs), c.batch);
+        std::vector<RunRow> withAlone = c.runs;
+        withAlone.push_back(alone);
+        RunTotals both = c.batch;
+        both.runs += 1;
+        both.piecesMade += 5;
+        both.piecesPlanned += 5;
+        both.pausedMs += 6'000;
+        EXPECT_EQ(TotalOf(withAlone), both);
+        EXPECT_EQ(TotalsPerDay(withAlone), (std::vector<DayTotal>{{day, both}}));
+        EXPECT_EQ(TotalsPerJob(withAlone), (std::vector<JobTotal>{{"/dilna/kabel_A.txt", both}}));
+
+        // The report's whole-record line: runs, pieces, plan.
+        const std::string report = ReportText(withAlone, ReportRequest{});
+        const std::size_t total = report.find("\nCelkem ");
+        ASSERT_NE(total, std::string::npos) << report;
+        std::istringstream line(report.substr(total + 1, report.find('\n', total + 1) - total));
+        std::string name, runs, made, planned;
+        line >> name >> runs >> made >> planned;
+        EXPECT_EQ((std::vector<std::string>{runs, made, planned}),
+                  (std::vector<std::string>{"2", "25", "25"}))
+            << report;
+    }
+}
+
+// The plan a run records: the cycles left, never below zero; nothing for a job without a loop end
+// (an empty one) or a run whose end is not known, whatever count Edit2 held.
+TEST(ProductionRecord, ARunPlansTheCyclesLeftAndAJobWithoutALoopEndPlansNothing) {
+    struct Case {
+        const char* what;
+        LoopSpan loop;
+        std::int32_t cycles;
+        std::int64_t passesDone;
+        std::optional<std::int64_t> planned;
+    };
+    const LoopSpan oneLoop{1, 3, 1};
+    const Case cases[] = {
+        {"a batch from Start", oneLoop, 20, 0, 20},
+        {"continued after 7 pieces", oneLoop, 20, 7, 13},
+        {"continued in its last piece", oneLoop, 20, 19, 1},
+        {"passes beyond the count", oneLoop, 20, 25, 0},
+        {"a count of 0 runs until STOP", oneLoop, 0, 0, std::nullopt},
+        {"two loop ends", LoopSpan{1, 3, 2}, 20, 0, std::nullopt},
+        {"an empty job with a negative count", LoopSpan{}, -3, 0, std::nullopt},
+        {"a job without a loop end", LoopSpan{}, 20, 0, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlannedPieces(c.loop, c.cycles, c.passesDone), c.planned) << c.what;
 }
 
 }  // namespace

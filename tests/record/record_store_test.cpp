@@ -178,6 +178,107 @@ TEST(RecordStore, AKillAtAnyMomentLeavesAWholeRecordWithEveryCommittedPiece) {
     EXPECT_GT(tally.killed, 50);
 }
 
+// A continued run's row is linked to the row written just before it, and takes that row's job
+// name, only when that row is a run of the same job that did not finish.
+TEST(RecordStore, AContinuedRunIsLinkedOnlyToTheUnfinishedRunOfItsJobJustBefore) {
+    struct Case {
+        const char* what;
+        std::optional<RunEnding> before;  // none: no row before
+        const char* hashBefore;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"interrupted, same job", RunEnding::Interrupted, "0123456789abcdef", true},
+        {"stopped, same job", RunEnding::Stopped, "0123456789abcdef", true},
+        {"finished, same job", RunEnding::Finished, "0123456789abcdef", false},
+        {"interrupted, another job", RunEnding::Interrupted, "fedcba9876543210", false},
+        {"no run before", std::nullopt, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        RecordStore store;
+        ASSERT_TRUE(store.Open(folder.File("Vyroba.sqlite"))) << store.Error();
+        std::optional<std::int64_t> earlier;
+        if (c.before) {
+            RunRow before = ARun(1'000, "kabel.txt");
+            before.jobHash = c.hashBefore;
+            earlier = store.BeginRun(before);
+            ASSERT_TRUE(earlier) << store.Error();
+            before.id = *earlier;
+            before.ending = *c.before;
+            ASSERT_TRUE(store.UpdateRun(before)) << store.Error();
+        }
+        RunRow continued = ARun(5'000, "");
+        const auto id = store.BeginRun(continued);
+        ASSERT_TRUE(id) << store.Error();
+        const Result<std::optional<std::int64_t>> link = store.LinkContinuation(*id);
+        ASSERT_TRUE(link) << link.error();
+        EXPECT_EQ(link.value(), c.linked ? earlier : std::nullopt);
+        const RunRow read = ReadRuns(store.Db()).at(0);
+        EXPECT_EQ(read.id, *id);
+        EXPECT_EQ(read.continues, c.linked ? earlier : std::nullopt);
+        EXPECT_EQ(read.jobFile, c.linked ? "kabel.txt" : "");
+    }
+}
+
+// A file of the first version (no runs.continues) is read as it is, and the first writer brings
+// it to the current version in place, its runs kept and none of them continuing another.
+TEST(RecordStore, AVersionOneRecordReadsAsItIsAndAWriterBringsItUpToDate) {
+    TempDir folder;
+    const std::string path = folder.File("Vyroba.sqlite");
+    {
+        QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "version-one");
+        old.setDatabaseName(QString::fromStdString(path));
+        ASSERT_TRUE(old.open());
+        QSqlQuery query(old);
+        for (const char* sql : {
+                 "CREATE TABLE runs (id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL,"
+                 " ended_ms INTEGER, ending TEXT NOT NULL DEFAULT 'bezi',"
+                 " job_file TEXT NOT NULL DEFAULT '', job_hash TEXT NOT NULL DEFAULT '',"
+                 " interval_ms INTEGER NOT NULL DEFAULT 0, pieces_planned INTEGER,"
+                 " pieces_made INTEGER NOT NULL DEFAULT 0, paused_ms INTEGER NOT NULL DEFAULT 0,"
+                 " link_losses INTEGER NOT NULL DEFAULT 0,"
+                 " lost_command_warnings INTEGER NOT NULL DEFAULT 0)",
+                 "CREATE TABLE run_parameters (run INTEGER NOT NULL REFERENCES runs(id),"
+                 " key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (run, key))",
+                 "CREATE TABLE pieces (run INTEGER NOT NULL REFERENCES runs(id),"
+                 " number INTEGER NOT NULL, made_ms INTEGER NOT NULL, PRIMARY KEY (run, number))",
+                 "CREATE INDEX pieces_by_time ON pieces(made_ms)",
+                 "CREATE INDEX runs_by_start ON runs(started_ms)",
+                 "INSERT INTO runs (id, started_ms, ending, job_file, pieces_planned, pieces_made)"
+                 " VALUES (1, 1000, 'preruseno', 'kabel.txt', 20, 7),"
+                 " (2, 5000, 'hotovo', '', 20, 20)",
+                 "PRAGMA user_version = 1",
+             })
+            ASSERT_TRUE(query.exec(QString::fromLatin1(sql))) << sql;
+        old.close();
+    }
+    QSqlDatabase::removeDatabase("version-one");
+    auto check = [](QSqlDatabase& db) {
+        const std::vector<RunRow> runs = ReadRuns(db);
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[1].jobFile, "kabel.txt");
+        EXPECT_EQ(runs[1].piecesMade, 7);
+        EXPECT_EQ(runs[0].piecesPlanned, 20);
+        EXPECT_FALSE(runs[0].continues || runs[1].continues);
+    };
+    {
+        RecordDatabase reader;
+        ASSERT_TRUE(reader.Open(path, RecordDatabase::Mode::Read)) << reader.Error();
+        check(reader.Db());
+        EXPECT_EQ(ScalarOf(reader.Db(), "PRAGMA user_version"), 1);
+    }
+    RecordStore store;
+    ASSERT_TRUE(store.Open(path)) << store.Error();
+    EXPECT_EQ(ScalarOf(store.Db(), "PRAGMA user_version"), kRecordSchemaVersion);
+    check(store.Db());
+    const auto id = store.BeginRun(ARun(9'000, ""));
+    ASSERT_TRUE(id) << store.Error();
+    ASSERT_TRUE(store.LinkContinuation(*id));
+    EXPECT_EQ(ReadRuns(store.Db()).at(0).continues, std::nullopt);  // after a finished run
+}
+
 }  // namespace
 }  // namespace tarkelo
 

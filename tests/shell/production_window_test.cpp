@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -295,6 +296,89 @@ TEST_F(ProductionWindowTest, TheMainFormOpensItFromThePieceCounterAndWithCtrlP) 
     EXPECT_EQ(form->Production(), first);
     EXPECT_TRUE(WaitFor([&] { return first->isVisible(); }));
     EXPECT_EQ(form->Controls().Memo1->Text().find('\x10'), std::string::npos);
+}
+
+// Where the window goes: beside the form where the screen has room for it (made smaller to the
+// room), else smaller still beside STOP and the status line; never over them, never off the
+// screen.
+TEST(ProductionWindowPlace, BesideTheFormWhereItFitsAndNeverOverStop) {
+    struct Case {
+        const char* what;
+        QRect available;
+        QRect form;
+        bool besideForm;  // whether it fits beside the whole form
+    };
+    const QSize wanted(1100, 760);
+    const QSize least(560, 360);
+    const Case cases[] = {
+        {"room to the right", QRect(0, 0, 1920, 1080), QRect(0, 0, 920, 560), true},
+        {"room only below", QRect(0, 0, 1000, 1200), QRect(0, 0, 920, 560), true},
+        {"room only to the left", QRect(0, 0, 1600, 900), QRect(900, 100, 700, 560), true},
+        {"a screen smaller than the form", QRect(0, 0, 800, 600), QRect(0, 0, 920, 560), false},
+        {"a form moved down the screen", QRect(0, 0, 1024, 768), QRect(50, 300, 920, 460), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // STOP and the status line as the form has them, in its lower half.
+        const QRect stop(c.form.left() + 500, c.form.top() + 330, 73, 74);
+        const QRect statusLine(c.form.left(), c.form.bottom() - 21, c.form.width(), 22);
+        const QRect guarded = stop.united(statusLine);
+        const QRect place = PlaceBeside(c.form, guarded, c.available, wanted, least);
+        ASSERT_FALSE(place.isEmpty());
+        EXPECT_TRUE(c.available.contains(place));
+        EXPECT_FALSE(place.intersects(stop));
+        EXPECT_FALSE(place.intersects(statusLine));
+        EXPECT_EQ(!place.intersects(c.form), c.besideForm);
+        EXPECT_LE(place.width(), wanted.width());
+        EXPECT_LE(place.height(), wanted.height());
+        if (c.besideForm) {
+            EXPECT_TRUE(place.width() >= least.width() && place.height() >= least.height());
+        }
+    }
+}
+
+// During a run: the window opened with Ctrl+P leaves STOP and the status line clear, follows the
+// record piece by piece, and Esc in it is STOP.
+TEST(ProductionWindowDuringARun, OpensBesideStopFollowsThePiecesAndEscStops) {
+    SimulatedMachine machine;
+    ASSERT_TRUE(machine.Open("M1=a*\r\nLOOP\r\nM2=d*\r\nENDL\r\n"));
+    machine.form->findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("1000"));
+    TForm1& form = *machine.form;
+    Click(machine.Button("Button4"));
+    ASSERT_TRUE(WaitFor([&] { return form.Engine().Pieces().Get() >= 1; }, 20000));
+
+    QTest::keyClick(form.Controls().Memo1, Qt::Key_P, Qt::ControlModifier);
+    ProductionWindow* production = form.Production();
+    ASSERT_NE(production, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return production->isVisible(); }));
+    const QRect frame = production->frameGeometry();
+    const QWidget* stop = machine.Button("Button7");
+    const QWidget* statusLine = &form.StatusBar();
+    EXPECT_FALSE(frame.intersects(QRect(stop->mapToGlobal(QPoint(0, 0)), stop->size())))
+        << Str(QStringLiteral("%1,%2 %3x%4")
+                   .arg(frame.x())
+                   .arg(frame.y())
+                   .arg(frame.width())
+                   .arg(frame.height()));
+    EXPECT_FALSE(
+        frame.intersects(QRect(statusLine->mapToGlobal(QPoint(0, 0)), statusLine->size())));
+
+    // The running run's row, newest first: its pieces as the record has them, a few more each
+    // time.
+    auto shownPieces = [&] {
+        const QTableWidgetItem* item = production->RunsTable()->item(0, 4);
+        return item != nullptr ? item->text().toInt() : -1;
+    };
+    const std::int64_t made = form.Engine().Pieces().Get() + 2;
+    ASSERT_TRUE(WaitFor([&] { return form.Engine().Pieces().Get() >= made; }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return shownPieces() >= made; })) << shownPieces();
+    EXPECT_EQ(Str(production->RunsTable()->item(0, 3)->text()), EndingText(RunEnding::Going));
+
+    ASSERT_TRUE(Activate(*production));
+    PressKey(Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return machine.simulator->TraceHas("RX", "M123=STOP*"); }));
+    EXPECT_TRUE(form.Adapter().StartEnabled());
+    EXPECT_TRUE(production->isVisible());  // Esc stops the machine and leaves the window open
 }
 
 }  // namespace

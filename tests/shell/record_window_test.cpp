@@ -1,11 +1,15 @@
 // The production record as the window keeps it: a run against tarkelo-sim leaves one row that
 // says how it ended, with its job, parameters, pieces and link losses.
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <sstream>
 
 #include "record/record_store.h"
+#include "record/report.h"
 #include "record/run_recorder.h"
 #include "run/run_engine.h"
 #include "window_fixture.h"
@@ -121,6 +125,79 @@ TEST(ProductionRecord, ARecordThatCannotBeOpenedNeverStopsARun) {
     ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 30000));
     EXPECT_EQ(machine.form->Engine().Pieces().Get(), 10);
     EXPECT_EQ(machine.folder.Read(QStringLiteral("Vyroba.sqlite")), QByteArray(8192, 'x'));
+}
+
+// A batch of ten whose window is killed once, or twice, and continued each time (Enter in the
+// question, then "Pauza"): every continued row names the job, plans what was left and is linked to
+// the row before it, and the report counts the batch once, with its plan once and its pieces
+// summed.
+TEST(ProductionRecord, ABatchContinuedAfterKillsIsOneBatchInTheReport) {
+    for (const int kills : {1, 2}) {
+        SCOPED_TRACE(kills);
+        SimulatedMachine machine;
+        ASSERT_TRUE(machine.Open(kPieces));
+        Click(machine.Button("Button4"));
+        for (int kill = 1; kill <= kills; ++kill) {
+            ASSERT_TRUE(
+                WaitFor([&] { return machine.form->Engine().Pieces().Get() >= 3 * kill; }, 20000));
+            OnNextModal<QMessageBox>(
+                [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+            ASSERT_TRUE(machine.ShowAgain());  // the window gone without closing, as a kill
+            // Held until "Pauza", once the motors answer.
+            ASSERT_TRUE(WaitFor([&] { return machine.form->ComPort().Connected(); }, 10000));
+            ASSERT_TRUE(machine.TicksGoOn(2));
+            ASSERT_TRUE(machine.form->Adapter().PauseEnabled());
+            Click(machine.Button("Button5"));
+        }
+        ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 30000));
+        machine.form.reset();
+
+        const std::vector<RunRow> runs = RecordedRuns(machine.folder);  // newest first
+        ASSERT_EQ(runs.size(), std::size_t(kills + 1));
+        std::int64_t left = 10;
+        for (std::size_t i = runs.size(); i-- > 0;) {
+            const RunRow& run = runs[i];
+            SCOPED_TRACE(run.id);
+            EXPECT_EQ(run.jobFile, machine.folder.File("job.txt"));
+            EXPECT_EQ(run.piecesPlanned, left);
+            EXPECT_EQ(run.continues,
+                      i + 1 < runs.size() ? std::optional(runs[i + 1].id) : std::nullopt);
+            left -= run.piecesMade;
+        }
+        EXPECT_EQ(left, 0);
+
+        ReportRequest request;
+        request.recordPath = machine.folder.File("Vyroba.sqlite");
+        std::string report;
+        std::string error;
+        ASSERT_EQ(RunReport(request, report, error), 0) << error;
+        const std::size_t total = report.find("\nCelkem ");
+        ASSERT_NE(total, std::string::npos) << report;
+        std::istringstream line(report.substr(total + 1));
+        std::string name, batches, made, planned;
+        line >> name >> batches >> made >> planned;
+        EXPECT_EQ((std::vector<std::string>{batches, made, planned}),
+                  (std::vector<std::string>{"1", "10", "10"}))
+            << report;
+    }
+}
+
+// A job without a loop end makes no piece, whatever count Edit2 holds: its run, stopped, plans
+// nothing.
+TEST(ProductionRecord, AnEmptyJobRecordsNoPlan) {
+    SimulatedMachine machine;
+    ASSERT_TRUE(machine.Open());
+    machine.form->findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("-3"));
+    Click(machine.Button("Button4"));
+    ASSERT_FALSE(machine.form->Adapter().StartEnabled());  // it runs until STOP
+    ASSERT_TRUE(machine.TicksGoOn(2));
+    Click(machine.Button("Button7"));
+    machine.form.reset();
+    const std::vector<RunRow> runs = RecordedRuns(machine.folder);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].ending, RunEnding::Stopped);
+    EXPECT_EQ(runs[0].piecesPlanned, std::nullopt);
+    EXPECT_EQ(runs[0].piecesMade, 0);
 }
 
 }  // namespace
