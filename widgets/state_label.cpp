@@ -5,6 +5,10 @@
 #include <QEvent>
 #include <QPainter>
 #include <QTimerEvent>
+#include <string_view>
+
+#include "link/motor_status.h"
+#include "widgets/alarm_colour.h"
 
 namespace tarkelo {
 
@@ -62,10 +66,30 @@ void StateLabel::SetText(const QString& text) {
     }
 }
 
+void StateLabel::SetAlarmsInRed(bool inRed) {
+    if (inRed == alarmsInRed_)
+        return;
+    alarmsInRed_ = inRed;
+    update();
+}
+
+QColor StateLabel::TextColour() const {
+    // A motor that is moving or has failed is what the operator watches for.
+    if (!alarmsInRed_)
+        return palette().color(QPalette::WindowText);
+    const auto named = [this](MotorStatus status) {
+        const std::string_view name = MotorStatusName(status);
+        return text_ == QLatin1String(name.data(), qsizetype(name.size()));
+    };
+    if (named(MotorStatus::Error) || named(MotorStatus::Busy))
+        return AlarmColour();
+    return palette().color(QPalette::WindowText);
+}
+
 void StateLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(font());
-    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setPen(TextColour());
     painter.drawStaticText(QPointF(0, 0), LaidOut(text_).text);
 }
 
