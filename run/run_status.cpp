@@ -305,8 +305,8 @@ std::vector<StatusField> StatusFieldsOf(const RunView& view) {
     if (view.lineShown) {
         fields.push_back(
             {"Radek " +
-             (view.selection >= 0 ? std::to_string(view.selection + 1) : std::string("-")) + "/" +
-             std::to_string(view.lines),
+                 (view.selection >= 0 ? std::to_string(view.selection + 1) : std::string("-")) +
+                 "/" + std::to_string(view.lines),
              false, status_shed::kLine});
     }
 
@@ -333,7 +333,8 @@ std::vector<StatusField> StatusFieldsOf(const RunView& view) {
                                   std::to_string(tenths % 10) + " s",
                               view.replyOverdue, view.replyOverdue ? 0 : status_shed::kReplyAge});
         } else {
-            fields.push_back({"bez odpovedi", view.replyOverdue});
+            fields.push_back({"bez odpovedi", view.replyOverdue,
+                              view.replyOverdue ? 0 : status_shed::kReplyAge});
         }
         for (const StuckMotor& stuck : view.stuckMotors) {
             fields.push_back({"Motor " + std::to_string(stuck.motor) + ": " +

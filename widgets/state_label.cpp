@@ -74,16 +74,18 @@ void StateLabel::SetAlarmsInRed(bool inRed) {
 }
 
 QColor StateLabel::TextColour() const {
-    // A motor that is moving or has failed is what the operator watches for.
-    if (!alarmsInRed_)
-        return palette().color(QPalette::WindowText);
+    // A motor that is moving or has failed is what the operator watches for; a greyed label (the
+    // port closed, its text the last one heard) stays grey.
+    const QColor own = palette().color(QPalette::WindowText);
+    if (!alarmsInRed_ || own == palette().color(QPalette::Disabled, QPalette::WindowText))
+        return own;
     const auto named = [this](MotorStatus status) {
         const std::string_view name = MotorStatusName(status);
         return text_ == QLatin1String(name.data(), qsizetype(name.size()));
     };
     if (named(MotorStatus::Error) || named(MotorStatus::Busy))
         return AlarmColour();
-    return palette().color(QPalette::WindowText);
+    return own;
 }
 
 void StateLabel::paintEvent(QPaintEvent*) {

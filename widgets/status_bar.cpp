@@ -1,12 +1,12 @@
 #include "widgets/status_bar.h"
 
-#include "widgets/alarm_colour.h"
-
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+
+#include "widgets/alarm_colour.h"
 
 namespace tarkelo {
 

@@ -42,7 +42,8 @@ class StatusFields : public QWidget {
     qreal TextWidth(const QString& text) const;
 
     std::vector<StatusField> fields_;
-    mutable LaidTexts laid_{64};  // the run time and the reply's age change every drawing, the rest seldom
+    mutable LaidTexts laid_{
+        64};  // the run time and the reply's age change every drawing, the rest seldom
 };
 
 // The run status line under the form: the status fields on the left (alarm fields in red) and the
