@@ -91,26 +91,44 @@ std::vector<PortFacts> PresentPorts() {
     return facts;
 }
 
-std::string DeviceGroup(const std::string& device) {
+namespace {
+
+DeviceAccess AccessOf(const std::string& device) {
     struct stat info {};
     if (::stat(device.c_str(), &info) != 0)
         return {};
+    DeviceAccess access;
+    access.gid = info.st_gid;
+    access.groupReadWrite = (info.st_mode & S_IRGRP) != 0 && (info.st_mode & S_IWGRP) != 0;
     const group* owner = ::getgrgid(info.st_gid);
-    if (owner == nullptr || owner->gr_name == nullptr)
+    if (owner != nullptr && owner->gr_name != nullptr)
+        access.group = owner->gr_name;
+    return access;
+}
+
+}  // namespace
+
+std::string DeviceGroup(const std::string& device) {
+    return AccessOf(device).group;
+}
+
+std::string PermissionHintFor(const std::string& device, const DeviceAccess& access,
+                              const std::string& userName) {
+    if (access.group.empty())
         return {};
-    return owner->gr_name;
+    if (access.gid == 0 && !access.groupReadWrite)
+        return device + ": zarizeni patri jen uzivateli root, skupina " + access.group +
+               " ho otevrit nesmi.";
+    return device + " smi pouzivat jen skupina " + access.group + ": sudo usermod -aG " +
+           access.group + " " + userName + " a pak se znovu prihlaste.";
 }
 
 std::string PermissionHint(const std::string& device) {
-    const std::string group = DeviceGroup(device);
-    if (group.empty())
-        return {};
     const passwd* user = ::getpwuid(::geteuid());
     const std::string userName = (user != nullptr && user->pw_name != nullptr)
                                      ? std::string(user->pw_name)
                                      : std::string("$USER");
-    return device + " smi pouzivat jen skupina " + group + ": sudo usermod -aG " + group + " " +
-           userName + " a pak se znovu prihlaste.";
+    return PermissionHintFor(device, AccessOf(device), userName);
 }
 
 }  // namespace tarkelo

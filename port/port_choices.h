@@ -30,9 +30,20 @@ std::vector<PortChoice> ListPortChoices(const std::vector<PortFacts>& facts,
 std::vector<PortFacts> PresentPorts();
 
 // One line for the "Nelze otevrit COM port." box when opening `device` was refused (EACCES): the
-// group that owns the device and the command that adds the user to it. Empty when the owner group
-// cannot be read.
+// group that owns the device and the command that adds the user to it, or that the device is
+// root's alone. Empty when the owner group cannot be read.
 std::string PermissionHint(const std::string& device);
+
+// Who besides its owner may open a device: its group, as the device's mode bits have it.
+struct DeviceAccess {
+    std::string group;  // the owner group's name; empty when it cannot be read
+    unsigned gid = 0;
+    bool groupReadWrite = false;  // the group may both read and write it
+};
+// PermissionHint for a device of `access`, the user being `userName`. Joining root's group is no
+// advice for a device root's group may not open: the device is root's alone.
+std::string PermissionHintFor(const std::string& device, const DeviceAccess& access,
+                              const std::string& userName);
 
 // The name of the group that owns `device`; empty when it cannot be read.
 std::string DeviceGroup(const std::string& device);

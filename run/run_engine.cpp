@@ -97,6 +97,7 @@ RunView RunEngine::View(bool portOpen) const {
     snapshot.held = state_.Held;
     snapshot.stopWaiting = link_.PendingCommand == kStopCommand;
     snapshot.passesDone = state_.PassesDone;
+    snapshot.chosenCommand = sequencer_.ChosenCommand();
     return status_.View(snapshot, format_.decimalSeparator);
 }
 

@@ -63,6 +63,8 @@ class RunEngine {
     Result<void> Continue(const RunPosition& position);
     // A watcher asks for the run to be held (see Sequencer::HoldIfGoing).
     void HoldIfGoing(HoldReason reason) { sequencer_.HoldIfGoing(reason); }
+    // The operator picked a line of the running list (see Sequencer::LineChosen).
+    void LineChosen() { sequencer_.LineChosen(); }
 
     // The editor now holds another job (loaded from a file): the status stops describing the last
     // run unless it is still going.

@@ -22,7 +22,9 @@ void RunStatus::RunStarted(const LoopSpan& loop, std::int32_t cycles) {
     cycles_ = cycles;
     endKnown_ = RunEndKnown(loop, cycles);
     pausedMs_ = 0;
-    // "Start" leaves a pause as it was; a run started paused is paused from its first moment.
+    // "Start" leaves a pause as it was; a run started paused is paused from its first moment. It
+    // ends a hold; one of its own follows as RunHeld.
+    held_ = false;
     pauseBeganMs_ = paused_ ? startMs_ : -1;
     recentAdvances_.assign(1, ActiveMs());
 }
@@ -49,10 +51,17 @@ void RunStatus::RunFinished() {
 
 void RunStatus::PausePressed(bool paused) {
     ButtonPressed();
+    // "Pauza" ends a hold, paused or going on.
     paused_ = paused;
-    if (paused) {
+    held_ = false;
+    FollowPause();
+}
+
+void RunStatus::FollowPause() {
+    const bool standing = paused_ || held_;
+    if (standing && pauseBeganMs_ < 0) {
         pauseBeganMs_ = Now();
-    } else if (pauseBeganMs_ >= 0) {
+    } else if (!standing && pauseBeganMs_ >= 0) {
         pausedMs_ += Now() - pauseBeganMs_;
         pauseBeganMs_ = -1;
     }
@@ -60,6 +69,9 @@ void RunStatus::PausePressed(bool paused) {
 
 void RunStatus::RestartPressed() {
     ButtonPressed();
+    // "Restart" ends a hold and leaves a pause as it was.
+    held_ = false;
+    FollowPause();
     finished_ = false;
     endMs_ = -1;
     // Lines rewritten to "LOOP n" now go out as commands and the register stands wherever the run
@@ -69,6 +81,8 @@ void RunStatus::RestartPressed() {
 
 void RunStatus::StopPressed() {
     ButtonPressed();
+    held_ = false;
+    FollowPause();
     finished_ = false;
     if (started_ && endMs_ < 0)
         endMs_ = Now();
@@ -87,16 +101,17 @@ void RunStatus::AddNote(const std::string& note) {
 }
 
 void RunStatus::RunHeld(HoldReason) {
-    // Held time counts as paused time; the warnings stay until the operator acts.
-    if (!paused_) {
-        paused_ = true;
-        pauseBeganMs_ = Now();
-    }
+    // Held time counts as paused time until a button ends the hold; the warnings stay until the
+    // operator acts. The hold is no pause of the operator's: whatever ends it leaves "Pauza" as
+    // the sequencer has it.
+    held_ = true;
+    FollowPause();
 }
 
 void RunStatus::CommandWritten(std::string_view command) {
     lastCommand_.assign(command);
     lastCommandMs_ = Now();
+    repliedSinceCommand_ = false;
     // A new command sets the motors going afresh.
     motors_ = {};
 }
@@ -112,7 +127,8 @@ void RunStatus::PortClosed(bool deviceGone) {
     const bool wasOpen = portOpen_;
     portOpen_ = false;
     motors_ = {};
-    if (wasOpen && deviceGone && !lastCommand_.empty() &&
+    // A reply after the write shows the controller read past the command: it arrived.
+    if (wasOpen && deviceGone && !lastCommand_.empty() && !repliedSinceCommand_ &&
         Now() - lastCommandMs_ <= kLostCommandWindowMs) {
         suspectCommand_ = lastCommand_;
     }
@@ -121,6 +137,7 @@ void RunStatus::PortClosed(bool deviceGone) {
 void RunStatus::ReplyReceived(int motor, MotorStatus status) {
     const std::int64_t now = Now();
     lastReplyMs_ = now;
+    repliedSinceCommand_ = true;
     if (motor < 1 || motor > 3)
         return;
     MotorWatch& watch = motors_[static_cast<std::size_t>(motor - 1)];
@@ -269,6 +286,8 @@ RunView RunStatus::View(const RunSnapshot& snapshot, char decimalMark) const {
     view.stopWaiting = view.phase == RunPhase::CekaNaPort;
     view.lostCommand = suspectCommand_;
     view.hold = snapshot.held;
+    if (snapshot.held != HoldReason::None)
+        view.nextCommand = snapshot.chosenCommand;
     view.note = note_;
     view.startWarning = startWarning_;
     view.pieces = pieces_.Get();
@@ -286,22 +305,23 @@ std::vector<StatusField> StatusFieldsOf(const RunView& view) {
     if (view.lineShown) {
         fields.push_back(
             {"Radek " +
-             (view.selection >= 0 ? std::to_string(view.selection + 1) : std::string("-")) + "/" +
-             std::to_string(view.lines)});
+                 (view.selection >= 0 ? std::to_string(view.selection + 1) : std::string("-")) +
+                 "/" + std::to_string(view.lines),
+             false, status_shed::kLine});
     }
 
     if (view.pass) {
         std::string text = "Cyklus " + std::to_string(*view.pass);
         if (view.passes)
             text += "/" + std::to_string(*view.passes);
-        fields.push_back({text});
+        fields.push_back({text, false, status_shed::kPass});
     }
 
     if (view.runTimeMs) {
         std::string text = FormatRunTime(*view.runTimeMs);
         if (view.remainingMs)
             text += ", zbyva ~" + FormatRunTime(*view.remainingMs);
-        fields.push_back({text});
+        fields.push_back({text, false, status_shed::kRunTime});
     }
 
     if (!view.portOpen) {
@@ -311,9 +331,10 @@ std::vector<StatusField> StatusFieldsOf(const RunView& view) {
             const std::int64_t tenths = view.replyAgeMs / 100;
             fields.push_back({"odpoved pred " + std::to_string(tenths / 10) + view.decimalMark +
                                   std::to_string(tenths % 10) + " s",
-                              view.replyOverdue});
+                              view.replyOverdue, view.replyOverdue ? 0 : status_shed::kReplyAge});
         } else {
-            fields.push_back({"bez odpovedi", view.replyOverdue});
+            fields.push_back({"bez odpovedi", view.replyOverdue,
+                              view.replyOverdue ? 0 : status_shed::kReplyAge});
         }
         for (const StuckMotor& stuck : view.stuckMotors) {
             fields.push_back({"Motor " + std::to_string(stuck.motor) + ": " +
@@ -329,6 +350,8 @@ std::vector<StatusField> StatusFieldsOf(const RunView& view) {
         fields.push_back({"Prikaz " + view.lostCommand + " mozna nedosel", true});
     if (view.hold != HoldReason::None)
         fields.push_back({HoldText(view.hold), true});
+    if (!view.nextCommand.empty())
+        fields.push_back({"dalsi: " + view.nextCommand});
     if (!view.note.empty())
         fields.push_back({view.note, true});
     if (!view.startWarning.empty())

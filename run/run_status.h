@@ -27,14 +27,28 @@ struct RunSnapshot {
     HoldReason held = HoldReason::None;
     bool stopWaiting = false;     // the command "STOP" sends has not gone out yet
     std::int64_t passesDone = 0;  // the sequencer's count of the run's pieces (PassesDone)
+    // What "Pauza" sends first after the operator chose a line during a hold; empty otherwise.
+    std::string chosenCommand;
 };
 
-// One field of the status line; `alarm` fields are drawn in red.
+// One field of the status line; `alarm` fields are drawn in red. A line too narrow for all of
+// its fields leaves out those with a `shed` rank, rank 1 first; a field of rank 0 always stays,
+// so what the operator has to do is never what gives way.
 struct StatusField {
     std::string text;
     bool alarm = false;
+    int shed = 0;
     bool operator==(const StatusField&) const = default;
 };
+
+// The ranks StatusFieldsOf gives: the reply's age says least, then the run time, the pass and
+// the line.
+namespace status_shed {
+inline constexpr int kReplyAge = 1;
+inline constexpr int kRunTime = 2;
+inline constexpr int kPass = 3;
+inline constexpr int kLine = 4;
+}  // namespace status_shed
 
 // Keeps what the status line needs beyond the window's own state: when the run started, how fast
 // it advances, when the controller last replied and which command may have been lost with the
@@ -103,6 +117,8 @@ class RunStatus final : public RunEvents {
     // Advances still to come from the selection in `snapshot`, or -1 when unknown.
     std::int64_t AdvancesLeft(const RunSnapshot& snapshot) const;
     void ButtonPressed() { suspectCommand_.clear(); }
+    // Opens or closes the pause in the run's time as the pause and the hold now stand.
+    void FollowPause();
 
     Clock clock_;
 
@@ -122,7 +138,8 @@ class RunStatus final : public RunEvents {
     int tickIntervalMs_ = tick_period::kDefaultMs;
     std::int64_t pausedMs_ = 0;  // paused time since "Start", closed pauses only
     std::int64_t pauseBeganMs_ = -1;
-    bool paused_ = false;
+    bool paused_ = false;  // "Pauza" pressed to pause
+    bool held_ = false;    // held since the last RunHeld, until a button ends the hold
 
     PieceCounter& pieces_;
 
@@ -133,6 +150,8 @@ class RunStatus final : public RunEvents {
 
     std::string lastCommand_;
     std::int64_t lastCommandMs_ = 0;
+    // A complete reply came after the last command was written: the controller had read past it.
+    bool repliedSinceCommand_ = false;
     std::string suspectCommand_;
     std::string note_;
     std::string startWarning_;

@@ -68,6 +68,8 @@ struct RunView {
     // The command that may have been lost with the port ("mozna nedosel"), empty when none.
     std::string lostCommand;
     HoldReason hold = HoldReason::None;
+    // What "Pauza" sends first after the operator chose a line during the hold; empty otherwise.
+    std::string nextCommand;
     std::string note;          // a warning in red until the next "Start"; empty for none
     std::string startWarning;  // what "Start" found worth telling; empty for none
     std::int64_t pieces = 0;   // the "Kusu" counter

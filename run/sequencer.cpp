@@ -166,6 +166,7 @@ void Sequencer::TogglePause() {
         // again the run stays held, and the warnings that made it stop stay on the status line.
         if (!port_.Connected())
             return;
+        TakeChosenLine();
         state_.Held = HoldReason::None;
         state_.Paused = true;  // toggled to going on below
     }
@@ -321,6 +322,50 @@ void Sequencer::HoldIfGoing(HoldReason reason) {
         Hold(reason);
 }
 
+void Sequencer::LineChosen() {
+    if (state_.Held != HoldReason::None && controls_.Selection() >= 0)
+        state_.LineChosen = true;
+}
+
+namespace {
+
+// A line the advance takes as a loop's start or end rather than sending it.
+bool LoopLine(std::string_view line) {
+    return IsLoopStart(line) || IsLoopEnd(line);
+}
+
+}  // namespace
+
+std::string Sequencer::ChosenCommand() const {
+    const int chosen = controls_.Selection();
+    if (state_.Held == HoldReason::None || !state_.LineChosen || chosen < 0)
+        return {};
+    const std::string line = controls_.RunningLine(chosen);
+    // The first line goes out as "Start" sends it: as typed.
+    if (chosen == 0)
+        return line;
+    if (LoopLine(line))
+        return {};
+    return SubstituteParameters(line, controls_, values_);
+}
+
+void Sequencer::TakeChosenLine() {
+    const int chosen = controls_.Selection();
+    if (!state_.LineChosen || chosen < 0)
+        return;
+    if (chosen > 0 && LoopLine(controls_.RunningLine(chosen))) {
+        // A loop line has no command of its own: the next advance takes it from the line before,
+        // setting the loop register as it does.
+        controls_.SetSelection(chosen - 1);
+        link_.PendingCommand.clear();
+        state_.MotorsReady = true;
+    } else {
+        // The chosen line counts as not yet sent, whatever was waiting before.
+        link_.PendingCommand = ChosenCommand();
+    }
+    state_.LineChosen = false;
+}
+
 bool Sequencer::RunGoing() const {
     // A selected line is advanced from whatever "Pauza" shows (after "STOP" and "Restart" it is
     // disabled and the run still goes on); a command waiting other than "STOP" moves the machine.
@@ -335,7 +380,10 @@ void Sequencer::HoldWhileClosed() {
 
 void Sequencer::Hold(HoldReason reason) {
     // The run stands where it is, its pending line kept: no advance and no command until the
-    // operator goes on. The buttons and the running list stay as they are.
+    // operator goes on. The buttons and the running list stay as they are. A choice of line counts
+    // from the moment the run stands, not from a later reason to hold it.
+    if (state_.Held == HoldReason::None)
+        state_.LineChosen = false;
     state_.Held = reason;
     controls_.SetPauseEnabled(true);  // the way on, also after "STOP" and "Restart"
     events_.Notify(&RunEvents::RunHeld, reason);

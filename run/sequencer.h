@@ -25,6 +25,9 @@ struct SequencerState {
     std::int32_t LoopCount = 0;
     // A held run keeps its pending line; the tick polls instead of sending it.
     HoldReason Held = HoldReason::None;
+    // The operator picked a line of the running list during the hold: "Pauza" goes on from that
+    // line itself, sending its command first.
+    bool LineChosen = false;
 
     // What a continuation needs besides the above, from the last "Start" on.
     std::string JobFingerprint;
@@ -72,6 +75,13 @@ class Sequencer {
     // A watcher of the run cannot do its part (the journal cannot be written): a run that is going
     // is held for `reason`; one that stands, or has only "STOP" to send, is left as it is.
     void HoldIfGoing(HoldReason reason);
+    // The operator picked a line of the running list (the one selected now, the same as before
+    // included). Taken only while the run is held: a line that may not have arrived can be chosen
+    // again and is then sent again.
+    void LineChosen();
+    // What "Pauza" sends first when the operator chose a line during the hold; empty otherwise,
+    // and for a loop line, which is taken as an advance takes it.
+    std::string ChosenCommand() const;
 
     // Where the run stands now (see RunPosition), for the run journal.
     RunPosition Position() const;
@@ -91,6 +101,8 @@ class Sequencer {
     bool RunGoing() const;
     void RewriteLine(int index, const std::string& text);
     void Hold(HoldReason reason);
+    // The hold ends by "Pauza": a chosen line becomes the one the run goes on from.
+    void TakeChosenLine();
     // After an operator's press: a run that would go on while the port is closed is held.
     void HoldWhileClosed();
 

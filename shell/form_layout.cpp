@@ -72,9 +72,11 @@ QLabel* Label(Placer& placer, QWidget* box, const char* name, const char* captio
     return label;
 }
 
-// A motor's state label: as the other labels, its width follows its text.
+// A motor's state label: as the other labels, its width follows its text; a motor that answers
+// Error or Busy stands out in red.
 StateLabel* StateLabelAt(Placer& placer, QWidget* box, const char* name, int left, int top) {
     auto* label = placer.Make<StateLabel>(box, name, left, top, 0, 13);
+    label->SetAlarmsInRed(true);
     label->SetText(QStringLiteral("N/A"));
     return label;
 }

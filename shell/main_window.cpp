@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -170,6 +171,15 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     c_.ListBox2->setModel(log_);
     c_.ListBox1->setModel(new RunningListModel(this));
     c_.ListBox1->SetSelectionLocked([this] { return adapter_.RunStepsOn(); });
+    // A click on a line, the selected one too, or a move of the selection by keys is the
+    // operator's choice of the line a held run goes on from.
+    const auto lineChosen = [this] {
+        if (engine_ != nullptr)
+            engine_->LineChosen();
+    };
+    connect(c_.ListBox1, &QAbstractItemView::clicked, this, lineChosen);
+    connect(c_.ListBox1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            lineChosen);
 
     comPort_ = new TComPort(this);
     engine_ = std::make_unique<RunEngine>(adapter_, *comPort_, *log_, options_.numberFormat,

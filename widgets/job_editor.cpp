@@ -24,6 +24,9 @@ namespace {
 // The room between the frame and the text, as a text document leaves it.
 constexpr int kMargin = 4;
 
+// Redo, besides QKeySequence::Redo.
+constexpr QKeyCombination kRedoKeys(Qt::ControlModifier, Qt::Key_Y);
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -508,7 +511,9 @@ void JobEditor::keyPressEvent(QKeyEvent* event) {
 
     if (event == QKeySequence::Undo) {
         Undo();
-    } else if (event == QKeySequence::Redo) {
+    } else if (event == QKeySequence::Redo || event->keyCombination() == kRedoKeys) {
+        // Ctrl+Y redoes on every platform, beside the platform's own redo keys (Ctrl+Shift+Z
+        // here): the operators know it from the editors they use elsewhere.
         Redo();
     } else if (event == QKeySequence::Copy) {
         Copy();

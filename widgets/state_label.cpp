@@ -5,6 +5,10 @@
 #include <QEvent>
 #include <QPainter>
 #include <QTimerEvent>
+#include <string_view>
+
+#include "link/motor_status.h"
+#include "widgets/alarm_colour.h"
 
 namespace tarkelo {
 
@@ -62,10 +66,32 @@ void StateLabel::SetText(const QString& text) {
     }
 }
 
+void StateLabel::SetAlarmsInRed(bool inRed) {
+    if (inRed == alarmsInRed_)
+        return;
+    alarmsInRed_ = inRed;
+    update();
+}
+
+QColor StateLabel::TextColour() const {
+    // A motor that is moving or has failed is what the operator watches for; a greyed label (the
+    // port closed, its text the last one heard) stays grey.
+    const QColor own = palette().color(QPalette::WindowText);
+    if (!alarmsInRed_ || own == palette().color(QPalette::Disabled, QPalette::WindowText))
+        return own;
+    const auto named = [this](MotorStatus status) {
+        const std::string_view name = MotorStatusName(status);
+        return text_ == QLatin1String(name.data(), qsizetype(name.size()));
+    };
+    if (named(MotorStatus::Error) || named(MotorStatus::Busy))
+        return AlarmColour();
+    return own;
+}
+
 void StateLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(font());
-    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setPen(TextColour());
     painter.drawStaticText(QPointF(0, 0), LaidOut(text_).text);
 }
 

@@ -22,6 +22,12 @@ class StateLabel : public QWidget {
 
     const QString& Text() const { return text_; }
     void SetText(const QString& text);
+    // With `inRed`, the texts of a motor that answers Error or Busy are drawn in the alarm red
+    // instead of the palette's colour; without it (at first) every text is drawn as a QLabel
+    // draws it.
+    void SetAlarmsInRed(bool inRed);
+    // The colour the text is drawn in now.
+    QColor TextColour() const;
 
     // How long a narrower text stands before the label narrows to it.
     static constexpr int kNarrowAfterMs = 250;
@@ -35,6 +41,7 @@ class StateLabel : public QWidget {
     const LaidTexts::Laid& LaidOut(const QString& text) { return laid_.Get(text, font()); }
 
     QString text_;
+    bool alarmsInRed_ = false;
     LaidTexts laid_{64};
     QBasicTimer narrowing_;
     QElapsedTimer lastNarrower_;

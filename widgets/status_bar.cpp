@@ -1,15 +1,16 @@
 #include "widgets/status_bar.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 
+#include "widgets/alarm_colour.h"
+
 namespace tarkelo {
 
 namespace {
-
-const QColor kAlarmColour(255, 0, 0);
 
 QString Separator() {
     return QString::fromLatin1(kStatusSeparator.data(), qsizetype(kStatusSeparator.size()));
@@ -26,7 +27,33 @@ void StatusFields::Show(const std::vector<StatusField>& fields) {
     if (fields == fields_)
         return;
     fields_ = fields;
+    setToolTip(PlainText());
     update();
+}
+
+qreal StatusFields::TextWidth(const QString& text) const {
+    return laid_.Get(text, font()).text.size().width();
+}
+
+std::vector<StatusField> StatusFields::ShownFields() const {
+    std::vector<StatusField> shown = fields_;
+    const qreal separator = TextWidth(Separator());
+    const auto lineWidth = [&] {
+        qreal sum = 0;
+        for (const StatusField& field : shown) sum += TextWidth(QString::fromLatin1(field.text));
+        return sum + separator * qreal(shown.empty() ? 0 : shown.size() - 1);
+    };
+    while (lineWidth() > width()) {
+        // The lowest rank gives way first; of equal ranks the later field.
+        auto drop = shown.end();
+        for (auto it = shown.begin(); it != shown.end(); ++it)
+            if (it->shed > 0 && (drop == shown.end() || it->shed <= drop->shed))
+                drop = it;
+        if (drop == shown.end())
+            break;
+        shown.erase(drop);
+    }
+    return shown;
 }
 
 QString StatusFields::PlainText() const {
@@ -57,10 +84,11 @@ void StatusFields::paintEvent(QPaintEvent*) {
         painter.drawStaticText(QPointF(x, top), laid);
         x += laid.size().width();
     };
-    for (std::size_t i = 0; i < fields_.size() && x < width(); ++i) {
+    const std::vector<StatusField> shown = ShownFields();
+    for (std::size_t i = 0; i < shown.size() && x < width(); ++i) {
         if (i > 0)
             draw(separator, text);
-        draw(QString::fromLatin1(fields_[i].text), fields_[i].alarm ? kAlarmColour : text);
+        draw(QString::fromLatin1(shown[i].text), shown[i].alarm ? AlarmColour() : text);
     }
 }
 
@@ -90,6 +118,21 @@ RunStatusBar::RunStatusBar(QWidget* parent) : QStatusBar(parent) {
         });
         menu->popup(pieces_->mapToGlobal(at));
     });
+    if (parent != nullptr)
+        parent->installEventFilter(this);
+}
+
+bool RunStatusBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        FollowParentWidth();
+    return QStatusBar::eventFilter(watched, event);
+}
+
+void RunStatusBar::FollowParentWidth() {
+    // The bar keeps its place and height under the form; only its width follows the window.
+    const int wanted = parentWidget()->width() - x();
+    if (wanted != width())
+        setGeometry(x(), y(), wanted, height());
 }
 
 void RunStatusBar::Show(const std::vector<StatusField>& fields, std::int64_t pieces) {

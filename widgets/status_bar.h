@@ -13,7 +13,9 @@ class QLabel;
 namespace tarkelo {
 
 // The status fields, drawn one after another with the separator between them, alarm fields in
-// red, from the left and centred in the height; what does not fit is cut off. Opaque, and it
+// red, from the left and centred in the height. Too narrow for them all, it leaves out the fields
+// that may give way (StatusField::shed), and only then cuts off what still does not fit; the
+// tooltip holds the whole line. Opaque, and it
 // never asks the bar for a new layout: a new status is one repaint of this widget. A rich-text
 // label laid its text out again for the bar's layout at every change, about 2 ms each, four
 // times a second.
@@ -27,6 +29,9 @@ class StatusFields : public QWidget {
     // The fields as the operator reads them, with the separators.
     QString PlainText() const;
 
+    // The fields drawn at the present width, in order.
+    std::vector<StatusField> ShownFields() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -34,13 +39,16 @@ class StatusFields : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    qreal TextWidth(const QString& text) const;
+
     std::vector<StatusField> fields_;
-    LaidTexts laid_{64};  // the run time and the reply's age change every drawing, the rest seldom
+    mutable LaidTexts laid_{
+        64};  // the run time and the reply's age change every drawing, the rest seldom
 };
 
 // The run status line under the form: the status fields on the left (alarm fields in red) and the
 // piece counter "Kusu: n" on the right, whose context menu resets it and opens the production
-// window.
+// window. It spans its parent's width: a wider window gives the fields more room.
 class RunStatusBar : public QStatusBar {
     Q_OBJECT
   public:
@@ -56,7 +64,12 @@ class RunStatusBar : public QStatusBar {
     StatusFields* StatusLabel() const { return status_; }
     QLabel* PiecesLabel() const { return pieces_; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void FollowParentWidth();
+
     StatusFields* status_;
     QLabel* pieces_;
 };

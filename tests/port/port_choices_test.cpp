@@ -79,6 +79,53 @@ TEST(PortChoices, StableNamesFirstThenAdaptersModemsAndBuiltInPortsInNaturalOrde
 // A device the operator may not open: "Zmenit" shows the usual box naming the port and the reason,
 // with one more line naming the device's group and the command that adds the operator to it; the
 // status line names the port, the reason and the group.
+// Joining a group helps only where the group may open the device; root's group without those
+// rights is no advice, the device is root's alone.
+TEST(PortChoices, ThePermissionHintNamesOnlyAGroupWorthJoining) {
+    struct Case {
+        const char* name;
+        DeviceAccess access;
+        std::string hint;
+    };
+    const std::string device = "/dev/ttyUSB0";
+    const std::string join = device +
+                             " smi pouzivat jen skupina dialout: sudo usermod -aG dialout "
+                             "operator a pak se znovu prihlaste.";
+    const std::string rootOnly =
+        device + ": zarizeni patri jen uzivateli root, skupina root ho otevrit nesmi.";
+    const Case cases[] = {
+        {"a group that reads and writes it", {"dialout", 20, true}, join},
+        {"root's group without read and write", {"root", 0, false}, rootOnly},
+        {"root's group that reads and writes it",
+         {"root", 0, true},
+         device + " smi pouzivat jen skupina root: sudo usermod -aG root operator a pak se znovu "
+                  "prihlaste."},
+        {"an owner group that cannot be read", {"", 0, false}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PermissionHintFor(device, c.access, "operator"), c.hint);
+    }
+}
+
+// The mode bits are read from the device itself: a terminal of root's alone.
+TEST(PortChoices, ADeviceOfRootsAloneIsSaidToBeSo) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the device to root's group";
+    Pty device;
+    ASSERT_FALSE(device.path.empty());
+    ASSERT_EQ(chown(device.path.c_str(), 0, 0), 0);
+    for (const mode_t mode : {mode_t(0600), mode_t(0620), mode_t(0640)}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(device.path.c_str(), mode), 0);
+        EXPECT_EQ(
+            PermissionHint(device.path),
+            device.path + ": zarizeni patri jen uzivateli root, skupina root ho otevrit nesmi.");
+    }
+    ASSERT_EQ(chmod(device.path.c_str(), 0660), 0);
+    EXPECT_NE(PermissionHint(device.path).find("sudo usermod -aG root "), std::string::npos);
+}
+
 TEST(PortChoices, PermissionDeniedNamesTheDevicesGroup) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to give the device away";

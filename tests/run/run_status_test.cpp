@@ -369,6 +369,76 @@ TEST(RunStatus, SituationsGiveTheirLines) {
              return s;
          }(),
          "Bezi | Radek 1/5 | 0:00:01 | !Port zavren | !Prikaz M1=142* mozna nedosel"},
+        {"a reply after the write: the controller had read the command",
+         [](Tracker& t) {
+             StartPlain(t);
+             t.now = 1000;
+             t.status.CommandWritten("M1=142*");
+             t.now = 1010;
+             t.status.ReplyReceived(2, MotorStatus::OK);
+             t.now = 1050;
+             t.status.PortClosed(true);
+         },
+         [] {
+             RunSnapshot s = Running(0, 5);
+             s.portOpen = false;
+             return s;
+         }(),
+         "Bezi | Radek 1/5 | 0:00:01 | !Port zavren"},
+        {"a reply before the write says nothing of the command",
+         [](Tracker& t) {
+             StartPlain(t);
+             t.now = 990;
+             t.status.ReplyReceived(2, MotorStatus::OK);
+             t.now = 1000;
+             t.status.CommandWritten("M1=142*");
+             t.now = 1050;
+             t.status.PortClosed(true);
+         },
+         [] {
+             RunSnapshot s = Running(0, 5);
+             s.portOpen = false;
+             return s;
+         }(),
+         "Bezi | Radek 1/5 | 0:00:01 | !Port zavren | !Prikaz M1=142* mozna nedosel"},
+        {"held with a line chosen: what Pauza sends next",
+         [](Tracker& t) {
+             StartPlain(t);
+             t.status.ReplyReceived(1, MotorStatus::OK);
+             t.status.RunHeld(HoldReason::LinkLost);
+         },
+         [] {
+             RunSnapshot s = Running(1, 5);
+             s.held = HoldReason::LinkLost;
+             s.chosenCommand = "M3=100*";
+             return s;
+         }(),
+         "Drzeno | Radek 2/5 | 0:00:00 | odpoved pred 0,0 s | !Spojeni bylo preruseno, dal "
+         "tlacitkem Pauza | dalsi: M3=100*"},
+        {"a chosen command means nothing once the run is not held",
+         [](Tracker& t) {
+             StartPlain(t);
+             t.status.ReplyReceived(1, MotorStatus::OK);
+         },
+         [] {
+             RunSnapshot s = Running(1, 5);
+             s.chosenCommand = "M3=100*";
+             return s;
+         }(),
+         "Bezi | Radek 2/5 | 0:00:00 | odpoved pred 0,0 s"},
+        {"a hold ended by STOP: the next run's estimate follows its own pace",
+         [](Tracker& t) {
+             StartPlain(t);
+             AdvanceAt(t, {1000, 2000});
+             t.status.RunHeld(HoldReason::LinkLost);
+             t.now = 5000;
+             t.status.StopPressed();
+             t.now = 20000;
+             t.status.RunStarted({}, 10);
+             AdvanceAt(t, {21000, 22000, 23000});
+             t.status.ReplyReceived(1, MotorStatus::OK);
+         },
+         Running(3, 10), "Bezi | Radek 4/10 | 0:00:03, zbyva ~0:00:07 | odpoved pred 0,0 s"},
         {"port lost 101 ms after a command: it had left",
          [](Tracker& t) {
              StartPlain(t);

@@ -25,7 +25,9 @@
 #include "port/com_port.h"
 #include "port/serial_lock.h"
 #include "raw_pty.h"
+#include "run/run_events.h"
 #include "shell/error_box.h"
+#include "widgets/running_list.h"
 #include "widgets/status_bar.h"
 #include "window_fixture.h"
 
@@ -152,6 +154,54 @@ TEST(PortFailures, AFailedWriteOpensItsBoxAfterTheTickAndTheRunIsHeldUntilPauza)
     Click(machine.Button("Button5"));
     EXPECT_TRUE(WaitFor([&] { return machine.Finished(); }, 20000));
     EXPECT_EQ(Str(machine.Commands()), "M1=1*|M1=2*|M1=3*");
+}
+
+// Does `action` once, right after the tick has written `command`.
+struct AfterWriting final : RunEvents {
+    explicit AfterWriting(std::string command) : command(std::move(command)) {}
+    void CommandWritten(std::string_view written) override {
+        if (written == command && action)
+            std::exchange(action, nullptr)();
+    }
+    std::string command;
+    std::function<void()> action;
+};
+
+TEST(PortFailures, ALineChosenAgainWhileHeldIsSentAgainFirst) {
+    // The controller goes away right after the second line was written: it may never have
+    // arrived. Declared before the window, whose engine tells it of the run to its end.
+    AfterWriting pull("M1=2*");
+    SimulatedMachine machine;
+    pull.action = [&machine] { machine.simulator->Stop(); };
+    ASSERT_TRUE(machine.Open(kThreeLines));
+    TForm1& form = *machine.form;
+    form.Engine().AddListener(pull);
+    ASSERT_TRUE(machine.TicksGoOn());
+    // A failed write of the next poll, if that is how the loss is found, shows its box.
+    const std::shared_ptr<BoxSeen> box = ExpectBox();
+    Click(machine.Button("Button4"));
+    ASSERT_TRUE(WaitFor([&] { return !form.ComPort().Connected(); }, 20000));
+    ASSERT_EQ(form.Engine().State().Held, HoldReason::LinkLost);
+    ASSERT_EQ(form.Adapter().Selection(), 1);
+
+    Simulator back(machine.folder.File("link"), QStringList{}, machine.folder.File("back.txt"));
+    ASSERT_TRUE(back.Start());
+    ASSERT_TRUE(WaitFor([&] { return form.ComPort().Connected() && !ErrorBoxShown(); }, 20000));
+    ASSERT_TRUE(machine.TicksGoOn());
+    EXPECT_FALSE(back.TraceHas("RX", "M1="));
+
+    // The operator chooses the line that is selected already: its command is what "Pauza" sends.
+    auto* list = Control<RunningListView>(form, "ListBox1");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(1, 0)).center());
+    form.UpdateStatus();
+    const QString status = form.StatusBar().StatusLabel()->PlainText();
+    EXPECT_TRUE(status.contains(QStringLiteral(" | dalsi: M1=2*"))) << Str(status);
+    EXPECT_EQ(form.Engine().State().Held, HoldReason::LinkLost);
+    Click(machine.Button("Button5"));
+    ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 20000));
+    EXPECT_EQ(Str(machine.Commands()), "M1=1*|M1=2*|M1=2*|M1=3*");
+    EXPECT_TRUE(back.TraceHas("RX", "M1=2*"));
 }
 
 TEST(PortFailures, AFailureInAReceiveEventShowsNoBoxAndEndsReceivingUntilThePortReopens) {

@@ -11,7 +11,9 @@
 
 #include "port/com_port.h"
 #include "run/tick_period.h"
+#include "widgets/alarm_colour.h"
 #include "widgets/state_label.h"
+#include "widgets/status_bar.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {
@@ -172,6 +174,58 @@ TEST_F(StatusLine, AMotorStuckInErrorIsNamedInRed) {
     EXPECT_TRUE(Now().contains(QStringLiteral("Motor 2: Error 0:00:0"))) << Now().toStdString();
     EXPECT_TRUE(Alarmed());
     EXPECT_EQ(form->Adapter().Selection(), 0) << "nothing advanced meanwhile";
+    // The motor's own label is red too; the others, answering OK, are not.
+    const auto colour = [&](const char* name) {
+        return Control<StateLabel>(*form, name)->TextColour();
+    };
+    EXPECT_EQ(Control<StateLabel>(*form, "Label7")->Text(), QStringLiteral("Error"));
+    EXPECT_EQ(colour("Label7"), AlarmColour());
+    EXPECT_NE(colour("Label5"), AlarmColour());
+
+    // With the port closed the labels keep their last text, greyed and no longer red.
+    ASSERT_TRUE(simulator->Stop());
+    ASSERT_TRUE(WaitFor([&] { return !form->ComPort().Connected(); }));
+    EXPECT_NE(colour("Label7"), AlarmColour());
+}
+
+// The status line spans the window: a wider window shows the whole instruction of a long red
+// field; at the form's own width the reply's age gives way first, and the tooltip always holds
+// the whole line.
+TEST_F(StatusLine, AWiderWindowShowsTheWholeInstructionAndTheTooltipTheWholeLine) {
+    Open();
+    StatusFields* status = form->StatusBar().StatusLabel();
+    RunView view = form->Engine().View(true);
+    view.windowAlarms.push_back(
+        "Na "
+        "COM/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D_0123-if00-port0 "
+        "je jine zarizeni, port neotevren (prijme ho Zmenit)");
+    const std::vector<StatusField> fields = StatusFieldsOf(view);
+    ASSERT_TRUE(fields.back().alarm);
+    const int narrow = form->width();
+    const auto show = [&](int width) {
+        form->resize(width, form->height());
+        EXPECT_TRUE(WaitFor([&] { return form->StatusBar().width() == width; }));
+        form->StatusBar().Show(fields, 0);
+        return status->ShownFields();
+    };
+    const auto has = [](const std::vector<StatusField>& shown, std::string_view start) {
+        return std::any_of(shown.begin(), shown.end(),
+                           [&](const StatusField& f) { return f.text.starts_with(start); });
+    };
+
+    const std::vector<StatusField> atFormWidth = show(narrow);
+    ASSERT_GT(status->fontMetrics().horizontalAdvance(status->PlainText()), status->width())
+        << "the line fits the form as it is";
+    EXPECT_EQ(atFormWidth.back(), fields.back());
+    EXPECT_FALSE(has(atFormWidth, "odpoved pred") || has(atFormWidth, "bez odpovedi"))
+        << "the reply's age gives way first";
+    EXPECT_TRUE(has(atFormWidth, "Radek "));
+    EXPECT_EQ(status->toolTip(), status->PlainText());
+    EXPECT_TRUE(status->toolTip().endsWith(QStringLiteral("(prijme ho Zmenit)")));
+
+    const std::vector<StatusField> wide = show(narrow * 2);
+    EXPECT_EQ(wide, fields);
+    EXPECT_EQ(status->toolTip(), status->PlainText());
 }
 
 TEST_F(StatusLine, LinkFieldFollowsRepliesAndThePort) {
