@@ -123,7 +123,7 @@ Result<void, FileError> ReplaceWithTemporary(TemporaryFile temporary, const std:
     if (!WriteAll(temporary.file.get(), content, errorNumber) ||
         (::fsync(temporary.file.get()) != 0 && (errorNumber = errno) != 0) ||
         (temporary.file.Close() != 0 && (errorNumber = errno) != 0) ||
-        (::rename(temporary.path.c_str(), target.c_str()) != 0 && (errorNumber = errno) != 0)) {
+        !RenameFile(temporary.path, target, errorNumber)) {
         DiscardTemporaryFile(temporary);
         return Failure{SystemError(errorNumber)};
     }

@@ -38,6 +38,11 @@ bool WriteAll(int fd, std::string_view bytes, int& errorNumber);
 // Flushes a folder's entries (a rename, a new or removed name) to disk.
 void SyncDirectory(const std::string& directory);
 
+// Gives the file at `from` the name `to`, in one step (the one rename of the program: a save's
+// temporary file put in place, a damaged record set aside); false with errorNumber set on
+// failure.
+bool RenameFile(const std::string& from, const std::string& to, int& errorNumber);
+
 // `length` letters and digits from the kernel's random source: temporary names nobody can
 // guess, so another user cannot plant a link or a file under the name a save is going to use.
 std::string RandomLetters(std::size_t length);

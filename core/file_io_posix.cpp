@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -95,6 +96,13 @@ std::string RandomLetters(std::size_t length) {
 
 bool ProcessRuns(pid_t pid) {
     return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH);
+}
+
+bool RenameFile(const std::string& from, const std::string& to, int& errorNumber) {
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    errorNumber = errno;
+    return false;
 }
 
 }  // namespace tarkelo

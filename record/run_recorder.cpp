@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <iterator>
@@ -11,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/file_io.h"
 #include "job/job_program.h"
 #include "record/record_store.h"
 #include "run/run_engine.h"
@@ -59,8 +59,9 @@ std::string SetAsideName(const std::string& path, std::int64_t nowMs) {
 std::string MoveAside(const std::string& path, const std::string& aside) {
     for (const char* suffix : {"", "-wal", "-shm"}) {
         const std::string from = path + suffix;
-        if (std::rename(from.c_str(), (aside + suffix).c_str()) != 0 && errno != ENOENT)
-            return from + ": " + std::generic_category().message(errno);
+        int errorNumber = 0;
+        if (!RenameFile(from, aside + suffix, errorNumber) && errorNumber != ENOENT)
+            return from + ": " + std::generic_category().message(errorNumber);
     }
     return {};
 }
