@@ -8,6 +8,10 @@ bool IsNoteLine(std::string_view line) {
     return line.starts_with(';');
 }
 
+bool SentSplit(std::string_view line, std::size_t rows, const JobCheckRules& rules) {
+    return rows > 1 && !(rules.notesSkipped && IsNoteLine(line));
+}
+
 std::vector<JobFinding> CheckJob(const LineList& lines, const JobCheckRules& rules) {
     std::vector<JobFinding> findings;
     const LoopSpan loop = FindLoop(lines);
@@ -27,7 +31,7 @@ std::vector<JobFinding> CheckJob(const LineList& lines, const JobCheckRules& rul
         if (sent && !line.ends_with('*'))
             add(JobProblem::NoFrameEnd);
         if (rules.rowsOf) {
-            if (const std::size_t rows = rules.rowsOf(index); rows > 1 && !skipped)
+            if (const std::size_t rows = rules.rowsOf(index); SentSplit(line, rows, rules))
                 add(JobProblem::SentSplit, rows);
         }
         if (loopStart) {

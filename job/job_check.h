@@ -46,6 +46,10 @@ struct JobCheckRules {
     std::function<std::size_t(std::size_t line)> rowsOf;
 };
 
+// Whether a typed line shown as `rows` rows goes out as several commands: a note the run passes
+// over goes out as none.
+bool SentSplit(std::string_view line, std::size_t rows, const JobCheckRules& rules);
+
 // Every finding in `lines` (the typed lines, as the editor numbers them), by line, in the order
 // of JobProblem within a line.
 std::vector<JobFinding> CheckJob(const LineList& lines, const JobCheckRules& rules);

@@ -70,6 +70,7 @@ struct RunView {
     HoldReason hold = HoldReason::None;
     std::string note;          // a warning in red until the next "Start"; empty for none
     std::string startWarning;  // what "Start" found worth telling; empty for none
+    std::string jobFinding;    // the job check's first finding at "Start", in red; empty for none
     std::int64_t pieces = 0;   // the "Kusu" counter
 
     // How the reply's age is written: the window's decimal separator.
