@@ -15,10 +15,9 @@ namespace {
 // The settings the fixture writes, with the tick period and the notes setting of the test.
 QByteArray SettingsOf(SimulatedMachine& machine, int intervalMs, bool notes) {
     return "[Serial]\nCom=" + QByteArray(machine.simulator->PortName().c_str()) +
-           "\n[Program]\nJmenoProgramu=" +
-           machine.folder.Path(QStringLiteral("job.txt")).toUtf8() +
-           (notes ? "\nPoznamky=1" : "") + "\n[Nastaveni]\nInterval=" +
-           QByteArray::number(intervalMs) + "\n";
+           "\n[Program]\nJmenoProgramu=" + machine.folder.Path(QStringLiteral("job.txt")).toUtf8() +
+           (notes ? "\nPoznamky=1" : "") +
+           "\n[Nastaveni]\nInterval=" + QByteArray::number(intervalMs) + "\n";
 }
 
 class JobCheckWindow : public ::testing::Test {
@@ -61,8 +60,7 @@ class JobCheckWindow : public ::testing::Test {
         int darkest = 255;
         for (int y = band.top(); y <= band.bottom(); ++y) {
             for (int x = band.left(); x <= band.right(); ++x)
-                darkest = std::min(darkest,
-                                   qGray(image.pixel(int(x * scale), int(y * scale))));
+                darkest = std::min(darkest, qGray(image.pixel(int(x * scale), int(y * scale))));
         }
         return darkest;
     }
@@ -98,7 +96,8 @@ TEST_F(JobCheckWindow, StartNamesTheFirstFindingInRedAndRunsAllTheSame) {
     EXPECT_TRUE(found->alarm);
     ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 10000));
     // Sent as the job reads: the note glued to the next frame, as without the check.
-    EXPECT_EQ(Str(machine.Commands()), Str(QStringList{"M1=1*", "; Rezani vodice", "M1=2", "M1=3*"}));
+    EXPECT_EQ(Str(machine.Commands()),
+              Str(QStringList{"M1=1*", "; Rezani vodice", "M1=2", "M1=3*"}));
 }
 
 TEST_F(JobCheckWindow, NotesAreGreyAndNeverSentWhenTheSettingsAskForThem) {
@@ -124,8 +123,8 @@ TEST_F(JobCheckWindow, StopIsWrittenAtThePressNotAtTheNextTick) {
         SCOPED_TRACE(byKey ? "Esc" : "STOP");
         Open("M1=1*\r\nM1=2*\r\nM1=3*\r\n", 1000);
         Click(machine.Button("Button4"));
-        ASSERT_TRUE(WaitFor([&] { return machine.Commands().contains(QStringLiteral("M1=1*")); },
-                            10000));
+        ASSERT_TRUE(
+            WaitFor([&] { return machine.Commands().contains(QStringLiteral("M1=1*")); }, 10000));
         ASSERT_FALSE(machine.ticks->InTick());
         const qsizetype commands = machine.Commands().size();
         const qsizetype polls = machine.Polls();
