@@ -41,6 +41,9 @@ class RunEngine {
     void Restart();      // "Restart"
     void Stop();         // "STOP"
     void ForceStep();    // "Dal"
+    // Whether note lines are passed over without being sent (Sequencer::SetNotesSkipped).
+    void SetNotesSkipped(bool skipped) { sequencer_.SetNotesSkipped(skipped); }
+    bool NotesSkipped() const { return sequencer_.NotesSkipped(); }
 
     // The tick period. The engine keeps it; the owner's timer follows through
     // SequencerControls::SetTickInterval. A track bar position also sets the caption beside it.

@@ -12,6 +12,7 @@ void RunStatus::RunStarted(const LoopSpan& loop, std::int32_t cycles) {
     ButtonPressed();
     note_.clear();
     startWarning_.clear();
+    jobFinding_.clear();
     started_ = true;
     forgotten_ = false;
     finished_ = false;
@@ -170,6 +171,7 @@ void RunStatus::ForgetRun() {
     suspectCommand_.clear();
     note_.clear();
     startWarning_.clear();
+    jobFinding_.clear();
 }
 
 std::int64_t RunStatus::ActiveMs() const {
@@ -290,6 +292,7 @@ RunView RunStatus::View(const RunSnapshot& snapshot, char decimalMark) const {
         view.nextCommand = snapshot.chosenCommand;
     view.note = note_;
     view.startWarning = startWarning_;
+    view.jobFinding = jobFinding_;
     view.pieces = pieces_.Get();
     return view;
 }
@@ -354,6 +357,8 @@ std::vector<StatusField> StatusFieldsOf(const RunView& view) {
         fields.push_back({"dalsi: " + view.nextCommand});
     if (!view.note.empty())
         fields.push_back({view.note, true});
+    if (!view.jobFinding.empty())
+        fields.push_back({view.jobFinding, true});
     if (!view.startWarning.empty())
         fields.push_back({view.startWarning});
     for (const std::string& alarm : view.windowAlarms) fields.push_back({alarm, true});

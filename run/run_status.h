@@ -93,6 +93,9 @@ class RunStatus final : public RunEvents {
     // What "Start" found worth telling about the job (lines sent split): the status line's last
     // field, not in red, until the next "Start" or until set empty.
     void SetStartWarning(std::string text) { startWarning_ = std::move(text); }
+    // What the job check found at "Start" (job/job_check.h): a field in red before the warning
+    // above, until the next "Start" or until set empty.
+    void SetJobFinding(std::string text) { jobFinding_ = std::move(text); }
 
     // The run now, for the window in `snapshot`; the reply's age written with `decimalMark`.
     RunView View(const RunSnapshot& snapshot, char decimalMark) const;
@@ -155,6 +158,7 @@ class RunStatus final : public RunEvents {
     std::string suspectCommand_;
     std::string note_;
     std::string startWarning_;
+    std::string jobFinding_;
 };
 
 // The number of advances before the time left is estimated: the first ones include the

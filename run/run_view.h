@@ -72,6 +72,7 @@ struct RunView {
     std::string nextCommand;
     std::string note;          // a warning in red until the next "Start"; empty for none
     std::string startWarning;  // what "Start" found worth telling; empty for none
+    std::string jobFinding;    // the job check's first finding at "Start", in red; empty for none
     std::int64_t pieces = 0;   // the "Kusu" counter
 
     // How the reply's age is written: the window's decimal separator.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/fnv_hash.h"
+#include "job/job_check.h"
 #include "job/job_program.h"
 #include "job/numbers.h"
 #include "run/run_journal.h"
@@ -52,6 +53,14 @@ class RecordedFields final : public ParameterFields {
 }  // namespace
 
 void Sequencer::Tick() {
+    struct Ticking {
+        bool& flag;
+        explicit Ticking(bool& f) : flag(f) { flag = true; }
+        ~Ticking() { flag = false; }
+        Ticking(const Ticking&) = delete;
+        Ticking& operator=(const Ticking&) = delete;
+    } ticking(ticking_);
+
     // The running list is shown exactly while "Start" is disabled.
     controls_.SetRunningListVisible(!controls_.StartEnabled());
 
@@ -85,6 +94,18 @@ void Sequencer::Tick() {
 }
 
 void Sequencer::AdvanceLine() {
+    bool wentBack = TakeNextLine();
+    // A note is passed over in the same advance: it costs the run neither a frame nor a tick.
+    // A loop end that goes back to a note (line 0) ends the advance, so that a loop of notes
+    // with no end still goes one pass a tick and "STOP" is heard.
+    while (notesSkipped_ && !wentBack && controls_.Selection() != -1 &&
+           IsNoteLine(controls_.RunningLine(controls_.Selection()))) {
+        link_.PendingCommand.clear();
+        wentBack = TakeNextLine();
+    }
+}
+
+bool Sequencer::TakeNextLine() {
     const int count = controls_.RunningCount();
     const int current = controls_.Selection();
     events_.Notify(&RunEvents::LineAdvanced);
@@ -95,7 +116,7 @@ void Sequencer::AdvanceLine() {
         controls_.SetPauseEnabled(false);
         controls_.SetSelection(-1);
         events_.Notify(&RunEvents::RunFinished);
-        return;
+        return false;
     }
 
     const int next = current + 1;
@@ -108,7 +129,8 @@ void Sequencer::AdvanceLine() {
         link_.PendingCommand.clear();
     }
 
-    if (IsLoopEnd(link_.PendingCommand)) {
+    const bool loopEnd = IsLoopEnd(link_.PendingCommand);
+    if (loopEnd) {
         // d is a + b afresh at every loop end; it does not grow with the passes.
         values_.ValueD = WrappingAdd(values_.ValueA, values_.ValueB);
         controls_.SetFieldText(Field::Editd, std::to_string(values_.ValueD));
@@ -128,6 +150,7 @@ void Sequencer::AdvanceLine() {
     }
 
     link_.PendingCommand = SubstituteParameters(link_.PendingCommand, controls_, values_);
+    return loopEnd;
 }
 
 void Sequencer::Start() {
@@ -154,6 +177,9 @@ void Sequencer::Start() {
     // The first line goes out as typed: no substitution, no loop test.
     if (hasLines) {
         link_.PendingCommand = controls_.RunningLine(0);
+        // A note there is not sent either; the first advance goes on from it.
+        if (notesSkipped_ && IsNoteLine(link_.PendingCommand))
+            link_.PendingCommand.clear();
     }
     state_.Held = HoldReason::None;
     events_.Notify(&RunEvents::RunStarted, loop, state_.LoopCount);
@@ -193,6 +219,13 @@ void Sequencer::Stop() {
     controls_.SetPauseEnabled(false);
     controls_.SetSelection(-1);
     events_.Notify(&RunEvents::StopPressed);
+    // With the port open it goes out now rather than at the next tick, up to a second away at
+    // the slowest period. Inside the tick its own send step, a moment later, writes it. A failed
+    // write leaves it waiting for the next tick, as one of the tick's own does.
+    if (port_.Connected() && !ticking_) {
+        protocol_.SendCommand();
+        events_.Notify(&RunEvents::CommandWritten, std::string(kStopCommand));
+    }
 }
 
 void Sequencer::ForceStep() {

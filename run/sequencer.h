@@ -70,6 +70,9 @@ class Sequencer {
     void Restart();      // "Restart"
     void Stop();         // "STOP"
     void ForceStep();    // "Dal"
+    // Notes (job/job_check.h) are passed over without being sent; off by default.
+    void SetNotesSkipped(bool skipped) { notesSkipped_ = skipped; }
+    bool NotesSkipped() const { return notesSkipped_; }
     // The port went away: a run that was going is held.
     void PortLost();
     // A watcher of the run cannot do its part (the journal cannot be written): a run that is going
@@ -105,6 +108,8 @@ class Sequencer {
     void TakeChosenLine();
     // After an operator's press: a run that would go on while the port is closed is held.
     void HoldWhileClosed();
+    // One step of AdvanceLine: takes the line after the selection; true when that was a loop end.
+    bool TakeNextLine();
 
     SequencerControls& controls_;
     SequencerState& state_;
@@ -114,6 +119,9 @@ class Sequencer {
     ControllerProtocol& protocol_;
     const NumberFormat& format_;
     const RunListeners& events_;
+    bool notesSkipped_ = false;
+    // The tick is running: a press inside it (at its step 3) leaves the writing to its send step.
+    bool ticking_ = false;
 };
 
 }  // namespace tarkelo

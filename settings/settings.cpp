@@ -23,6 +23,7 @@ constexpr std::string_view kJobFileKey = "JmenoProgramu";
 constexpr std::string_view kIntervalKey = "Interval";
 constexpr std::string_view kPiecesKey = "Kusu";
 constexpr std::string_view kCodePageKey = "KodovaStranka";
+constexpr std::string_view kNotesKey = "Poznamky";
 
 // A whole number from 0 up, or 0.
 std::int64_t ReadPieces(const std::string& text) {
@@ -84,6 +85,10 @@ void SaveWindowSettings(const WindowSettingsTarget& window, const std::string& p
 
 std::optional<int> LoadCodePageNumber(const std::string& path) {
     return ReadInteger(ReadProfileFile(path).ReadString(kEditor, kCodePageKey, ""));
+}
+
+bool LoadNotesSkipped(const std::string& path) {
+    return ReadInteger(ReadProfileFile(path).ReadString(kProgram, kNotesKey, "")) == 1;
 }
 
 }  // namespace tarkelo

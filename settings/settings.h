@@ -49,4 +49,9 @@ void SaveWindowSettings(const WindowSettingsTarget& window, const std::string& p
 // nothing when the key is missing or not an integer.
 std::optional<int> LoadCodePageNumber(const std::string& path);
 
+// Program/Poznamky: 1 makes the run pass over note lines (starting with ';') without sending
+// them; anything else, or no key, sends them as every other line, as job files written before
+// notes may expect. Set by hand and never written by the program.
+bool LoadNotesSkipped(const std::string& path);
+
 }  // namespace tarkelo

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/version.h"
+#include "job/job_check.h"
 #include "job/job_file.h"
 #include "job/split_lines.h"
 #include "log/communication_log.h"
@@ -260,6 +261,9 @@ void TForm1::FormCreate() {
 void TForm1::FormShow() {
     UseCodePageOfSettings();
     LoadWindowSettings(adapter_, SettingsFile());
+    const bool notesSkipped = LoadNotesSkipped(SettingsFile());
+    engine_->SetNotesSkipped(notesSkipped);
+    c_.Memo1->SetNotesSkipped(notesSkipped);
     if (IsRegularFile(adapter_.JobFileName())) {
         c_.Memo1->SetText(ReadJobFile(adapter_.JobFileName()));
     }
@@ -420,6 +424,14 @@ void TForm1::Button4Click() {
         engine_->Start();
         // The copy keeps the rows as shown; the operator is told which typed lines it split.
         engine_->Status().SetStartWarning(SplitLinesWarning(c_.Memo1->SplitInLastCopy()));
+        // The job's lines the controller would get malformed or that keep the run from ending;
+        // the run goes as it always has, the operator is told.
+        JobCheckRules rules;
+        rules.notesSkipped = engine_->NotesSkipped();
+        rules.cycles = engine_->State().Cycles;
+        rules.rowsOf = [memo = c_.Memo1](std::size_t line) { return memo->RowCount(line); };
+        engine_->Status().SetJobFinding(
+            JobCheckWarning(CheckJob(c_.Memo1->Content().CopiedLines(), rules), rules));
     });
 }
 void TForm1::Button5Click() {

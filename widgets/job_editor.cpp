@@ -138,6 +138,15 @@ LineList JobEditor::ShownLines() const {
     return rows;
 }
 
+std::size_t JobEditor::RowCount(std::size_t line) const {
+    const RowWrap wrap = Wrap();
+    if (wrap.FitsOneRow(text_.Line(line)))
+        return 1;
+    std::vector<std::size_t> starts;
+    wrap.RowStarts(text_.Line(line), starts);
+    return starts.size();
+}
+
 void JobEditor::SetText(std::string text) {
     JobText prepared;
     prepared.Assign(std::move(text));
@@ -149,8 +158,23 @@ void JobEditor::TakeText(JobText text) {
     cursor_ = anchor_ = 0;
     desiredX_ = -1;
     top_ = {};
+    CheckText();
     update();
     emit textChanged();
+}
+
+void JobEditor::SetNotesSkipped(bool skipped) {
+    checkRules_.notesSkipped = skipped;
+    CheckText();
+    update();
+}
+
+void JobEditor::CheckText() {
+    checkedLines_.clear();
+    for (const JobFinding& finding : CheckJob(text_.CopiedLines(), checkRules_)) {
+        if (checkedLines_.empty() || checkedLines_.back() != finding.line)
+            checkedLines_.push_back(finding.line);
+    }
 }
 
 QString JobEditor::PlainText() const {
@@ -260,9 +284,18 @@ void JobEditor::paintEvent(QPaintEvent* event) {
     RowPos pos = top_;
     int screenRow = 0;
     for (int y = area.top(); y < contentsRect().bottom(); y += RowHeight(), ++screenRow) {
-        // A row that continues a wrapped line goes out as a command of its own at "Start".
-        if (pos.row > 0)
+        const std::string_view line = text_.Line(pos.line);
+        // A row that continues a wrapped line goes out as a command of its own at "Start"; the
+        // first row of a line the check finds wrong has a red mark in the same place.
+        if (pos.row > 0) {
             painter.fillRect(WrapMarkRect(screenRow), colours.color(QPalette::Highlight));
+        } else if (std::binary_search(checkedLines_.begin(), checkedLines_.end(), pos.line) ||
+                   SentSplit(line, RowStarts(pos.line).size(), checkRules_)) {
+            painter.fillRect(WrapMarkRect(screenRow), QColor(Qt::red));
+        }
+        const QColor textColour = checkRules_.notesSkipped && IsNoteLine(line)
+                                      ? colours.color(QPalette::Disabled, QPalette::Text)
+                                      : colours.color(QPalette::Text);
         const auto [begin, end] = RowSpan(pos);
         const bool lastRow = end == text_.LineEnd(pos.line);
         // Printable runs are drawn as text; tabs and control bytes are left blank.
@@ -270,7 +303,7 @@ void JobEditor::paintEvent(QPaintEvent* event) {
         std::size_t run = begin;
         auto drawRun = [&](std::size_t to) {
             if (to > run) {
-                painter.setPen(colours.color(QPalette::Text));
+                painter.setPen(textColour);
                 painter.drawText(QPointF(x, y + ascent_),
                                  BytesToText(bytes.substr(run, to - run), codePage_));
                 x += XInRow(run, to);
@@ -337,6 +370,7 @@ void JobEditor::Edit(std::size_t from, std::size_t to, std::string_view bytes, b
     // An edit above the top line moves the lines under it; the top stays on a line that exists.
     top_.line = std::min(top_.line, text_.LineCount() - 1);
     top_.row = std::min(top_.row, RowStarts(top_.line).size() - 1);
+    CheckText();
     EnsureCursorVisible();
     RestartBlink();
     update();
@@ -376,6 +410,7 @@ void JobEditor::AfterHistoryStep(long cursor) {
         return;  // nothing to take back or do again
     top_.line = std::min(top_.line, text_.LineCount() - 1);
     top_.row = 0;
+    CheckText();
     MoveCursor(std::size_t(cursor), false);
     emit textChanged();
 }

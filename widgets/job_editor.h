@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "job/job_check.h"
 #include "job/job_text.h"
 #include "job/line_list.h"
 #include "job/row_wrap.h"
@@ -51,6 +52,8 @@ class JobEditor : public QFrame {
     const SplitLines& SplitInLastCopy() const { return lastCopySplit_; }
     // The rows of one line as drawn.
     std::vector<std::string> RowsOfLine(std::size_t line) const;
+    // How many rows that is; a line that fits is not broken up to tell.
+    std::size_t RowCount(std::size_t line) const;
 
     std::size_t CursorPosition() const { return cursor_; }
     bool HasSelection() const { return anchor_ != cursor_; }
@@ -60,6 +63,15 @@ class JobEditor : public QFrame {
     // that row continues a wrapped line: a bar in the margin left of the text, which keeps the
     // rows as wide as without it.
     QRect WrapMarkRect(int screenRow) const;
+
+    // Lines starting with ';' are notes the run passes over: drawn grey, and no line is marked
+    // for missing its '*'. Off until set (Setup.ini [Program] Poznamky=1).
+    void SetNotesSkipped(bool skipped);
+    bool NotesSkipped() const { return checkRules_.notesSkipped; }
+    // The typed lines that the job check (job/job_check.h) finds wrong as typed, in order: each
+    // is marked in red in the margin, where a continued row has its mark. A line word wrap sends
+    // split is marked as it is drawn.
+    const std::vector<std::size_t>& CheckedLines() const { return checkedLines_; }
 
   signals:
     void textChanged();
@@ -120,6 +132,8 @@ class JobEditor : public QFrame {
     void EnsureCursorVisible();
     void RestartBlink();
     void FontChanged();
+    // Runs the job check on the text; the marks follow at the edit's repaint.
+    void CheckText();
     std::size_t WordStart(std::size_t offset) const;
     std::size_t WordEnd(std::size_t offset) const;
 
@@ -136,6 +150,11 @@ class JobEditor : public QFrame {
     bool caretShown_ = true;
     QBasicTimer blink_;
     mutable SplitLines lastCopySplit_;
+    // The margin's check: what typing makes of a line, without the run's count and its rewritten
+    // loop start (every loop would have that mark; "Start" names it).
+    JobCheckRules checkRules_{
+        .notesSkipped = false, .cycles = std::nullopt, .restartSendsLoop = false, .rowsOf = {}};
+    std::vector<std::size_t> checkedLines_;
 };
 
 }  // namespace tarkelo

@@ -43,10 +43,31 @@ TEST(Scenario, ParsesEveryActionAndKeepsFileOrderWithinATick) {
     EXPECT_EQ(actions[8].name, "ERROR");
 }
 
+TEST(Scenario, ActionsAfterATickComeAfterThoseInsideIt) {
+    const auto actions = ParseScenario(
+        "3+ press STOP\n"
+        "4 press Dal\n"
+        "3 press Pauza\n"
+        "3+ press Restart\n");
+    ASSERT_EQ(actions.size(), 4u);
+    const struct {
+        long long tick;
+        bool afterTick;
+        const char* name;
+    } expected[] = {
+        {3, false, "Pauza"}, {3, true, "STOP"}, {3, true, "Restart"}, {4, false, "Dal"}};
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        EXPECT_EQ(actions[i].tick, expected[i].tick) << i;
+        EXPECT_EQ(actions[i].afterTick, expected[i].afterTick) << i;
+        EXPECT_EQ(actions[i].name, expected[i].name) << i;
+    }
+}
+
 TEST(Scenario, MalformedLinesNameTheirLineNumber) {
-    const char* bad[] = {"x press Start", "0 press Start", "1 press Go",   "1 jump",
-                         "1 set Editc 5", "1 select two",  "1 port ajar",  "1 rx \\q",
-                         "1 interval 0",  "1 motor 4 OK",  "1 motor 2 ok", "1 motor 2"};
+    const char* bad[] = {"x press Start", "0 press Start",  "1 press Go",    "1 jump",
+                         "1 set Editc 5", "1 select two",   "1 port ajar",   "1 rx \\q",
+                         "1 interval 0",  "1 motor 4 OK",   "1 motor 2 ok",  "1 motor 2",
+                         "+ press STOP",  "1++ press STOP", "0+ press STOP", "+1 press STOP"};
     for (const char* line : bad) {
         try {
             ParseScenario(std::string("# first\n") + line + "\n");

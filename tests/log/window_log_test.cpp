@@ -84,6 +84,15 @@ class WindowLogTest : public ::testing::Test {
         ASSERT_EQ(C().CheckBox2->isChecked(), commandsOnly);
     }
 
+    // "STOP" with the port open is written at the press; pressed while the port is closed it
+    // leaves its command for the first tick after the port has opened again.
+    void LeaveStopForTheNextTick() {
+        form->ComPort().Close();
+        Click(C().Button7);
+        form->Timer1Timer();  // the reconnect tick opens the port again
+        ASSERT_TRUE(form->ComPort().Connected());
+    }
+
     // One tick; returns what it wrote on the line.
     std::string Tick() {
         form->Timer2Timer();
@@ -150,7 +159,7 @@ TEST_F(WindowLogTest, CheckBoxStatesDecideWhichOfCommandPollAndReplyAreLogged) {
         SCOPED_TRACE(::testing::Message()
                      << "Ukaz komunikaci " << c.showTraffic << ", Jen prikazy " << c.commandsOnly);
         SetCheckBoxes(c.showTraffic, c.commandsOnly);
-        Click(C().Button7);  // "STOP" leaves a command for the next tick
+        LeaveStopForTheNextTick();
         const std::string command = Tick();
         ASSERT_EQ(command, "M123=STOP*");
         const std::string poll = Tick();
@@ -208,7 +217,7 @@ TEST_F(WindowLogTest, LinesAlreadyShownStayWhenTheCheckBoxesChange) {
     const std::vector<std::string> shown = {"> " + poll};
     EXPECT_EQ(Lines(), shown);
 
-    Click(C().Button7);
+    LeaveStopForTheNextTick();
     EXPECT_EQ(Tick(), "M123=STOP*");
     Tick();
     EXPECT_EQ(Lines(), shown);
@@ -216,8 +225,8 @@ TEST_F(WindowLogTest, LinesAlreadyShownStayWhenTheCheckBoxesChange) {
 
 TEST_F(WindowLogTest, ATickWithThePortClosedWritesAndLogsNothing) {
     SetCheckBoxes(true, false);
-    Click(C().Button7);  // a command waits for the port
     form->ComPort().Close();
+    Click(C().Button7);  // a command waits for the port
     form->Timer2Timer();
     QTest::qWait(50);
     EXPECT_EQ(line.Take(), "");

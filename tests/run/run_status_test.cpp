@@ -501,6 +501,25 @@ TEST(RunStatus, StartWarningLastsUntilTheNextStartOrAnotherJob) {
     EXPECT_EQ(t.Line(Idle(4)), "Stoji | odpoved pred 0,0 s");
 }
 
+// The job check's finding is red, stands before the split lines' field, and lasts as that does.
+TEST(RunStatus, JobFindingIsRedUntilTheNextStartOrAnotherJob) {
+    Tracker t;
+    t.status.PortOpened();
+    t.status.RunStarted({}, 1);
+    t.status.SetJobFinding("Radek 2: chybi * na konci (+1 dalsi)");
+    t.status.SetStartWarning("Radek 3 se posle jako 2 prikazy");
+    t.status.ReplyReceived(1, MotorStatus::OK);
+    EXPECT_EQ(t.Line(Running(0, 4)),
+              "Bezi | Radek 1/4 | 0:00:00 | odpoved pred 0,0 s | !Radek 2: chybi * na konci (+1 "
+              "dalsi) | Radek 3 se posle jako 2 prikazy");
+    t.status.RunStarted({}, 1);
+    EXPECT_EQ(t.Line(Running(0, 4)), "Bezi | Radek 1/4 | 0:00:00 | odpoved pred 0,0 s");
+    t.status.SetJobFinding("Radek 2: chybi * na konci");
+    t.status.RunFinished();
+    t.status.ForgetRun();
+    EXPECT_EQ(t.Line(Idle(4)), "Stoji | odpoved pred 0,0 s");
+}
+
 TEST(RunStatus, ReplyAgeUsesTheWindowsDecimalMark) {
     Tracker t;
     t.status.PortOpened();

@@ -335,6 +335,34 @@ TEST(CodePageSetting, IsReadAsANumberAndKeptAsTyped) {
     }
 }
 
+// Program/Poznamky turns notes on only when it reads 1, and survives a save as typed: job files
+// that send lines starting with ';' keep doing so unless the operator asks otherwise.
+TEST(NotesSetting, IsOnOnlyForOneAndKeptAsTyped) {
+    const struct {
+        const char* name;
+        const char* file;
+        bool skipped;
+    } cases[] = {
+        {"on", "[Program]\r\nPoznamky=1\r\n", true},
+        {"on after the job file", "[Program]\nJmenoProgramu=a.txt\nPoznamky = 1 \n", true},
+        {"off", "[Program]\nPoznamky=0\n", false},
+        {"another number", "[Program]\nPoznamky=2\n", false},
+        {"a word", "[Program]\nPoznamky=ano\n", false},
+        {"in another section", "[Editor]\nPoznamky=1\n", false},
+        {"no file content", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("Setup.ini");
+        WriteBytes(path, c.file);
+        EXPECT_EQ(LoadNotesSkipped(path), c.skipped);
+        FakeWindow window;
+        SaveWindowSettings(window, path);
+        EXPECT_EQ(LoadNotesSkipped(path), c.skipped);
+    }
+}
+
 // --- Where the file lives ------------------------------------------------------------------
 
 TEST(SettingsPath, LiesBesideTheExecutableWhateverTheWorkingDirectory) {

@@ -50,8 +50,14 @@ bool DryRun::SetUp() {
         }
     }
     if (!options_.settingsPath.empty()) {
-        Guarded([&] { LoadWindowSettings(controls_, options_.settingsPath); });
+        Guarded([&] {
+            LoadWindowSettings(controls_, options_.settingsPath);
+            if (LoadNotesSkipped(options_.settingsPath))
+                engine_.SetNotesSkipped(true);
+        });
     }
+    if (options_.notesSkipped)
+        engine_.SetNotesSkipped(true);
     if (options_.intervalMs) {
         engine_.SetTickInterval(*options_.intervalMs);
     }
@@ -106,9 +112,7 @@ void DryRun::Tick(const std::function<void()>& delivered) {
     controls_.onProcessWaitingEvents = [&] {
         if (delivered)
             delivered();
-        while (nextAction_ < actions_.size() && actions_[nextAction_].tick == tick_) {
-            RunAction(actions_[nextAction_++]);
-        }
+        RunActions(/*afterTick=*/false);
         ObserveLink();
     };
     try {
@@ -120,6 +124,19 @@ void DryRun::Tick(const std::function<void()>& delivered) {
     }
     controls_.onProcessWaitingEvents = nullptr;
     inTick_ = false;
+    // The port as those actions left it counts at once; without them the tick's step 3 sees it.
+    if (RunActions(/*afterTick=*/true))
+        ObserveLink();
+}
+
+bool DryRun::RunActions(bool afterTick) {
+    bool ran = false;
+    while (nextAction_ < actions_.size() && actions_[nextAction_].tick == tick_ &&
+           actions_[nextAction_].afterTick == afterTick) {
+        RunAction(actions_[nextAction_++]);
+        ran = true;
+    }
+    return ran;
 }
 
 void DryRun::BytesArrived(int count) {

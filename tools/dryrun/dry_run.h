@@ -51,6 +51,9 @@ class DryRun {
     // --resume: the journal's run put back instead of "Start"; false with a message on stderr.
     bool Resume();
     void RunAction(const ScenarioAction& action);
+    // The actions of the current tick inside it (at step 3) or after it; false when there were
+    // none.
+    bool RunActions(bool afterTick);
     void Press(const std::string& button);
     // Runs one handler; an error that escapes it is printed and the run goes on.
     void Guarded(const std::function<void()>& handler);

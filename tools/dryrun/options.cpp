@@ -26,7 +26,7 @@ long long PositiveNumber(const std::string& option, const std::string& text) {
 constexpr const char* kSynopsis =
     "tarkelo-dryrun [--set FIELD=TEXT]... [--separator C] [--ticks N]\n"
     "                      [--controller ok|none] [--scenario FILE] [--no-start]\n"
-    "                      [--journal FILE] [--resume FILE]\n"
+    "                      [--journal FILE] [--resume FILE] [--notes]\n"
     "                      [--settings FILE] [--port NAME [--interval MS]] JOBFILE\n";
 
 }  // namespace
@@ -56,7 +56,10 @@ std::string HelpText() {
            "  --resume FILE         continue the interrupted run that the run journal FILE\n"
            "                        holds (Setup.ini.beh), held until \"Pauza\", instead of\n"
            "                        pressing \"Start\"\n"
-           "  --settings FILE       read the fields and the tick interval from a Setup.ini\n"
+           "  --settings FILE       read the fields, the tick interval and whether notes are\n"
+           "                        sent ([Program] Poznamky) from a Setup.ini\n"
+           "  --notes               pass over lines starting with ';' without sending them,\n"
+           "                        as Poznamky=1 does\n"
            "  --port NAME           run in real time against the serial port NAME\n"
            "  --interval MS         the tick period with --port "
            "(default " +
@@ -113,6 +116,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.version = true;
         } else if (arg == "--no-start") {
             options.noStart = true;
+        } else if (arg == "--notes") {
+            options.notesSkipped = true;
         } else if (arg == "--journal") {
             options.journalPath = value();
         } else if (arg == "--resume") {

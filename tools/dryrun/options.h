@@ -16,6 +16,7 @@ struct Options {
     bool controllerAnswers = true;                    // --controller ok|none
     std::string scenarioPath;                         // --scenario FILE
     bool noStart = false;                             // --no-start
+    bool notesSkipped = false;                        // --notes, or Poznamky=1 in --settings
     std::string resumePath;                           // --resume FILE: a run journal
     std::string journalPath;                          // --journal FILE: keep one there
     std::string settingsPath;                         // --settings FILE

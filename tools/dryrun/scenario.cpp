@@ -32,7 +32,12 @@ bool ParseWhole(std::string_view text, Int& value) {
 ScenarioAction ParseLine(std::string_view line) {
     ScenarioAction action;
     std::string_view rest = line;
-    if (!ParseWhole(NextWord(rest), action.tick) || action.tick < 1) {
+    std::string_view tick = NextWord(rest);
+    if (tick.ends_with('+')) {
+        action.afterTick = true;
+        tick.remove_suffix(1);
+    }
+    if (!ParseWhole(tick, action.tick) || action.tick < 1) {
         throw std::runtime_error("bad tick number");
     }
     const std::string_view verb = NextWord(rest);
@@ -105,10 +110,11 @@ std::vector<ScenarioAction> ParseScenario(const std::string& content) {
             throw std::runtime_error("scenario line " + std::to_string(number) + ": " + e.what());
         }
     }
-    // Actions of one tick keep their file order.
-    std::stable_sort(
-        actions.begin(), actions.end(),
-        [](const ScenarioAction& a, const ScenarioAction& b) { return a.tick < b.tick; });
+    // Actions of one tick keep their file order, those inside it before those after it.
+    std::stable_sort(actions.begin(), actions.end(),
+                     [](const ScenarioAction& a, const ScenarioAction& b) {
+                         return a.tick != b.tick ? a.tick < b.tick : a.afterTick < b.afterTick;
+                     });
     return actions;
 }
 
