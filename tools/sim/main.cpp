@@ -15,13 +15,38 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "port/serial_lock.h"
 #include "tools/sim/controller_model.h"
 #include "tools/sim/sim_options.h"
 #include "tools/sim/trace.h"
 
 namespace {
+
+// How many terminals named by lock files are passed over before one is taken anyway.
+constexpr std::size_t kMostTerminalsPassedOver = 64;
+
+// Whether a serial lock file (LCK..pts_N in one of the folders serial programs use) names the
+// terminal at `device`.
+bool NamedByALockFile(const char* device) {
+    const std::string name = tarkelo::SerialLockName(device);
+    for (const std::string& folder : tarkelo::SerialLockFolders()) {
+        struct stat status {};
+        if (::lstat((folder + "/" + name).c_str(), &status) == 0)
+            return true;
+    }
+    return false;
+}
+
+void ClosePassedOver(std::vector<std::pair<int, int>>& terminals) {
+    for (const auto& [master, slave] : terminals) {
+        ::close(master);
+        ::close(slave);
+    }
+    terminals.clear();
+}
 
 constexpr long kForgetExclusiveNs = 50'000'000;  // --forget-exclusive: 50 ms
 
@@ -65,11 +90,23 @@ class Simulator {
         char name[256] = {};
         // The simulator keeps its own descriptor of the terminal's device open, so the program on
         // the other side can close and reopen the port without hanging the terminal up.
-        if (::openpty(&master_, &slave_, name, &raw, nullptr) != 0) {
-            std::fprintf(stderr, "tarkelo-sim: cannot create a pseudo-terminal: %s\n",
-                         std::strerror(errno));
-            return false;
+        // A terminal whose number a serial lock file names (left by a killed program, perhaps
+        // another user's, which nobody else may remove) would keep the program's port closed for
+        // a reason that is not the simulator's: such terminals are passed over, held open
+        // meanwhile so the next one has another number.
+        std::vector<std::pair<int, int>> passedOver;
+        for (;;) {
+            if (::openpty(&master_, &slave_, name, &raw, nullptr) != 0) {
+                std::fprintf(stderr, "tarkelo-sim: cannot create a pseudo-terminal: %s\n",
+                             std::strerror(errno));
+                ClosePassedOver(passedOver);
+                return false;
+            }
+            if (passedOver.size() >= kMostTerminalsPassedOver || !NamedByALockFile(name))
+                break;
+            passedOver.emplace_back(master_, slave_);
         }
+        ClosePassedOver(passedOver);
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
         ::fcntl(master_, F_SETFD, FD_CLOEXEC);
         ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
