@@ -1,5 +1,6 @@
 #include "record/record_database.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QSqlError>
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/file_content.h"
+#include "core/file_io.h"
 #include "core/file_trust.h"
 
 namespace tarkelo {
@@ -146,6 +149,15 @@ bool RecordDatabase::Open(const std::string& path, Mode mode) {
     trouble_ = StoreTrouble::None;
     if (Result<void> trusted = RecordFilesTrusted(path); !trusted) {
         error_ = trusted.error();
+        return false;
+    }
+    // A directory, FIFO or device in the record's place is said, not handed to the database
+    // library: a FIFO would hold its first read (and the window with it) for ever.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        error_ =
+            path + ": " + (S_ISDIR(status.st_mode) ? SystemError(EISDIR) : NotARegularFile()).text;
+        trouble_ = StoreTrouble::Other;
         return false;
     }
     std::error_code ignored;

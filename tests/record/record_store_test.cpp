@@ -15,6 +15,7 @@
 #include "acting_user.h"
 #include "killed_runs.h"
 #include "temp_dir.h"
+#include "test_seed.h"
 
 namespace tarkelo {
 namespace {
@@ -147,7 +148,7 @@ TEST(RecordStore, AKillAtAnyMomentLeavesAWholeRecordWithEveryCommittedPiece) {
     const std::string record = folder.File("Vyroba.sqlite");
     const std::string done = folder.File("done");
     const KilledRunsTally tally = KillAtRandomMoments(
-        {RECORD_PROBE, record, done, "200"}, RunAs::Self, 120,
+        {RECORD_PROBE, record, done, "200"}, RunAs::Self, StressCount(kStressRounds, 120),
         [&] {},  // each run adds to the same record, as a shop's days do
         [&]() -> std::string {
             RecordDatabase db;
