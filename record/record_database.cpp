@@ -73,10 +73,33 @@ int PrimaryCode(const QSqlError& error) {
     return number ? code & 0xff : -1;
 }
 
+// The driver hands a failed COMMIT over without SQLite's code, with SQLite's words only: those
+// words (sqlite3_errstr's) stand for the code then, so that a commit on a full disk waits for room
+// like any other write instead of losing its piece.
+int CodeOfWords(const QString& words) {
+    static const struct {
+        const char* words;
+        int code;
+    } kWords[] = {
+        {"database or disk is full", kSqliteFull},
+        {"database is locked", kSqliteBusy},
+        {"database table is locked", kSqliteLocked},
+        {"database disk image is malformed", kSqliteCorrupt},
+    };
+    for (const auto& known : kWords) {
+        if (words.contains(QLatin1String(known.words)))
+            return known.code;
+    }
+    return -1;
+}
+
 }  // namespace
 
 StoreTrouble TroubleOf(const QSqlError& error) {
-    switch (PrimaryCode(error)) {
+    int code = PrimaryCode(error);
+    if (code == -1 && error.isValid())
+        code = CodeOfWords(error.databaseText());
+    switch (code) {
         case -1:
             return error.isValid() ? StoreTrouble::Other : StoreTrouble::None;
         case kSqliteBusy:

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <string>
 
+#include "store_checks.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {
@@ -56,9 +57,9 @@ TEST(PlantedJournal, AnotherUsersJournalInAPublicFolderIsNamedWithItsOwnerAndNev
     ASSERT_TRUE(WaitFor([&] { return m.form->ComPort().Connected(); }, 10000));
     ASSERT_TRUE(m.TicksGoOn(3));
     EXPECT_FALSE(box->seen);  // no offer to go on
-    m.form->UpdateStatus();
-    const QString status = m.form->StatusBar().StatusLabel()->PlainText();
-    EXPECT_TRUE(status.contains(QStringLiteral("Soubor ") + m.folder.Path(QStringLiteral("Setup.ini.beh")) +
+    const QString status = StatusText(m);
+    EXPECT_TRUE(status.contains(QStringLiteral("Soubor ") +
+                                m.folder.Path(QStringLiteral("Setup.ini.beh")) +
                                 QStringLiteral(" ve sdilene slozce patri uzivateli nobody")))
         << Str(status);
     EXPECT_EQ(m.form->Engine().State().Held, HoldReason::None);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "record/run_recorder.h"
+#include "store_checks.h"
 #include "window_fixture.h"
 
 namespace tarkelo::testing {
@@ -32,8 +33,7 @@ TEST(RecordPlace, SomethingElseInTheRecordsPlaceIsSaidAtStartUp) {
         ASSERT_TRUE(m.Open(kThreeLines)) << c.name;
         m.form->Recorder()->Flush();
         ASSERT_TRUE(m.TicksGoOn(3)) << c.name;
-        m.form->UpdateStatus();
-        const QString status = m.form->StatusBar().StatusLabel()->PlainText();
+        const QString status = StatusText(m);
         const QString said = QString::fromStdString(record + ": " + c.said);
         EXPECT_TRUE(status.contains(QStringLiteral("Zaznam vyroby ")) && status.contains(said))
             << c.name << ": " << Str(status);

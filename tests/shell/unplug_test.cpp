@@ -59,9 +59,9 @@ TEST(Unplugs, EveryLossHoldsTheRunUntilPauzaAndNoCommandIsDoubledOrLeftOut) {
             WaitFor([&] { return form.Engine().State().Held == HoldReason::LinkLost; }, 20000));
         heard += CommandsHeard(m.simulator->Trace());
 
-        m.simulator = std::make_unique<Simulator>(
-            m.folder.File("link"), QStringList{},
-            m.folder.File("trace-" + std::to_string(round) + ".txt"));
+        m.simulator =
+            std::make_unique<Simulator>(m.folder.File("link"), QStringList{},
+                                        m.folder.File("trace-" + std::to_string(round) + ".txt"));
         ASSERT_TRUE(m.simulator->Start());
         ASSERT_TRUE(WaitFor([&] { return form.ComPort().Connected(); }, 20000));
         ASSERT_TRUE(m.TicksGoOn(3));
