@@ -86,15 +86,15 @@ TEST(FullDiskDuringARun, TheJournalHoldsOnceTheRecordKeepsItsPiecesAndTheCounter
         GTEST_SKIP() << disk.Refused();
     // The link and the simulator's trace off the small disk, the window's files on it.
     const TempDir outside;
-    m.simulator = std::make_unique<Simulator>(outside.File("link"), QStringList{},
-                                              outside.File("trace.txt"));
+    m.simulator =
+        std::make_unique<Simulator>(outside.File("link"), QStringList{}, outside.File("trace.txt"));
     ASSERT_TRUE(m.simulator->Start());
     m.folder.Write(QStringLiteral("job.txt"), kPiecesOnASmallDisk);
-    m.folder.Write(QStringLiteral("Setup.ini"),
-                   "[Serial]\nCom=" + QByteArray(m.simulator->PortName().c_str()) +
-                       "\n[Program]\nJmenoProgramu=" +
-                       m.folder.Path(QStringLiteral("job.txt")).toUtf8() +
-                       "\n[Nastaveni]\nInterval=20\n");
+    m.folder.Write(
+        QStringLiteral("Setup.ini"),
+        "[Serial]\nCom=" + QByteArray(m.simulator->PortName().c_str()) +
+            "\n[Program]\nJmenoProgramu=" + m.folder.Path(QStringLiteral("job.txt")).toUtf8() +
+            "\n[Nastaveni]\nInterval=20\n");
     ASSERT_TRUE(m.ShowAgain());
     ASSERT_TRUE(WaitFor([&] { return m.form->ComPort().Connected(); }, 10000));
     m.form->findChild<QLineEdit*>(QStringLiteral("Edit2"))
@@ -134,8 +134,8 @@ TEST(FullDiskDuringARun, TheJournalHoldsOnceTheRecordKeepsItsPiecesAndTheCounter
         },
         20000))
         << Str(StatusText(m));
-    ASSERT_TRUE(WaitFor([&] { return m.form->Engine().Pieces().Get() >= madeWhenHeld + 3; },
-                        20000));
+    ASSERT_TRUE(
+        WaitFor([&] { return m.form->Engine().Pieces().Get() >= madeWhenHeld + 3; }, 20000));
     EXPECT_EQ(m.form->Engine().State().Held, HoldReason::None);
     m.form->Recorder()->Flush();
     const std::size_t onDiskWhileFull = PiecesOfLatestRun(record).size();
