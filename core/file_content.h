@@ -13,6 +13,9 @@ struct FileError {
     std::string text;
 };
 
+// What a FIFO, a terminal or a device in a file's place gives ("Not a regular file").
+FileError NotARegularFile();
+
 // The whole content of the regular file at path. Opening never blocks and nothing but a regular
 // file is read, so a FIFO, a terminal or /dev/zero in a file's place gives an error instead of a
 // frozen program or a read without end. Links and the file's owner go by the rule of every file

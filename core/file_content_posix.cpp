@@ -16,11 +16,11 @@
 
 namespace tarkelo {
 
-namespace {
-
 FileError NotARegularFile() {
     return {EINVAL, "Not a regular file"};
 }
+
+namespace {
 
 // A file its owner may not write is write-protected, for root too: root passes every permission
 // check, but "chmod a-w" still says "keep this file as it is".

@@ -1,5 +1,6 @@
 #include "record/record_database.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QSqlError>
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/file_content.h"
+#include "core/file_io.h"
 #include "core/file_trust.h"
 
 namespace tarkelo {
@@ -76,10 +79,33 @@ int PrimaryCode(const QSqlError& error) {
     return number ? code & 0xff : -1;
 }
 
+// The driver hands a failed COMMIT over without SQLite's code, with SQLite's words only: those
+// words (sqlite3_errstr's) stand for the code then, so that a commit on a full disk waits for room
+// like any other write instead of losing its piece.
+int CodeOfWords(const QString& words) {
+    static const struct {
+        const char* words;
+        int code;
+    } kWords[] = {
+        {"database or disk is full", kSqliteFull},
+        {"database is locked", kSqliteBusy},
+        {"database table is locked", kSqliteLocked},
+        {"database disk image is malformed", kSqliteCorrupt},
+    };
+    for (const auto& known : kWords) {
+        if (words.contains(QLatin1String(known.words)))
+            return known.code;
+    }
+    return -1;
+}
+
 }  // namespace
 
 StoreTrouble TroubleOf(const QSqlError& error) {
-    switch (PrimaryCode(error)) {
+    int code = PrimaryCode(error);
+    if (code == -1 && error.isValid())
+        code = CodeOfWords(error.databaseText());
+    switch (code) {
         case -1:
             return error.isValid() ? StoreTrouble::Other : StoreTrouble::None;
         case kSqliteBusy:
@@ -152,6 +178,15 @@ bool RecordDatabase::Open(const std::string& path, Mode mode) {
     trouble_ = StoreTrouble::None;
     if (Result<void> trusted = RecordFilesTrusted(path); !trusted) {
         error_ = trusted.error();
+        return false;
+    }
+    // A directory, FIFO or device in the record's place is said, not handed to the database
+    // library: a FIFO would hold its first read (and the window with it) for ever.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        error_ =
+            path + ": " + (S_ISDIR(status.st_mode) ? SystemError(EISDIR) : NotARegularFile()).text;
+        trouble_ = StoreTrouble::Other;
         return false;
     }
     std::error_code ignored;

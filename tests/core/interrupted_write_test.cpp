@@ -14,6 +14,7 @@
 #include "kill_workspace.h"
 #include "run_command.h"
 #include "temp_dir.h"
+#include "test_seed.h"
 #include "test_users.h"
 
 namespace tarkelo {
@@ -22,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-constexpr int kTries = 300;
+// scripts/stress raises it through TARKELO_STRESS_ROUNDS.
+const int kTries = StressCount(kStressRounds, 300);
 
 // A job of `lines` numbered lines: the old and the new text differ from the first line on and in
 // length, so a file with new bytes up to some point and old ones after it is told at once.

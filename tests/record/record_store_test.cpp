@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "acting_user.h"
 #include "killed_runs.h"
 #include "temp_dir.h"
+#include "test_seed.h"
 
 namespace tarkelo {
 namespace {
@@ -97,6 +99,44 @@ TEST(RecordStore, RunsLeftGoingAreMarkedInterruptedAtTheirLastPiece) {
     EXPECT_EQ(next.MarkInterrupted(), 0);
 }
 
+// What a failed step means for the writes waiting on it, from SQLite's code, or from SQLite's own
+// words where the driver hands an error over without the code (a failed COMMIT): a commit on a
+// full disk must wait for room, not be dropped with its piece.
+TEST(RecordStore, AFailuresKindComesFromTheCodeOrFromSQLitesWords) {
+    struct Case {
+        const char* name;
+        QSqlError error;
+        StoreTrouble kind;
+    };
+    const QString commit = QStringLiteral("Unable to commit transaction");
+    const Case cases[] = {
+        {"nothing failed", QSqlError(), StoreTrouble::None},
+        {"full, by its code",
+         QSqlError(QStringLiteral("Unable to fetch row"),
+                   QStringLiteral("database or disk is full"), QSqlError::StatementError,
+                   QStringLiteral("13")),
+         StoreTrouble::Full},
+        {"busy, by its extended code",
+         QSqlError(QString(), QStringLiteral("database is locked"), QSqlError::StatementError,
+                   QStringLiteral("261")),
+         StoreTrouble::Busy},
+        {"a commit on a full disk",
+         QSqlError(commit, QStringLiteral("database or disk is full"), QSqlError::TransactionError),
+         StoreTrouble::Full},
+        {"a commit another process holds up",
+         QSqlError(commit, QStringLiteral("database is locked"), QSqlError::TransactionError),
+         StoreTrouble::Busy},
+        {"a commit on a damaged file",
+         QSqlError(commit, QStringLiteral("database disk image is malformed"),
+                   QSqlError::TransactionError),
+         StoreTrouble::Damaged},
+        {"a commit failing otherwise",
+         QSqlError(commit, QStringLiteral("disk I/O error"), QSqlError::TransactionError),
+         StoreTrouble::Other},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TroubleOf(c.error), c.kind) << c.name;
+}
+
 TEST(RecordStore, FilesThatCannotBeWrittenSayWhyAndAreLeftAsTheyWere) {
     TempDir folder;
     const std::string damaged = folder.File("damaged.sqlite");
@@ -147,7 +187,7 @@ TEST(RecordStore, AKillAtAnyMomentLeavesAWholeRecordWithEveryCommittedPiece) {
     const std::string record = folder.File("Vyroba.sqlite");
     const std::string done = folder.File("done");
     const KilledRunsTally tally = KillAtRandomMoments(
-        {RECORD_PROBE, record, done, "200"}, RunAs::Self, 120,
+        {RECORD_PROBE, record, done, "200"}, RunAs::Self, StressCount(kStressRounds, 120),
         [&] {},  // each run adds to the same record, as a shop's days do
         [&]() -> std::string {
             RecordDatabase db;

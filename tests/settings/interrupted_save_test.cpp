@@ -14,6 +14,7 @@
 #include "kill_workspace.h"
 #include "run_command.h"
 #include "temp_dir.h"
+#include "test_seed.h"
 
 namespace tarkelo {
 namespace {
@@ -21,14 +22,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-constexpr int kTries = 300;
+// scripts/stress raises it through TARKELO_STRESS_ROUNDS.
+const int kTries = StressCount(kStressRounds, 300);
 
 // A long job file name first, so that the saved one shifts every byte after it, then many lines
 // the program does not own (an operator's notes), then the keys at the end.
 std::string OldSettings() {
     std::string text = "[Program]\r\nJmenoProgramu=" + std::string(300, 'j') + ".txt\r\n";
     text += "[Poznamky]\r\n";
-    for (int line = 0; line < 60'000; ++line)
+    // About 1.7 MB; scripts/stress makes it some 20 MB through TARKELO_STRESS_SETTINGS_LINES.
+    const int lines = StressCount("TARKELO_STRESS_SETTINGS_LINES", 60'000);
+    for (int line = 0; line < lines; ++line)
         text += "; stroj 2, davka " + std::to_string(line) + "\r\n";
     text += "[Serial]\r\nCom=COM3\r\nBaudRate=9600\r\n[Statistika]\r\nKusu=1234\r\n";
     return text;

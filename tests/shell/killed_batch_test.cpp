@@ -44,23 +44,6 @@ std::optional<JournalRecord> ReadJournal(const std::string& path, std::string& e
     return std::move(record).value();
 }
 
-// The commands (not polls) in the simulator's trace from byte `from` on.
-QStringList CommandsHeard(const std::string& trace, std::size_t from) {
-    QString bytes;
-    static const QRegularExpression rx(QStringLiteral(R"re( RX "(.*)"$)re"));
-    for (const QString& line : QString::fromStdString(trace.substr(from)).split('\n')) {
-        const auto match = rx.match(line);
-        if (match.hasMatch())
-            bytes += match.captured(1).replace(QStringLiteral("\\r"), QStringLiteral("\r"));
-    }
-    QStringList commands;
-    for (const QString& frame : bytes.split('*', Qt::SkipEmptyParts)) {
-        if (!frame.endsWith('?'))
-            commands << frame + '*';
-    }
-    return commands;
-}
-
 // The commands tarkelo-dryrun sends for the folder's job: a fresh run, or the journal's
 // continuation with "Pauza" pressed at once.
 QStringList DryRunCommands(const TempDir& folder, bool resume) {
@@ -253,7 +236,8 @@ void StartWindow(BatchFolder& batch, BatchHistory& history, const WindowEnd& end
 // The kills in all, as independent chains: each its own folder and simulator, its own test (so
 // the chains run side by side), its own seed.
 constexpr int kChains = 5;
-constexpr int kKillsPerChain = 10;
+// scripts/stress raises the kills of each chain through TARKELO_STRESS_ROUNDS (its share of them).
+const int kKillsPerChain = StressCount(kStressRounds, kChains * 10) / kChains;
 
 class KilledBatch : public ::testing::TestWithParam<int> {};
 

@@ -18,6 +18,7 @@
 #include "record/record_store.h"
 #include "record/run_recorder.h"
 #include "run/run_engine.h"
+#include "store_checks.h"
 #include "test_seed.h"
 #include "window_fixture.h"
 
@@ -28,19 +29,6 @@ namespace fs = std::filesystem;
 
 // Ten pieces of one command each, after a first command.
 const QByteArray kTenPieces = "M1=a*\r\nLOOP\r\nM2=d*\r\nENDL\r\n";
-
-QString StatusText(SimulatedMachine& m) {
-    m.form->UpdateStatus();
-    return m.form->StatusBar().StatusLabel()->PlainText();
-}
-
-std::vector<std::int64_t> PiecesOfLatestRun(const std::string& record) {
-    RecordDatabase db;
-    if (!db.Open(record, RecordDatabase::Mode::Read))
-        return {};
-    const std::vector<RunRow> runs = ReadRuns(db.Db());
-    return runs.empty() ? std::vector<std::int64_t>{} : ReadPieceTimes(db.Db(), runs.front().id);
-}
 
 // A journal whose folder and file turn read-only during a run holds the run once; "Pauza" goes on
 // to the end without it, and the next window's counter is not behind what was made.

@@ -1,5 +1,7 @@
 #include "simulator.h"
 
+#include <QRegularExpression>
+#include <QString>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -62,6 +64,22 @@ std::size_t Simulator::HeardBytes() const {
         }
     }
     return total;
+}
+
+QStringList CommandsHeard(const std::string& trace, std::size_t from) {
+    QString bytes;
+    static const QRegularExpression rx(QStringLiteral(R"re( RX "(.*)"$)re"));
+    for (const QString& line : QString::fromStdString(trace.substr(from)).split('\n')) {
+        const auto match = rx.match(line);
+        if (match.hasMatch())
+            bytes += match.captured(1).replace(QStringLiteral("\\r"), QStringLiteral("\r"));
+    }
+    QStringList commands;
+    for (const QString& frame : bytes.split('*', Qt::SkipEmptyParts)) {
+        if (!frame.endsWith('?'))
+            commands << frame + '*';
+    }
+    return commands;
 }
 
 }  // namespace tarkelo::testing

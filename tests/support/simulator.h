@@ -40,4 +40,7 @@ class Simulator {
     SimulatorProcess process_;
 };
 
+// The commands (not polls) in a simulator's trace from byte `from` on, in the order heard.
+QStringList CommandsHeard(const std::string& trace, std::size_t from = 0);
+
 }  // namespace tarkelo::testing

@@ -23,4 +23,14 @@ std::string SeedNote(unsigned seed) {
     return "seed " + number + ", TARKELO_TEST_SEED=" + number + " replays it";
 }
 
+int StressCount(const char* variable, int usual) {
+    if (const char* given = std::getenv(variable)) {
+        char* end = nullptr;
+        const long count = std::strtol(given, &end, 10);
+        if (end != given && *end == '\0' && count > usual && count <= 1'000'000)
+            return static_cast<int>(count);
+    }
+    return usual;
+}
+
 }  // namespace tarkelo::testing
