@@ -305,7 +305,7 @@ void RunJournal::Write() {
         // this run without one. The hold writes again (RunHeld), which fails quietly.
         if (!std::exchange(failing_, true)) {
             if (problem_)
-                problem_("Zurnal behu " + path_ + " nelze zapsat: " + failed->text);
+                problem_("Zurnal behu nelze zapsat: " + path_ + ": " + failed->text);
             engine_.HoldIfGoing(HoldReason::JournalFailed);
         }
     } else {

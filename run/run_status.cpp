@@ -381,7 +381,7 @@ const char* HoldText(HoldReason reason) {
             return "Pokracovani preruseneho behu, dal tlacitkem Pauza";
         case HoldReason::JournalFailed:
             // Why it cannot be written is the journal's own red field, beside this one.
-            return "Zurnal behu nelze zapsat, dal tlacitkem Pauza bez moznosti navazani";
+            return "Zurnal behu nelze zapsat; dal tlacitkem Pauza bez moznosti navazani";
     }
     return "";
 }

@@ -110,9 +110,9 @@ TEST(FullDiskDuringARun, TheJournalHoldsOnceTheRecordKeepsItsPiecesAndTheCounter
     ASSERT_TRUE(
         WaitFor([&] { return m.form->Engine().State().Held == HoldReason::JournalFailed; }, 20000));
     const qsizetype commandsHeld = m.Commands().size();
-    const QString journalSaid = QStringLiteral("Zurnal behu ") +
+    const QString journalSaid = QStringLiteral("Zurnal behu nelze zapsat: ") +
                                 m.folder.Path(QStringLiteral("Setup.ini.beh")) +
-                                QStringLiteral(" nelze zapsat: No space left on device");
+                                QStringLiteral(": No space left on device");
     QString status = StatusText(m);
     EXPECT_TRUE(status.contains(journalSaid)) << Str(status);
     EXPECT_TRUE(status.contains(QString::fromLatin1(HoldText(HoldReason::JournalFailed))))

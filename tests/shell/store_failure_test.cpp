@@ -47,9 +47,9 @@ TEST(StoreFailures, AJournalThatCannotBeWrittenHoldsTheRunOnceAndTheCounterNever
         WaitFor([&] { return m.form->Engine().State().Held == HoldReason::JournalFailed; }, 20000));
     const qsizetype commandsHeld = m.Commands().size();
     const QString status = StatusText(m);
-    EXPECT_TRUE(status.contains(QStringLiteral("Zurnal behu ") +
+    EXPECT_TRUE(status.contains(QStringLiteral("Zurnal behu nelze zapsat: ") +
                                 m.folder.Path(QStringLiteral("Setup.ini.beh")) +
-                                QStringLiteral(" nelze zapsat: Permission denied")))
+                                QStringLiteral(": Permission denied")))
         << Str(status);
     EXPECT_TRUE(status.contains(QString::fromLatin1(HoldText(HoldReason::JournalFailed))))
         << Str(status);
