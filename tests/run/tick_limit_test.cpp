@@ -17,10 +17,10 @@ TEST(TickLimit, ShortestTickPerBaudRate) {
         int shortestMs;
     };
     // 4800 Bd: 120 bits take 25 ms, so 20 ms never steps and 30 ms runs at full pace.
-    const Row rows[] = {{110, 1100},  {300, 400},   {600, 200},   {1200, 100},  {2400, 50},
-                        {4800, 30},   {9600, 20},   {14400, 10},  {19200, 10},  {38400, 10},
-                        {56000, 10},  {57600, 10},  {115200, 10}, {128000, 10}, {256000, 10},
-                        {12000, 10},  {11999, 20},  {0, 0},       {-4800, 0}};
+    const Row rows[] = {{110, 1100}, {300, 400},  {600, 200},   {1200, 100},  {2400, 50},
+                        {4800, 30},  {9600, 20},  {14400, 10},  {19200, 10},  {38400, 10},
+                        {56000, 10}, {57600, 10}, {115200, 10}, {128000, 10}, {256000, 10},
+                        {12000, 10}, {11999, 20}, {0, 0},       {-4800, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.bitsPerSecond);
         EXPECT_EQ(tick_period::ShortestMs(row.bitsPerSecond), row.shortestMs);
