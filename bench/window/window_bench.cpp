@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -484,6 +485,13 @@ void TypingIntoPortField(const std::string& settings, double seconds) {
     sim->Stop();
 }
 
+// A file dialog opens where the process's last one was: a window of this process opens its
+// dialogs in `folder`, as the program started in `folder` does, once a dialog has been there.
+void StartDialogsIn(const QString& folder) {
+    QFileDialog dialog(nullptr, {}, folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+}
+
 // A looping run at the 10 ms tick, the window started in its settings folder as when the
 // program is started from there: that folder is where the job file dialogs first look, and the
 // run journal and the record are written into it at every piece. Windows on a folder with
@@ -517,7 +525,13 @@ void JobFilesInFolder(double seconds, int rounds, int files) {
                 folders[withFiles].filePath(QStringLiteral("Setup.ini")).toStdString();
             WriteLoopingRun(folders[withFiles], link, settings);
             QDir::setCurrent(folders[withFiles].path());
+            StartDialogsIn(folders[withFiles].path());
             tarkelo::TForm1 form(Options(settings));
+            if (auto* dialog = form.findChild<QFileDialog*>(QStringLiteral("OpenDialog1"));
+                dialog->directory().absolutePath() != QDir::currentPath()) {
+                std::fprintf(stderr, "the dialog is on %s, not on the settings folder\n",
+                             qPrintable(dialog->directory().absolutePath()));
+            }
             QElapsedTimer clock;
             StartOnceConnected(form, clock);
             QTest::qWait(1000);
