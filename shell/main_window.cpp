@@ -429,6 +429,8 @@ void TForm1::UpdateStatus() {
 }
 
 void TForm1::AddTickLimitAlarm(RunView& view) const {
+    if (portLink_->OnPseudoTerminal())
+        return;  // no wire, no limit
     const std::string text =
         TickTooShortText(engine_->TickInterval(), BaudRateBitsPerSecond(comPort_->GetBaudRate()));
     if (!text.empty())

@@ -112,7 +112,7 @@ class TForm1 : public QWidget {
     // A sink whose texts become the status line's note at the next drawing; any thread.
     ProblemSink NoteSink();
     // The status line's red field while the tick period is shorter than the port's baud rate
-    // lets the motors answer; the run itself is left as set.
+    // lets the motors answer; the run itself is left as set. None on a pseudo-terminal.
     void AddTickLimitAlarm(RunView& view) const;
     void CentreOnDesktop();
     // The code page Setup.ini names (an unknown one is named in the status line), else the one
