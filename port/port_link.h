@@ -64,6 +64,9 @@ class PortLink {
     // reason the last opening failed: "Port /dev/ttyUSB0: zarizeni neexistuje"); "" when there
     // is none.
     const std::string& Notice() const { return notice_; }
+    // Whether the device opened last is a pseudo-terminal (a simulator's end): its bytes take no
+    // time on a wire, whatever the baud rate says. False before the first opening.
+    bool OnPseudoTerminal() const { return lastOpened_ && lastOpened_->pseudoTerminal; }
     void ComPortAfterOpen();
     void ComPortAfterClose();
     // FormClose: the port is closed before anything else.

@@ -365,6 +365,14 @@ std::vector<StatusField> StatusFieldsOf(const RunView& view) {
     return fields;
 }
 
+std::string TickTooShortText(int tickIntervalMs, int bitsPerSecond) {
+    const int shortest = tick_period::ShortestMs(bitsPerSecond);
+    if (tickIntervalMs >= shortest)
+        return {};
+    return "Pauza " + std::to_string(tickIntervalMs) + " ms je kratsi nez odpoved motoru pri " +
+           std::to_string(bitsPerSecond) + " Bd (nejmene " + std::to_string(shortest) + " ms)";
+}
+
 std::int64_t ReplyOverdueMs(int tickIntervalMs) {
     return 3 * static_cast<std::int64_t>(tickIntervalMs) + 1000;
 }

@@ -185,6 +185,11 @@ inline constexpr std::int64_t kLostCommandWindowMs = 100;
 // The reply is overdue (drawn red) after three tick periods plus one second without one.
 std::int64_t ReplyOverdueMs(int tickIntervalMs);
 
+// What the status line says in red while the tick period is shorter than the serial line lets
+// the motors answer at `bitsPerSecond` (tick_period::ShortestMs); empty while it is long enough.
+// The run is left as it is set: the operator may mean it, and a faster line may come.
+std::string TickTooShortText(int tickIntervalMs, int bitsPerSecond);
+
 // The status line's fields for `view`: the phase, the line, the pass, the run time with the time
 // left, the link with any stuck motor, then the warnings (alarm fields in red), then the window's.
 std::vector<StatusField> StatusFieldsOf(const RunView& view);

@@ -27,5 +27,23 @@ constexpr int ClampPosition(int position) {
                                      : position;
 }
 
+// The serial line's own limit. Each tick writes one frame and the next tick's step 3 reads the
+// answer, so a poll ("M1?*", 4 bytes) and its reply ("M1=OK*\r\n", 8 bytes) must both cross the
+// line within one tick; a shorter tick sets every polled motor TimeOut before its reply is in,
+// and the three are never OK together. A byte is 10 bits on the line (start, 8 data, stop).
+inline constexpr int kPollBytes = 4;
+inline constexpr int kReplyBytes = 8;
+inline constexpr int kBitsPerByte = 10;
+
+// The shortest tick period, in whole steps, at which the motors can answer at `bitsPerSecond`;
+// 0 when the rate is unknown (0 or less). Above the slider's range at the slowest rates.
+constexpr int ShortestMs(int bitsPerSecond) {
+    if (bitsPerSecond <= 0)
+        return 0;
+    const long long bitsMs = static_cast<long long>(kPollBytes + kReplyBytes) * kBitsPerByte * 1000;
+    const long long perStep = static_cast<long long>(bitsPerSecond) * kStepMs;
+    return static_cast<int>((bitsMs + perStep - 1) / perStep) * kStepMs;
+}
+
 }  // namespace tick_period
 }  // namespace tarkelo

@@ -36,6 +36,7 @@
 #include "record/record_store.h"
 #include "record/run_recorder.h"
 #include "run/run_engine.h"
+#include "run/run_status.h"
 #include "settings/regional_format.h"
 #include "shell/error_box.h"
 #include "shell/interrupted_run.h"
@@ -470,6 +471,7 @@ void TForm1::UpdateStatus() {
     RunView view = engine_->View(comPort_->Connected());
     if (!portLink_->Notice().empty())  // why the port stays closed
         view.windowAlarms.push_back(portLink_->Notice());
+    AddTickLimitAlarm(view);
     std::vector<StatusField> fields = StatusFieldsOf(view);
     if (telemetry_) {
         telemetry_->Update(view, engine_->Link().MotorStates, adapter_.JobFileName());
@@ -477,6 +479,15 @@ void TForm1::UpdateStatus() {
             fields.push_back({telemetryProblem_, true});
     }
     statusBar_->Show(fields, view.pieces);
+}
+
+void TForm1::AddTickLimitAlarm(RunView& view) const {
+    if (portLink_->OnPseudoTerminal())
+        return;  // no wire, no limit
+    const std::string text =
+        TickTooShortText(engine_->TickInterval(), BaudRateBitsPerSecond(comPort_->GetBaudRate()));
+    if (!text.empty())
+        view.windowAlarms.push_back(text);
 }
 
 void TForm1::ShowProduction() {

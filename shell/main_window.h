@@ -7,6 +7,7 @@
 
 #include "job/number_format.h"
 #include "run/problem_sink.h"
+#include "run/run_view.h"
 #include "settings/settings.h"
 #include "shell/form_adapter.h"
 #include "shell/form_layout.h"
@@ -110,6 +111,9 @@ class TForm1 : public QWidget {
     void WatchRun();
     // A sink whose texts become the status line's note at the next drawing; any thread.
     ProblemSink NoteSink();
+    // The status line's red field while the tick period is shorter than the port's baud rate
+    // lets the motors answer; the run itself is left as set. None on a pseudo-terminal.
+    void AddTickLimitAlarm(RunView& view) const;
     void CentreOnDesktop();
     // The code page Setup.ini names (an unknown one is named in the status line), else the one
     // the user's locale writes in.

@@ -15,12 +15,19 @@
 //                                                   record on and off (windows in turn, 3 rounds
 //                                                   of each by default): the tick's gaps and the
 //                                                   process's processor time
+//        window_bench jobfolder [seconds [rounds [files]]]
+//                                                   a run at the 10 ms tick started in the
+//                                                   settings folder (the job file dialogs' first
+//                                                   folder), empty and holding 300 job files in
+//                                                   turn: the tick's gaps and processor time
 //        window_bench probe SETTINGS                the start-up probe
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -478,6 +485,90 @@ void TypingIntoPortField(const std::string& settings, double seconds) {
     sim->Stop();
 }
 
+// A file dialog opens where the process's last one was: a window of this process opens its
+// dialogs in `folder`, as the program started in `folder` does, once a dialog has been there.
+void StartDialogsIn(const QString& folder) {
+    QFileDialog dialog(nullptr, {}, folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+}
+
+// A looping run at the 10 ms tick, the window started in its settings folder as when the
+// program is started from there: that folder is where the job file dialogs first look, and the
+// run journal and the record are written into it at every piece. Windows on a folder with
+// nothing else in it and on one holding `files` job files, in turn; each window's first second is
+// left out.
+void JobFilesInFolder(double seconds, int rounds, int files) {
+    QTemporaryDir linkFolder;
+    const QString link = linkFolder.filePath(QStringLiteral("link"));
+    tarkelo::SimulatorProcess sim(link.toStdString());
+    if (const std::string failure = sim.Start(); !failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return;
+    }
+    QTemporaryDir folders[2];  // empty, with the job files
+    for (int i = 0; i < files; ++i) {
+        const QString name = QStringLiteral("job-%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+        std::ofstream(folders[1].filePath(name).toStdString(), std::ios::binary)
+            << "M1=" << i << "*\r\nM2=2*\r\n";
+    }
+    struct Side {
+        std::vector<double> gapsMs;
+        double cpuMs = 0;
+        double wallMs = 0;
+    };
+    Side sides[2];
+    const QString before = QDir::currentPath();
+    const int roundMs = static_cast<int>(seconds * 1000 / (2 * rounds));
+    for (int round = 0; round < rounds; ++round) {
+        for (int withFiles : {0, 1}) {
+            const std::string settings =
+                folders[withFiles].filePath(QStringLiteral("Setup.ini")).toStdString();
+            WriteLoopingRun(folders[withFiles], link, settings);
+            QDir::setCurrent(folders[withFiles].path());
+            StartDialogsIn(folders[withFiles].path());
+            tarkelo::TForm1 form(Options(settings));
+            if (auto* dialog = form.findChild<QFileDialog*>(QStringLiteral("OpenDialog1"));
+                dialog->directory().absolutePath() != QDir::currentPath()) {
+                std::fprintf(stderr, "the dialog is on %s, not on the settings folder\n",
+                             qPrintable(dialog->directory().absolutePath()));
+            }
+            QElapsedTimer clock;
+            StartOnceConnected(form, clock);
+            QTest::qWait(1000);
+            Side& side = sides[withFiles];
+            auto* tick = form.findChild<QTimer*>(QStringLiteral("Timer2"));
+            qint64 last = -1;
+            const auto gaps = QObject::connect(tick, &QTimer::timeout, [&] {
+                const qint64 now = clock.nsecsElapsed();
+                if (last >= 0)
+                    side.gapsMs.push_back((now - last) / 1e6);
+                last = now;
+            });
+            const double cpuBefore = ProcessCpuMs();
+            const qint64 wallBefore = clock.elapsed();
+            QTest::qWait(roundMs);
+            side.cpuMs += ProcessCpuMs() - cpuBefore;
+            side.wallMs += static_cast<double>(clock.elapsed() - wallBefore);
+            QObject::disconnect(gaps);
+            form.close();
+            QDir::setCurrent(before);
+        }
+    }
+    for (int withFiles : {0, 1}) {
+        const Side& side = sides[withFiles];
+        if (side.gapsMs.empty())
+            continue;
+        std::printf(
+            "Settings folder with %3d job files: tick gap median %.2f ms, p99 %.2f, max %.2f "
+            "(%zu); processor time %.1f ms a second\n",
+            withFiles ? files : 0, tarkelo::bench::Quantile(side.gapsMs, 0.5),
+            tarkelo::bench::Quantile(side.gapsMs, 0.99),
+            *std::max_element(side.gapsMs.begin(), side.gapsMs.end()), side.gapsMs.size(),
+            side.cpuMs / (side.wallMs / 1000));
+    }
+    sim.Stop();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -516,6 +607,14 @@ int main(int argc, char* argv[]) {
         const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
         RecordOnAndOff(folder.filePath(QStringLiteral("Setup.ini")).toStdString(),
                        argc > 2 ? std::max(2.0 * rounds, std::atof(argv[2])) : 60.0, rounds);
+        return 0;
+    }
+    if (argc >= 2 && std::string(argv[1]) == "jobfolder") {
+        tarkelo::ChooseEventDispatcher();
+        QApplication application(argc, argv);
+        const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+        JobFilesInFolder(argc > 2 ? std::max(2.0 * rounds, std::atof(argv[2])) : 60.0, rounds,
+                         argc > 4 ? std::max(1, std::atoi(argv[4])) : 300);
         return 0;
     }
     if (argc >= 2 && std::string(argv[1]) == "portfield") {

@@ -10,6 +10,7 @@
 #include "core/file_trust.h"
 #include "job/job_file.h"
 #include "run/run_journal.h"
+#include "run/run_status.h"
 #include "settings/regional_format.h"
 #include "settings/settings.h"
 #include "tools/dryrun/escapes.h"
@@ -242,7 +243,14 @@ void DryRun::PrintFinalBlock(bool finished) {
     }
     line("motors", motors);
     // The port as the last tick saw it: a port run closes its port before this block.
-    line("status", JoinStatus(engine_.StatusFields(portSeenOpen_), "!"));
+    std::vector<StatusField> status = engine_.StatusFields(portSeenOpen_);
+    // The window's red field for a tick shorter than the line lets the motors answer.
+    if (options_.baud > 0) {
+        if (std::string limit = TickTooShortText(engine_.TickInterval(), options_.baud);
+            !limit.empty())
+            status.push_back({std::move(limit), true});
+    }
+    line("status", JoinStatus(status, "!"));
     line("pieces", std::to_string(engine_.Pieces().Get()));
     for (int i = 0; i < controls_.RunningCount(); ++i) {
         line("list[" + std::to_string(i) + "]", controls_.RunningLine(i));

@@ -38,6 +38,8 @@ class DryRun {
     void PrintFinalBlock(bool finished);
 
     long long tick() const { return tick_; }
+    // The virtual time: the sum of the tick periods so far.
+    long long virtualMs() const { return virtualMs_; }
     RunEngine& engine() { return engine_; }
     DryRunControls& controls() { return controls_; }
     // Called when a scenario action opens or closes the port.

@@ -27,7 +27,8 @@ constexpr const char* kSynopsis =
     "tarkelo-dryrun [--set FIELD=TEXT]... [--separator C] [--ticks N]\n"
     "                      [--controller ok|none] [--scenario FILE] [--no-start]\n"
     "                      [--journal FILE] [--resume FILE] [--notes]\n"
-    "                      [--settings FILE] [--port NAME [--interval MS]] JOBFILE\n";
+    "                      [--settings FILE] [--baud N] [--port NAME [--interval MS]]\n"
+    "                      JOBFILE\n";
 
 }  // namespace
 
@@ -60,6 +61,8 @@ std::string HelpText() {
            "                        sent ([Program] Poznamky) from a Setup.ini\n"
            "  --notes               pass over lines starting with ';' without sending them,\n"
            "                        as Poznamky=1 does\n"
+           "  --baud N              bytes take their time on a line of N baud: a poll's\n"
+           "                        answer is read only once both are through (virtual run)\n"
            "  --port NAME           run in real time against the serial port NAME\n"
            "  --interval MS         the tick period with --port "
            "(default " +
@@ -131,6 +134,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
             if (interval > 1000000)
                 throw std::invalid_argument("--interval is too long");
             options.intervalMs = static_cast<int>(interval);
+        } else if (arg == "--baud") {
+            const long long baud = PositiveNumber(arg, value());
+            if (baud > 100000000)
+                throw std::invalid_argument("--baud is too high");
+            options.baud = static_cast<int>(baud);
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             throw std::invalid_argument("unknown option " + arg);
         } else if (!haveJob) {
@@ -140,6 +148,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             throw std::invalid_argument("only one JOBFILE may be given");
         }
     }
+    if (options.baud != 0 && !options.portName.empty())
+        throw std::invalid_argument("--baud is for the virtual run; a --port has its own rate");
     if (!haveJob && !options.help && !options.version)
         throw std::invalid_argument("JOBFILE is missing");
     return options;

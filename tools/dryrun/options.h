@@ -22,6 +22,7 @@ struct Options {
     std::string settingsPath;                         // --settings FILE
     std::string portName;                             // --port NAME: run in real time on that port
     std::optional<int> intervalMs;                    // --interval MS: the tick period
+    int baud = 0;  // --baud N: the line's rate in virtual time; 0: bytes take no time on it
     std::string jobFile;
     bool help = false;     // -h, --help: print HelpText() and do nothing else
     bool version = false;  // -v, --version: print VersionText() and do nothing else

@@ -8,6 +8,8 @@ namespace tarkelo::dryrun {
 int RunVirtual(const Options& options, std::vector<ScenarioAction> actions, std::FILE* out) {
     SimulatedController controller(options.controllerAnswers);
     DryRun run(options, std::move(actions), controller, out);
+    if (options.baud > 0)
+        controller.SetLine(options.baud, [&run] { return run.virtualMs(); });
 
     auto receive = [&](const std::string& chunk) {
         controller.Receive(chunk);
