@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLineEdit>
 #include <memory>
 #include <utility>
@@ -25,42 +24,6 @@ namespace {
 std::string ChosenPath(const QFileDialog& dialog) {
     const QByteArray path = QFile::encodeName(dialog.selectedFiles().value(0));
     return {path.constData(), std::size_t(path.size())};
-}
-
-// The model that lists a dialog's folder; null for a dialog without one (the desktop's).
-QFileSystemModel* FolderModel(const QFileDialog& dialog) {
-    return dialog.findChild<QFileSystemModel*>();
-}
-
-// A closed dialog watches no folder. Its model would otherwise keep watching the folder it last
-// showed, the one of Setup.ini and the run journal as often as not, and gather every file there
-// again after each piece's write.
-void StopWatching(const QFileDialog& dialog) {
-    if (QFileSystemModel* model = FolderModel(dialog))
-        model->setOption(QFileSystemModel::DontWatchForChanges, true);
-}
-
-// An opening watches again and reads the folder afresh: files came and went while nothing
-// watched. The model reads a folder anew only when its root moves to it, so the root moves
-// away and back, on the model alone, which leaves the dialog's own history of folders alone.
-void WatchAfresh(const QFileDialog& dialog) {
-    QFileSystemModel* model = FolderModel(dialog);
-    if (model == nullptr)
-        return;
-    model->setOption(QFileSystemModel::DontWatchForChanges, false);
-    const QString shown = model->rootPath();
-    model->setRootPath(shown == QDir::rootPath() ? QDir::homePath() : QDir::rootPath());
-    model->setRootPath(shown);
-}
-
-// ExecJobFileDialog with the dialog's folder watched only while it is open.
-int ExecWatchingWhileOpen(QFileDialog& dialog, const std::string& lastPath) {
-    struct Closing {
-        const QFileDialog& dialog;
-        ~Closing() { StopWatching(dialog); }
-    } closing{dialog};
-    WatchAfresh(dialog);
-    return ExecJobFileDialog(dialog, lastPath);
 }
 
 }  // namespace
@@ -111,10 +74,7 @@ JobFileDialogs::JobFileDialogs(JobEditor& editor, QFileDialog& open, QFileDialog
       guard_(guard),
       lastName_(std::move(lastName)),
       rememberName_(std::move(rememberName)),
-      files_(std::make_unique<FileWorker>()) {
-    StopWatching(open_);
-    StopWatching(save_);
-}
+      files_(std::make_unique<FileWorker>()) {}
 
 JobFileDialogs::~JobFileDialogs() = default;
 
@@ -132,7 +92,7 @@ void JobFileDialogs::RefuseWhileLoading() const {
 }
 
 void JobFileDialogs::Load() {
-    if (ExecWatchingWhileOpen(open_, lastName_()) != QDialog::Accepted) {
+    if (ExecJobFileDialog(open_, lastName_()) != QDialog::Accepted) {
         return;
     }
     // The file is read and indexed on the file thread; the editor takes it in one move.
@@ -156,7 +116,7 @@ void JobFileDialogs::Load() {
 }
 
 void JobFileDialogs::Save() {
-    if (ExecWatchingWhileOpen(save_, lastName_()) != QDialog::Accepted) {
+    if (ExecJobFileDialog(save_, lastName_()) != QDialog::Accepted) {
         return;
     }
     // The text as it is now is written on the file thread; an edit meanwhile makes the editor a
