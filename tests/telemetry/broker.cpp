@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "run_command.h"
@@ -40,8 +41,15 @@ std::string Quoted(const std::string& text) {
 }  // namespace
 
 int FreePort() {
-    const SilentListener listener;  // bound and listening, so that no other test takes it meanwhile
-    return listener.Port();
+    // The system may hand out a port again as soon as its listener is closed, and a broker asks
+    // for two in a row: a port this process had before is not given twice, or both of the
+    // broker's listeners would ask for one port and it would not start.
+    static std::set<int> given;
+    for (;;) {
+        const SilentListener listener;  // bound and listening, so no other test takes it meanwhile
+        if (given.insert(listener.Port()).second)
+            return listener.Port();
+    }
 }
 
 bool Listening(int port) {
