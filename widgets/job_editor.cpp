@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "widgets/code_page_text.h"
 
@@ -142,6 +143,19 @@ void JobEditor::SetText(std::string text) {
 }
 
 void JobEditor::TakeText(JobText text) {
+    beforeLoad_.reset();
+    undoneLoad_.reset();
+    ShowNewText(std::move(text));
+}
+
+void JobEditor::LoadText(JobText text) {
+    // The replaced text keeps its own history: once it is back, Ctrl+Z goes on into it.
+    beforeLoad_ = std::move(text_);
+    undoneLoad_.reset();
+    ShowNewText(std::move(text));
+}
+
+void JobEditor::ShowNewText(JobText text) {
     text_ = std::move(text);
     cursor_ = anchor_ = 0;
     desiredX_ = -1;
@@ -329,6 +343,7 @@ void JobEditor::MoveCursor(std::size_t offset, bool select, bool keepX) {
 }
 
 void JobEditor::Edit(std::size_t from, std::size_t to, std::string_view bytes, bool typing) {
+    undoneLoad_.reset();  // as an edit drops the steps taken back
     cursor_ = anchor_ = text_.Replace(from, to, bytes, typing);
     desiredX_ = -1;
     // An edit above the top line moves the lines under it; the top stays on a line that exists.
@@ -361,10 +376,23 @@ void JobEditor::DeleteSelection() {
 }
 
 void JobEditor::Undo() {
+    if (!text_.CanUndo() && beforeLoad_) {
+        // Past the loaded text's first edit: the text before the load comes back whole.
+        undoneLoad_ = std::exchange(text_, std::move(*beforeLoad_));
+        beforeLoad_.reset();
+        AfterHistoryStep(0);
+        return;
+    }
     AfterHistoryStep(text_.Undo());
 }
 
 void JobEditor::Redo() {
+    if (!text_.CanRedo() && undoneLoad_) {
+        beforeLoad_ = std::exchange(text_, std::move(*undoneLoad_));
+        undoneLoad_.reset();
+        AfterHistoryStep(0);
+        return;
+    }
     AfterHistoryStep(text_.Redo());
 }
 
@@ -646,8 +674,10 @@ void JobEditor::contextMenuEvent(QContextMenuEvent* event) {
     // that waited for its choice would hold the tick for as long as it is up.
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("&Undo"), this, &JobEditor::Undo)->setEnabled(text_.CanUndo());
-    menu->addAction(QStringLiteral("&Redo"), this, &JobEditor::Redo)->setEnabled(text_.CanRedo());
+    menu->addAction(QStringLiteral("&Undo"), this, &JobEditor::Undo)
+        ->setEnabled(text_.CanUndo() || beforeLoad_);
+    menu->addAction(QStringLiteral("&Redo"), this, &JobEditor::Redo)
+        ->setEnabled(text_.CanRedo() || undoneLoad_);
     menu->addSeparator();
     menu->addAction(QStringLiteral("Cu&t"), this, &JobEditor::Cut)->setEnabled(HasSelection());
     menu->addAction(QStringLiteral("&Copy"), this, &JobEditor::Copy)->setEnabled(HasSelection());

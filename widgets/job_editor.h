@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,10 @@ class JobEditor : public QFrame {
     void SetText(std::string text);
     // The same with a text already prepared (by a loading thread).
     void TakeText(JobText text);
+    // A job file's text, prepared by the loading thread, replaces the text as one step: Ctrl+Z at
+    // the start of the loaded text's history brings back the text before it, with its history
+    // (Ctrl+Y loads it again). One load back is kept.
+    void LoadText(JobText text);
     const JobText& Content() const { return text_; }
     // The whole text, one character per byte, lines separated by '\n'.
     QString PlainText() const;
@@ -112,6 +117,7 @@ class JobEditor : public QFrame {
     void Undo();
     void Redo();
     void AfterHistoryStep(long cursor);
+    void ShowNewText(JobText text);
     void Copy() const;
     void Cut();
     void Paste();
@@ -136,6 +142,8 @@ class JobEditor : public QFrame {
     bool caretShown_ = true;
     QBasicTimer blink_;
     mutable SplitLines lastCopySplit_;
+    std::optional<JobText> beforeLoad_;  // the text the last load replaced, for Ctrl+Z
+    std::optional<JobText> undoneLoad_;  // the loaded text Ctrl+Z took back, for Ctrl+Y
 };
 
 }  // namespace tarkelo

@@ -1,6 +1,7 @@
 // The run status line under the form, with a job running against tarkelo-sim: each run state in
 // turn, the line and pass counts against the running list and the loop register, the link field,
 // the greyed motor labels, and the piece counter kept in Setup.ini.
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -213,10 +214,18 @@ TEST_F(StatusLine, PieceCounterSurvivesCloseAndReopenAndResets) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         menuSeen = true;
-        // The reset first, then "Vyroba..." (the production window).
+        // "Vyroba..." (the production window) first, then the reset, which asks; the operator
+        // says yes.
         ASSERT_EQ(menu->actions().size(), 2);
-        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Vynulovat pocet kusu"));
-        menu->actions()[0]->trigger();
+        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Vyroba..."));
+        EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Vynulovat pocet kusu"));
+        OnNextModal<QMessageBox>([](QMessageBox& box) {
+            for (QAbstractButton* button : box.buttons()) {
+                if (button->text() == QStringLiteral("Ano"))
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
+        menu->actions()[1]->trigger();
         menu->close();
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
