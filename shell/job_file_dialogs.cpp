@@ -103,7 +103,7 @@ Result<bool> JobFileDialogs::KeepEdits() {
         return true;
     enum Answer : std::size_t { kSave, kDrop, kCancel };
     switch (AskOperator(editor_.window(), "SaveChangesBox", "Ulozit zmeny?",
-                        {"Ulozit", "Neukladat", "Zrusit"}, kSave)) {
+                        {"Ulozit", "Neukladat", "Zrusit"}, kCancel)) {
         case kSave:
             return SaveAndWait();
         case kDrop:
