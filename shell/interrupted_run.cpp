@@ -120,7 +120,8 @@ void InterruptedRun::Ask(QWidget& parent, const std::string& question) {
     for (;;) {
         box.exec();
         if (box.clickedButton() == discard &&
-            !AskYesNo(&box, "DiscardRunBox", "Opravdu zahodit preruseny beh? Pocet kusu zustane."))
+            !AskYesNo(&parent, "DiscardRunBox",
+                      "Opravdu zahodit preruseny beh? Pocet kusu zustane."))
             continue;  // the offer stays
         // A box closed with no button (only the program closes it so) declines, as it always did.
         Answer(box.clickedButton() == go);

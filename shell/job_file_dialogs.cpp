@@ -76,7 +76,7 @@ JobFileDialogs::JobFileDialogs(JobEditor& editor, QFileDialog& open, QFileDialog
       lastName_(std::move(lastName)),
       rememberName_(std::move(rememberName)),
       files_(std::make_unique<FileWorker>()) {
-    QObject::connect(&editor_, &JobEditor::textChanged, &editor_, [this] {
+    QObject::connect(&editor_, &JobEditor::edited, &editor_, [this] {
         const bool before = Unsaved();
         ++revision_;
         TellUnsaved(before);

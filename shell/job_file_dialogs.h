@@ -59,7 +59,8 @@ class JobFileDialogs {
     // dropped or kept, as the operator answers "Ulozit zmeny?" ([Ulozit] [Neukladat] [Zrusit]).
     // True when the caller may go on; a failed save comes back as the failure.
     Result<bool> KeepEdits();
-    // Whether the editor holds edits that are in no file; OnUnsavedChanged hears each change.
+    // Whether the editor holds the operator's edits that are in no file (a text the program puts
+    // in counts as the file's); OnUnsavedChanged hears each change.
     bool Unsaved() const { return revision_ != savedRevision_; }
     std::function<void(bool unsaved)> OnUnsavedChanged;
     // The editor's text is now the job file's (read at start-up).

@@ -353,6 +353,7 @@ void JobEditor::Edit(std::size_t from, std::size_t to, std::string_view bytes, b
     RestartBlink();
     update();
     emit textChanged();
+    emit edited();
 }
 
 void JobEditor::InsertTyped(const QString& text) {
@@ -403,6 +404,7 @@ void JobEditor::AfterHistoryStep(long cursor) {
     top_.row = 0;
     MoveCursor(std::size_t(cursor), false);
     emit textChanged();
+    emit edited();
 }
 
 void JobEditor::Copy() const {

@@ -68,6 +68,9 @@ class JobEditor : public QFrame {
 
   signals:
     void textChanged();
+    // The operator changed the text (typed, pasted, cut, undid or did again, a load taken back);
+    // not sent for a text the program puts in (SetText, TakeText, LoadText).
+    void edited();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -134,6 +134,7 @@ TEST_F(JobRun, ALineSelectedByHandWhilePausedIsWhereTheRunGoesOn) {
     auto* list = Control<RunningListView>(*form, "ListBox1");
     const auto startPaused = [&](qsizetype sentBefore) {
         Click(Button("Button5"));
+        AnswerNextBox(QStringLiteral("Ano"));  // "Zacit davku znovu od 1. kusu?"
         Click(Button("Button4"));
         ASSERT_TRUE(WaitFor([&] { return Sent().size() == sentBefore + 1 && list->isVisible(); }));
     };

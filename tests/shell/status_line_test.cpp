@@ -1,7 +1,6 @@
 // The run status line under the form, with a job running against tarkelo-sim: each run state in
 // turn, the line and pass counts against the running list and the loop register, the link field,
 // the greyed motor labels, and the piece counter kept in Setup.ini.
-#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -219,12 +218,7 @@ TEST_F(StatusLine, PieceCounterSurvivesCloseAndReopenAndResets) {
         ASSERT_EQ(menu->actions().size(), 2);
         EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Vyroba..."));
         EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Vynulovat pocet kusu"));
-        OnNextModal<QMessageBox>([](QMessageBox& box) {
-            for (QAbstractButton* button : box.buttons()) {
-                if (button->text() == QStringLiteral("Ano"))
-                    QTest::mouseClick(button, Qt::LeftButton);
-            }
-        });
+        AnswerNextBox(QStringLiteral("Ano"));
         menu->actions()[1]->trigger();
         menu->close();
     });

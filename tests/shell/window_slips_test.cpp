@@ -61,16 +61,7 @@ std::shared_ptr<BoxesMet> AnswerInTurn(std::vector<BoxAnswer> answers) {
 }
 
 std::function<void(QMessageBox&)> ClickOn(const char* text) {
-    return [text](QMessageBox& box) {
-        for (QAbstractButton* button : box.buttons()) {
-            if (button->text() == QLatin1String(text)) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << text << " in " << Str(box.text());
-        box.reject();
-    };
+    return [text](QMessageBox& box) { ClickBoxButton(box, QString::fromLatin1(text)); };
 }
 
 std::function<void(QMessageBox&)> PressOn(Qt::Key key) {
@@ -191,7 +182,8 @@ TEST_F(WindowSlips, ClosingDuringARunAsksAndTheNextStartOffersTheRun) {
     met = AnswerInTurn({{"ContinueBox", PressOn(Qt::Key_Return)}});
     ASSERT_TRUE(machine.ShowAgain());
     ASSERT_TRUE(WaitFor([&] { return met->names.size() == 1; }));
-    EXPECT_TRUE(met->texts[0].contains(QStringLiteral("prerusen u kusu 2 z 4"))) << Str(met->texts[0]);
+    EXPECT_TRUE(met->texts[0].contains(QStringLiteral("prerusen u kusu 2 z 4")))
+        << Str(met->texts[0]);
     ASSERT_TRUE(WaitFor([&] { return machine.form->ComPort().Connected(); }, 10000));
     Click(machine.Button("Button5"));
     ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 20000));
@@ -213,7 +205,8 @@ TEST_F(WindowSlips, ClosingWithUnsavedJobTextAsksToSaveIt) {
         {"Esc", {{"SaveChangesBox", PressOn(Qt::Key_Escape)}}, true, false, nullptr},
         {"Neukladat", {{"SaveChangesBox", ClickOn("Neukladat")}}, true, true, nullptr},
         {"Ulozit, then the dialog cancelled",
-         {{"SaveChangesBox", [](QMessageBox& box) {
+         {{"SaveChangesBox",
+           [](QMessageBox& box) {
                AnswerFileDialog(QString());
                ClickOn("Ulozit")(box);
            }}},
@@ -250,7 +243,8 @@ TEST_F(WindowSlips, ClosingWithUnsavedJobTextAsksToSaveIt) {
         } else {
             EXPECT_EQ(Str(met->defaults.value(0)), "Zrusit");  // Enter and Esc keep all as it is
         }
-        EXPECT_EQ(form->windowTitle().endsWith(QStringLiteral(" *")), c.typed && c.savedFile == nullptr);
+        EXPECT_EQ(form->windowTitle().endsWith(QStringLiteral(" *")),
+                  c.typed && c.savedFile == nullptr);
         if (c.savedFile != nullptr) {
             EXPECT_EQ(folder.Read(QString::fromLatin1(c.savedFile)), QByteArray("M1=5*"));
         }
@@ -262,9 +256,9 @@ TEST_F(WindowSlips, NacistOverEditsAsksAndCtrlZBringsBackTheTextBeforeTheLoad) {
     TempDir folder;
     folder.Write(QStringLiteral("job.txt"), "M1=1*\r\n");
     folder.Write(QStringLiteral("other.txt"), "M2=2*\r\n");
-    folder.Write(QStringLiteral("Setup.ini"),
-                 "[Program]\nJmenoProgramu=" + folder.Path(QStringLiteral("job.txt")).toUtf8() +
-                     "\n");
+    folder.Write(
+        QStringLiteral("Setup.ini"),
+        "[Program]\nJmenoProgramu=" + folder.Path(QStringLiteral("job.txt")).toUtf8() + "\n");
     auto form = MakeForm(folder);
     form->show();
     JobEditor* editor = form->Controls().Memo1;
@@ -355,9 +349,8 @@ TEST_F(WindowSlips, TheCounterResetIsAskedAndNotUnderThePointer) {
 TEST_F(WindowSlips, StartDuringAPauseIsAsked) {
     RunIntoSecondPiece();
     Click(machine.Button("Button5"));  // "Pauza"
-    ASSERT_TRUE(WaitFor([&] {
-        return machine.form->Engine().StatusFields(true).front().text == "Pauza";
-    }));
+    ASSERT_TRUE(
+        WaitFor([&] { return machine.form->Engine().StatusFields(true).front().text == "Pauza"; }));
     const qsizetype sent = machine.Commands().size();
 
     // "Ne" (and Enter, the default): nothing happens, the run stays paused where it was.
