@@ -254,7 +254,11 @@ TEST(RunKeys, SpaceAndEnterAfterARunButtonWentOffPressNothingElse) {
                             form.Adapter().PauseEnabled(), form.Engine().State().Paused,
                             form.Adapter().Selection()};
         };
-        for (const char* name : c.clicks) Click(machine.Button(name));
+        for (const char* name : c.clicks) {
+            if (std::string(name) == "Button4" && form.Engine().State().Paused)
+                AnswerNextBox(QStringLiteral("Ano"));  // "Zacit davku znovu od 1. kusu?"
+            Click(machine.Button(name));
+        }
         if (c.runToEnd) {
             ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 20000));
         }
