@@ -264,6 +264,7 @@ TEST(RunKeys, SpaceAndEnterAfterARunButtonWentOffPressNothingElse) {
         }
         ASSERT_TRUE(WaitFor([&] { return form.Engine().Link().PendingCommand.empty(); }));
         ASSERT_TRUE(machine.TicksGoOn());
+        ASSERT_TRUE(Activate(form));  // back from the question of "Start while paused"
         RunState expected = state();
         // One key at a time, each given a tick to send what it pressed: two presses of STOP
         // within one tick are one STOP on the line.
