@@ -264,8 +264,9 @@ RunJournal::~RunJournal() {
 }
 
 void RunJournal::Record(RunEnding end) {
+    const bool keepPosition = end == RunEnding::Going || (end == RunEnding::Closed && RunGoing());
     record_.end = end;
-    if (end != RunEnding::Going)
+    if (!keepPosition)
         record_.position.reset();
     Write();
 }

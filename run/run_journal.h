@@ -19,7 +19,8 @@ class RunEngine;
 // first line of the piece under way.
 struct JournalRecord {
     // Going (neither finished nor stopped nor closed: interrupted if found at start-up),
-    // Finished, Stopped (also a continuation the operator declined) or Closed; never another.
+    // Finished, Stopped (also a continuation the operator declined) or Closed (with the position
+    // when the window closed during a run: interrupted too); never another.
     RunEnding end = RunEnding::Closed;
     std::int64_t pieces = 0;  // the "Kusu" counter
     std::string jobFile;      // the job file's name when "Start" was pressed, for the operator
@@ -58,9 +59,12 @@ class RunJournal final : public RunEvents {
     // The job file named in the record from the next "Start" on.
     void SetJobFile(std::string name) { jobFile_ = std::move(name); }
     // The window closes (`end` Closed) or the operator declined a continuation (Stopped):
-    // written now.
+    // written now. A close keeps the position of a run under way, so that the journal says
+    // where it was interrupted.
     void Record(RunEnding end);
     const std::string& Path() const { return path_; }
+    // Whether the last record is of a run under way, with its position.
+    bool RunGoing() const { return record_.end == RunEnding::Going && record_.position; }
     // Whether this journal wrote its file since it was made.
     bool Written() const { return written_; }
 

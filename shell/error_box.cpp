@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <string>
 #include <vector>
@@ -81,6 +82,31 @@ void ShowErrorBox(QWidget* parent, std::string_view message) {
          next = Errors().Closed()) {
         ExecErrorBox(parent, next);
     }
+}
+
+std::size_t AskOperator(QWidget* parent, const char* name, std::string_view question,
+                        std::initializer_list<const char*> answers, std::size_t safe) {
+    QMessageBox box(QMessageBox::Question,
+                    ApplicationTitle(QCoreApplication::applicationFilePath()),
+                    MessageToQString(question), QMessageBox::NoButton, parent);
+    box.setObjectName(QString::fromLatin1(name));
+    std::vector<QPushButton*> buttons;
+    for (const char* answer : answers)
+        buttons.push_back(box.addButton(QString::fromLatin1(answer), QMessageBox::ActionRole));
+    if (safe < buttons.size()) {
+        box.setDefaultButton(buttons[safe]);
+        box.setEscapeButton(buttons[safe]);
+    }
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (box.clickedButton() == buttons[i])
+            return i;
+    }
+    return safe;
+}
+
+bool AskYesNo(QWidget* parent, const char* name, std::string_view question) {
+    return AskOperator(parent, name, question, {"Ano", "Ne"}, 1) == 0;
 }
 
 bool ErrorBoxShown() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,16 @@ QString MessageToQString(std::string_view message);
 // a time: a message raised while a box is up is shown after it, once, by the call that opened
 // that box (PendingErrors says which and how many share a box), so this call returns at once.
 void ShowErrorBox(QWidget* parent, std::string_view message);
+
+// Asks the operator before work is lost: a modal question box named `name` with the application's
+// title and the buttons `answers`, left to right. The one at `safe` (the answer that loses
+// nothing) is the default (Enter) and Esc's, so a key pressed in haste keeps the work. Returns
+// the index of the button clicked, `safe` when the box was closed without one. Never inside the
+// tick (HandlerGuard::DeferPastTheTick): the box's loop would hold it.
+std::size_t AskOperator(QWidget* parent, const char* name, std::string_view question,
+                        std::initializer_list<const char*> answers, std::size_t safe);
+// AskOperator with "Ano" and "Ne", "Ne" the safe one: true for "Ano".
+bool AskYesNo(QWidget* parent, const char* name, std::string_view question);
 
 // True while an error box is on screen.
 bool ErrorBoxShown();

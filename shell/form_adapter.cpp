@@ -73,8 +73,16 @@ void FormAdapter::SetRunButtonEnabled(QPushButton& button, bool enabled) {
     // Qt hands the focus of a control being disabled to the next one in the tab order, which
     // here is another run button: Space right after "Start" would press "Restart". The focus
     // goes nowhere instead, and Space and Enter do nothing until the operator moves it.
-    if (!enabled && button.hasFocus())
-        button.clearFocus();
+    // After a question box the window only remembers the button as its focus and gives it back
+    // when it is active again, so a remembered focus is moved too: to the window's own plain
+    // surface, where Space and Enter press nothing.
+    QWidget* window = button.window();
+    if (!enabled && (button.hasFocus() || (window && window->focusWidget() == &button))) {
+        if (button.hasFocus())
+            button.clearFocus();
+        else
+            window->setFocus(Qt::OtherFocusReason);
+    }
     button.setEnabled(enabled);
 }
 

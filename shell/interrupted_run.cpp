@@ -71,7 +71,8 @@ std::string InterruptedRun::TakeOver(const std::string& path, ProblemSink proble
     }
     engine_.Pieces().Set(known);
     journal_->SetJobFile(record->jobFile);
-    if (record->end != RunEnding::Going || !record->position)
+    // A window closed during a run left its position, as a crash does: the run is offered too.
+    if ((record->end != RunEnding::Going && record->end != RunEnding::Closed) || !record->position)
         return {};
 
     const RunPosition& position = *record->position;
@@ -111,10 +112,21 @@ void InterruptedRun::Ask(QWidget& parent, const std::string& question) {
     box.setIcon(QMessageBox::Question);
     box.setText(MessageToQString(question));
     QPushButton* go = box.addButton(QStringLiteral("Pokracovat"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Zahodit"), QMessageBox::RejectRole);
+    // Neither Esc nor the box's close button answers: Esc is STOP to the operator, and a batch
+    // is thrown away only by "Zahodit" and its confirmation. A box with no reject-role button
+    // has no escape button.
+    QPushButton* discard = box.addButton(QStringLiteral("Zahodit"), QMessageBox::DestructiveRole);
     box.setDefaultButton(go);
-    box.exec();
-    Answer(box.clickedButton() == go);
+    for (;;) {
+        box.exec();
+        if (box.clickedButton() == discard &&
+            !AskYesNo(&parent, "DiscardRunBox",
+                      "Opravdu zahodit preruseny beh? Pocet kusu zustane."))
+            continue;  // the offer stays
+        // A box closed with no button (only the program closes it so) declines, as it always did.
+        Answer(box.clickedButton() == go);
+        return;
+    }
 }
 
 void InterruptedRun::Answer(bool continueRun) {
@@ -132,6 +144,10 @@ void InterruptedRun::Answer(bool continueRun) {
 void InterruptedRun::SetJobFile(const std::string& name) {
     if (journal_)
         journal_->SetJobFile(name);
+}
+
+bool InterruptedRun::RunGoing() const {
+    return journal_ && journal_->RunGoing();
 }
 
 void InterruptedRun::Closed() {

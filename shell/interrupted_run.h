@@ -17,7 +17,8 @@ class RunEngine;
 class SequencerControls;
 
 // The window's run journal: kept beside the settings file from the first drawing on, and read at
-// start-up, where a run that was interrupted (a crash, a kill, a power cut) is offered for
+// start-up, where a run that was interrupted (a crash, a kill, a power cut, the window closed
+// during it) is offered for
 // continuation. The piece counter of an unclean end comes from the journal, which was written at
 // the last piece, rather than from Setup.ini, which is written when the window closes.
 class InterruptedRun {
@@ -39,12 +40,16 @@ class InterruptedRun {
     // The operator's answer: the run is put back, held (a refusal goes to the status line), or the
     // journal forgets it.
     void Answer(bool continueRun);
-    // Asks TakeOver's question in a box whose default button (Enter) continues.
+    // Asks TakeOver's question in a box whose default button (Enter) continues; Esc leaves the
+    // question open, and "Zahodit" is asked once more.
     void Ask(QWidget& parent, const std::string& question);
 
     // The job file named in the journal from the next "Start" on.
     void SetJobFile(const std::string& name);
-    // The window closes: written now.
+    // Whether a run is under way that closing the window would interrupt.
+    bool RunGoing() const;
+    // The window closes: written now, with the position of a run under way, which the next
+    // start offers for continuation.
     void Closed();
 
   private:

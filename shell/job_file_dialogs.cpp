@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "job/job_file.h"
 #include "job/job_text.h"
+#include "shell/error_box.h"
 #include "shell/file_worker.h"
 #include "shell/form_layout.h"
 #include "shell/handler_guard.h"
@@ -74,7 +75,57 @@ JobFileDialogs::JobFileDialogs(JobEditor& editor, QFileDialog& open, QFileDialog
       guard_(guard),
       lastName_(std::move(lastName)),
       rememberName_(std::move(rememberName)),
-      files_(std::make_unique<FileWorker>()) {}
+      files_(std::make_unique<FileWorker>()) {
+    QObject::connect(&editor_, &JobEditor::edited, &editor_, [this] {
+        const bool before = Unsaved();
+        ++revision_;
+        TellUnsaved(before);
+    });
+}
+
+void JobFileDialogs::TellUnsaved(bool before) {
+    if (before != Unsaved() && OnUnsavedChanged)
+        OnUnsavedChanged(Unsaved());
+}
+
+void JobFileDialogs::Saved(std::uint64_t revision) {
+    const bool before = Unsaved();
+    savedRevision_ = revision;
+    TellUnsaved(before);
+}
+
+void JobFileDialogs::MarkSaved() {
+    Saved(revision_);
+}
+
+Result<bool> JobFileDialogs::KeepEdits() {
+    if (!Unsaved())
+        return true;
+    enum Answer : std::size_t { kSave, kDrop, kCancel };
+    switch (AskOperator(editor_.window(), "SaveChangesBox", "Ulozit zmeny?",
+                        {"Ulozit", "Neukladat", "Zrusit"}, kCancel)) {
+        case kSave:
+            return SaveAndWait();
+        case kDrop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+Result<bool> JobFileDialogs::SaveAndWait() {
+    if (ExecJobFileDialog(save_, lastName_()) != QDialog::Accepted)
+        return false;
+    files_->Finish();  // a save asked for before is written first
+    const std::string path = ChosenPath(save_);
+    const std::uint64_t revision = revision_;
+    if (auto failure =
+            HandlerGuard::Attempt([&] { SaveJobFile(path, WithCrLf(editor_.Content().Bytes())); }))
+        return Failure{*failure};
+    rememberName_(path);
+    Saved(revision);
+    return true;
+}
 
 JobFileDialogs::~JobFileDialogs() = default;
 
@@ -92,6 +143,11 @@ void JobFileDialogs::RefuseWhileLoading() const {
 }
 
 void JobFileDialogs::Load() {
+    const Result<bool> goOn = KeepEdits();
+    if (!goOn)
+        throw Error(goOn.error());
+    if (!*goOn)
+        return;
     if (ExecJobFileDialog(open_, lastName_()) != QDialog::Accepted) {
         return;
     }
@@ -107,7 +163,8 @@ void JobFileDialogs::Load() {
         }
         return [this, path, text] {
             --loads_;
-            editor_.TakeText(std::move(*text));
+            editor_.LoadText(std::move(*text));
+            MarkSaved();
             rememberName_(path);
             if (OnLoaded)
                 OnLoaded();
@@ -121,11 +178,14 @@ void JobFileDialogs::Save() {
     }
     // The text as it is now is written on the file thread; an edit meanwhile makes the editor a
     // copy of its own, so the file gets the text of the moment of the click.
-    files_->Run([this, path = ChosenPath(save_),
-                 text = editor_.Content().SharedBytes()]() -> std::function<void()> {
+    files_->Run([this, path = ChosenPath(save_), text = editor_.Content().SharedBytes(),
+                 revision = revision_]() -> std::function<void()> {
         if (auto failure = HandlerGuard::Attempt([&] { SaveJobFile(path, WithCrLf(*text)); }))
             return [this, failure] { guard_.Report(failure); };
-        return [this, path] { rememberName_(path); };
+        return [this, path, revision] {
+            rememberName_(path);
+            Saved(revision);  // edits made while it was written are still unsaved
+        };
     });
 }
 

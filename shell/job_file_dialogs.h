@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QFileDialog>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "core/result.h"
 
 class QLineEdit;
 
@@ -49,8 +52,19 @@ class JobFileDialogs {
     // Finishes the work asked for; hands back no results.
     ~JobFileDialogs();
 
+    // "Nacist" asks first what becomes of edits not yet saved ("Ulozit zmeny?").
     void Load();
     void Save();
+    // Before the text is lost (the window closes, "Nacist"): edits not yet saved are saved,
+    // dropped or kept, as the operator answers "Ulozit zmeny?" ([Ulozit] [Neukladat] [Zrusit]).
+    // True when the caller may go on; a failed save comes back as the failure.
+    Result<bool> KeepEdits();
+    // Whether the editor holds the operator's edits that are in no file (a text the program puts
+    // in counts as the file's); OnUnsavedChanged hears each change.
+    bool Unsaved() const { return revision_ != savedRevision_; }
+    std::function<void(bool unsaved)> OnUnsavedChanged;
+    // The editor's text is now the job file's (read at start-up).
+    void MarkSaved();
     // True while a chosen file is still being read or written.
     bool Busy() const;
     // True from the choice of a file in "Nacist" until the editor holds it or its failure is shown.
@@ -64,6 +78,11 @@ class JobFileDialogs {
     void Finish();
 
   private:
+    // "Ulozit" with the file written before it returns; false when the dialog was cancelled.
+    Result<bool> SaveAndWait();
+    void Saved(std::uint64_t revision);
+    void TellUnsaved(bool before);
+
     JobEditor& editor_;
     QFileDialog& open_;
     QFileDialog& save_;
@@ -72,6 +91,9 @@ class JobFileDialogs {
     std::function<void(std::string)> rememberName_;
     std::unique_ptr<FileWorker> files_;
     int loads_ = 0;  // only on the window's thread
+    // The editor's changes counted, and the count when its text was last the file's.
+    std::uint64_t revision_ = 0;
+    std::uint64_t savedRevision_ = 0;
 };
 
 }  // namespace tarkelo

@@ -141,7 +141,7 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     const qreal scale = LayoutScale(dpi);
 
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Tarkelo v") + QLatin1String(kVersion));
+    ShowCaption(false);
     setFont(WindowFont(dpi));
     // The form keeps its 908 x 494 client area; the status bar lies below it.
     const int formWidth = int(std::lround(908 * scale));
@@ -152,13 +152,14 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     c_ = BuildFormControls(*this, scale, dpi);
     statusBar_ = new RunStatusBar(this);
     statusBar_->setGeometry(0, formHeight, formWidth, barHeight);
-    statusBar_->OnResetPieces = [this] { ResetPieces(); };
+    statusBar_->OnResetPieces = [this] { AskResetPieces(); };
     statusBar_->OnShowProduction = [this] { ShowProduction(); };
     jobFiles_ = std::make_unique<JobFileDialogs>(
         *c_.Memo1, *c_.OpenDialog1, *c_.SaveDialog1, guard_,
         [this] { return adapter_.JobFileName(); },
         [this](std::string path) { adapter_.SetJobFileName(std::move(path)); });
     jobFiles_->OnLoaded = [this] { engine_->JobReplaced(); };
+    jobFiles_->OnUnsavedChanged = [this](bool unsaved) { ShowCaption(unsaved); };
     installEventFilter(new FrameLimiter(this));
     // The status is drawn from its own timer, never from the tick: at most four repaints a second.
     // The timer is re-armed after each drawing and precise (a coarse one may fire 5 % early, and a
@@ -268,6 +269,7 @@ void TForm1::FormShow() {
     if (IsRegularFile(adapter_.JobFileName())) {
         c_.Memo1->SetText(ReadJobFile(adapter_.JobFileName()));
     }
+    jobFiles_->MarkSaved();
     engine_->RecomputeParameters();
     portLink_->ShowPortNumber();
     WatchRun();
@@ -353,6 +355,10 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (event->spontaneous() && !CloseAgreed()) {
+        event->ignore();
+        return;
+    }
     if (auto failure = HandlerGuard::Attempt([this] { FormClose(); })) {
         event->ignore();
         guard_.Report(failure);
@@ -417,6 +423,8 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button4Click() {
+    if (!StartAgreed())
+        return;
     guard_.Handle([this] {
         jobFiles_->RefuseWhileLoading();  // the editor still holds the text before "Nacist"
         interrupted_->SetJobFile(adapter_.JobFileName());
@@ -509,6 +517,52 @@ void TForm1::ResetPieces() {
     // And to Setup.ini: the next start takes the higher of the two counters (a journal whose
     // writes failed is behind), so a reset kept only in the journal would come back after a crash.
     guard_.Handle([this] { SaveWindowSettings(adapter_, SavingSettingsFile()); });
+}
+
+// ---- Questions before work is lost ----
+
+void TForm1::ShowCaption(bool unsaved) {
+    setWindowTitle(QStringLiteral("Tarkelo v") + QLatin1String(kVersion) +
+                   (unsaved ? QStringLiteral(" *") : QString()));
+}
+
+bool TForm1::CloseAgreed() {
+    if (!interrupted_->RunGoing() && !jobFiles_->Unsaved())
+        return true;
+    // Asked after the tick; a yes closes the window then, with no second question.
+    if (guard_.DeferPastTheTick([this] {
+            if (CloseAgreed())
+                close();
+        }))
+        return false;
+    if (interrupted_->RunGoing() &&
+        !AskYesNo(this, "CloseRunBox", "Beh probiha. Zavrit okno a beh prerusit?"))
+        return false;
+    const Result<bool> kept = jobFiles_->KeepEdits();
+    if (!kept) {
+        guard_.Report(kept.error());
+        return false;
+    }
+    return *kept;
+}
+
+bool TForm1::StartAgreed() {
+    if (engine_->View(comPort_->Connected()).phase != RunPhase::Pauza)
+        return true;
+    // "Start" begins the batch again from its first piece: a press meant for "Pauza" would
+    // throw away the pieces of the paused run.
+    if (guard_.DeferPastTheTick([this] { Button4Click(); }))
+        return false;
+    return AskYesNo(this, "RestartBatchBox", "Zacit davku znovu od 1. kusu?");
+}
+
+void TForm1::AskResetPieces() {
+    if (guard_.DeferPastTheTick([this] { AskResetPieces(); }))
+        return;
+    const std::string question =
+        "Vynulovat pocet kusu (" + std::to_string(engine_->Pieces().Get()) + ")?";
+    if (AskYesNo(this, "ResetPiecesBox", question))
+        ResetPieces();
 }
 
 void TForm1::PortOpenChanged(bool open, bool deviceGone) {

@@ -77,7 +77,9 @@ class TForm1 : public QWidget {
     void ComPortRxChar(int count);
     // Draws the status line; StatusTimer calls it four times a second.
     void UpdateStatus();
+    // Resets the piece counter; the counter's menu asks first (AskResetPieces).
     void ResetPieces();
+    void AskResetPieces();
     // "Vyroba..." in the piece counter's menu and Ctrl+P: the production window, opened on the
     // record of this settings file (or brought to the front and read again).
     void ShowProduction();
@@ -115,6 +117,14 @@ class TForm1 : public QWidget {
     // lets the motors answer; the run itself is left as set. None on a pseudo-terminal.
     void AddTickLimitAlarm(RunView& view) const;
     void CentreOnDesktop();
+    // The caption, marked " *" while the editor holds edits that are in no file.
+    void ShowCaption(bool unsaved);
+    // The operator's close (the close button, the desktop's close key): asked first while a run
+    // is under way or edits are unsaved. False keeps the window open. A close the program asks
+    // for (a test, a tool) is not asked.
+    bool CloseAgreed();
+    // "Start" during a pause begins the batch again: asked first. False: nothing happens.
+    bool StartAgreed();
     // The code page Setup.ini names (an unknown one is named in the status line), else the one
     // the user's locale writes in.
     void UseCodePageOfSettings();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "widgets/code_page_text.h"
 
@@ -154,6 +155,19 @@ void JobEditor::SetText(std::string text) {
 }
 
 void JobEditor::TakeText(JobText text) {
+    beforeLoad_.reset();
+    undoneLoad_.reset();
+    ShowNewText(std::move(text));
+}
+
+void JobEditor::LoadText(JobText text) {
+    // The replaced text keeps its own history: once it is back, Ctrl+Z goes on into it.
+    beforeLoad_ = std::move(text_);
+    undoneLoad_.reset();
+    ShowNewText(std::move(text));
+}
+
+void JobEditor::ShowNewText(JobText text) {
     text_ = std::move(text);
     cursor_ = anchor_ = 0;
     desiredX_ = -1;
@@ -365,6 +379,7 @@ void JobEditor::MoveCursor(std::size_t offset, bool select, bool keepX) {
 }
 
 void JobEditor::Edit(std::size_t from, std::size_t to, std::string_view bytes, bool typing) {
+    undoneLoad_.reset();  // as an edit drops the steps taken back
     cursor_ = anchor_ = text_.Replace(from, to, bytes, typing);
     desiredX_ = -1;
     // An edit above the top line moves the lines under it; the top stays on a line that exists.
@@ -375,6 +390,7 @@ void JobEditor::Edit(std::size_t from, std::size_t to, std::string_view bytes, b
     RestartBlink();
     update();
     emit textChanged();
+    emit edited();
 }
 
 void JobEditor::InsertTyped(const QString& text) {
@@ -398,10 +414,23 @@ void JobEditor::DeleteSelection() {
 }
 
 void JobEditor::Undo() {
+    if (!text_.CanUndo() && beforeLoad_) {
+        // Past the loaded text's first edit: the text before the load comes back whole.
+        undoneLoad_ = std::exchange(text_, std::move(*beforeLoad_));
+        beforeLoad_.reset();
+        AfterHistoryStep(0);
+        return;
+    }
     AfterHistoryStep(text_.Undo());
 }
 
 void JobEditor::Redo() {
+    if (!text_.CanRedo() && undoneLoad_) {
+        beforeLoad_ = std::exchange(text_, std::move(*undoneLoad_));
+        undoneLoad_.reset();
+        AfterHistoryStep(0);
+        return;
+    }
     AfterHistoryStep(text_.Redo());
 }
 
@@ -413,6 +442,7 @@ void JobEditor::AfterHistoryStep(long cursor) {
     CheckText();
     MoveCursor(std::size_t(cursor), false);
     emit textChanged();
+    emit edited();
 }
 
 void JobEditor::Copy() const {
@@ -686,8 +716,10 @@ void JobEditor::contextMenuEvent(QContextMenuEvent* event) {
     // that waited for its choice would hold the tick for as long as it is up.
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("&Undo"), this, &JobEditor::Undo)->setEnabled(text_.CanUndo());
-    menu->addAction(QStringLiteral("&Redo"), this, &JobEditor::Redo)->setEnabled(text_.CanRedo());
+    menu->addAction(QStringLiteral("&Undo"), this, &JobEditor::Undo)
+        ->setEnabled(text_.CanUndo() || beforeLoad_);
+    menu->addAction(QStringLiteral("&Redo"), this, &JobEditor::Redo)
+        ->setEnabled(text_.CanRedo() || undoneLoad_);
     menu->addSeparator();
     menu->addAction(QStringLiteral("Cu&t"), this, &JobEditor::Cut)->setEnabled(HasSelection());
     menu->addAction(QStringLiteral("&Copy"), this, &JobEditor::Copy)->setEnabled(HasSelection());

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,10 @@ class JobEditor : public QFrame {
     void SetText(std::string text);
     // The same with a text already prepared (by a loading thread).
     void TakeText(JobText text);
+    // A job file's text, prepared by the loading thread, replaces the text as one step: Ctrl+Z at
+    // the start of the loaded text's history brings back the text before it, with its history
+    // (Ctrl+Y loads it again). One load back is kept.
+    void LoadText(JobText text);
     const JobText& Content() const { return text_; }
     // The whole text, one character per byte, lines separated by '\n'.
     QString PlainText() const;
@@ -75,6 +80,9 @@ class JobEditor : public QFrame {
 
   signals:
     void textChanged();
+    // The operator changed the text (typed, pasted, cut, undid or did again, a load taken back);
+    // not sent for a text the program puts in (SetText, TakeText, LoadText).
+    void edited();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -124,6 +132,7 @@ class JobEditor : public QFrame {
     void Undo();
     void Redo();
     void AfterHistoryStep(long cursor);
+    void ShowNewText(JobText text);
     void Copy() const;
     void Cut();
     void Paste();
@@ -155,6 +164,8 @@ class JobEditor : public QFrame {
     JobCheckRules checkRules_{
         .notesSkipped = false, .cycles = std::nullopt, .restartSendsLoop = false, .rowsOf = {}};
     std::vector<std::size_t> checkedLines_;
+    std::optional<JobText> beforeLoad_;  // the text the last load replaced, for Ctrl+Z
+    std::optional<JobText> undoneLoad_;  // the loaded text Ctrl+Z took back, for Ctrl+Y
 };
 
 }  // namespace tarkelo

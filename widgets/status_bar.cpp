@@ -108,13 +108,15 @@ RunStatusBar::RunStatusBar(QWidget* parent) : QStatusBar(parent) {
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->setObjectName(QStringLiteral("PieceCounterMenu"));
-        menu->addAction(QStringLiteral("Vynulovat pocet kusu"), this, [this] {
-            if (OnResetPieces)
-                OnResetPieces();
-        });
+        // "Vyroba..." first: the item under the pointer is the one that loses nothing, and the
+        // reset below it is asked once more (OnResetPieces).
         menu->addAction(QStringLiteral("Vyroba..."), this, [this] {
             if (OnShowProduction)
                 OnShowProduction();
+        });
+        menu->addAction(QStringLiteral("Vynulovat pocet kusu"), this, [this] {
+            if (OnResetPieces)
+                OnResetPieces();
         });
         menu->popup(pieces_->mapToGlobal(at));
     });

@@ -47,8 +47,9 @@ class StatusFields : public QWidget {
 };
 
 // The run status line under the form: the status fields on the left (alarm fields in red) and the
-// piece counter "Kusu: n" on the right, whose context menu resets it and opens the production
-// window. It spans its parent's width: a wider window gives the fields more room.
+// piece counter "Kusu: n" on the right, whose context menu opens the production window and,
+// below that, resets the counter. It spans its parent's width: a wider window gives the fields
+// more room.
 class RunStatusBar : public QStatusBar {
     Q_OBJECT
   public:
@@ -56,7 +57,8 @@ class RunStatusBar : public QStatusBar {
 
     // Redraws only what changed, so an unchanged status costs no repaint.
     void Show(const std::vector<StatusField>& fields, std::int64_t pieces);
-    // Bound by the window: the operator chose "Vynulovat" in the counter's menu.
+    // Bound by the window: the operator chose "Vynulovat" in the counter's menu (the window asks
+    // before it resets).
     std::function<void()> OnResetPieces;
     // Bound by the window: the operator chose "Vyroba..." in the counter's menu.
     std::function<void()> OnShowProduction;

@@ -32,11 +32,14 @@ std::optional<JournalRecord> Journal(const SimulatedMachine& machine) {
 }
 
 // Answers the next message box: with Enter when `answer` is empty (its default button), else
-// with a click on its button named `answer`; keeps its text.
-std::shared_ptr<QString> AnswerBox(const QString& answer = {}) {
+// with a click on its button named `answer`; keeps its text. The box that the click opens is
+// answered with a click on `then`, when named.
+std::shared_ptr<QString> AnswerBox(const QString& answer = {}, const QString& then = {}) {
     auto text = std::make_shared<QString>();
-    OnNextModal<QMessageBox>([text, answer](QMessageBox& box) {
+    OnNextModal<QMessageBox>([text, answer, then](QMessageBox& box) {
         *text = box.text();
+        if (!then.isEmpty())
+            AnswerBox(then);
         if (answer.isEmpty()) {
             QTest::keyClick(&box, Qt::Key_Return);
             return;
@@ -91,7 +94,7 @@ TEST_F(Continuation, TheNextWindowOffersTheInterruptedPieceAndGoesOnFromItsFirst
 
 TEST_F(Continuation, DecliningForgetsTheRunAndAChangedJobIsNotOffered) {
     Interrupt();
-    const auto declined = AnswerBox(QStringLiteral("Zahodit"));
+    const auto declined = AnswerBox(QStringLiteral("Zahodit"), QStringLiteral("Ano"));
     ASSERT_TRUE(machine.ShowAgain());
     ASSERT_TRUE(WaitFor([&] { return !declined->isEmpty(); }));
     ASSERT_TRUE(machine.TicksGoOn(3));

@@ -277,8 +277,8 @@ TEST_F(ProductionWindowTest, TheMainFormOpensItFromThePieceCounterAndWithCtrlP) 
     }));
     QStringList items;
     for (const QAction* action : menu->actions()) items << action->text();
-    EXPECT_EQ(Str(items), Str(QStringList{"Vynulovat pocet kusu", "Vyroba..."}));
-    menu->actions().at(1)->trigger();
+    EXPECT_EQ(Str(items), Str(QStringList{"Vyroba...", "Vynulovat pocet kusu"}));
+    menu->actions().at(0)->trigger();
     menu->close();
     ASSERT_NE(form->Production(), nullptr);
     EXPECT_TRUE(form->Production()->isVisible());

@@ -64,9 +64,11 @@ TEST(RunningListWhilePaused, TheKeysAndAClickChooseTheLineToGoOnFrom) {
     Click(machine.Button("Button4"));
     ASSERT_TRUE(WaitFor([&] { return machine.Commands().size() == 1; }));
     Click(machine.Button("Button5"));
+    AnswerNextBox(QStringLiteral("Ano"));  // "Zacit davku znovu od 1. kusu?"
     Click(machine.Button("Button4"));
     ASSERT_TRUE(form.Engine().State().Paused);
     ASSERT_TRUE(WaitFor([&] { return machine.Commands().size() == 2 && list->isVisible(); }));
+    ASSERT_TRUE(Activate(form));  // again, once the question is answered
     ASSERT_TRUE(Focus(list));
 
     const std::pair<Qt::Key, int> keys[] = {

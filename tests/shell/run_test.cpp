@@ -134,6 +134,7 @@ TEST_F(JobRun, ALineSelectedByHandWhilePausedIsWhereTheRunGoesOn) {
     auto* list = Control<RunningListView>(*form, "ListBox1");
     const auto startPaused = [&](qsizetype sentBefore) {
         Click(Button("Button5"));
+        AnswerNextBox(QStringLiteral("Ano"));  // "Zacit davku znovu od 1. kusu?"
         Click(Button("Button4"));
         ASSERT_TRUE(WaitFor([&] { return Sent().size() == sentBefore + 1 && list->isVisible(); }));
     };
@@ -253,12 +254,17 @@ TEST(RunKeys, SpaceAndEnterAfterARunButtonWentOffPressNothingElse) {
                             form.Adapter().PauseEnabled(), form.Engine().State().Paused,
                             form.Adapter().Selection()};
         };
-        for (const char* name : c.clicks) Click(machine.Button(name));
+        for (const char* name : c.clicks) {
+            if (std::string(name) == "Button4" && form.Engine().State().Paused)
+                AnswerNextBox(QStringLiteral("Ano"));  // "Zacit davku znovu od 1. kusu?"
+            Click(machine.Button(name));
+        }
         if (c.runToEnd) {
             ASSERT_TRUE(WaitFor([&] { return machine.Finished(); }, 20000));
         }
         ASSERT_TRUE(WaitFor([&] { return form.Engine().Link().PendingCommand.empty(); }));
         ASSERT_TRUE(machine.TicksGoOn());
+        ASSERT_TRUE(Activate(form));  // back from the question of "Start while paused"
         RunState expected = state();
         // One key at a time, each given a tick to send what it pressed: two presses of STOP
         // within one tick are one STOP on the line.

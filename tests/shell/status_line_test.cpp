@@ -267,10 +267,13 @@ TEST_F(StatusLine, PieceCounterSurvivesCloseAndReopenAndResets) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         menuSeen = true;
-        // The reset first, then "Vyroba..." (the production window).
+        // "Vyroba..." (the production window) first, then the reset, which asks; the operator
+        // says yes.
         ASSERT_EQ(menu->actions().size(), 2);
-        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Vynulovat pocet kusu"));
-        menu->actions()[0]->trigger();
+        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Vyroba..."));
+        EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Vynulovat pocet kusu"));
+        AnswerNextBox(QStringLiteral("Ano"));
+        menu->actions()[1]->trigger();
         menu->close();
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),

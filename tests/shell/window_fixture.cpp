@@ -63,6 +63,21 @@ void OnNextModalWidget(const char* kind, std::function<void(QWidget& modal)> act
     poll->start();
 }
 
+void ClickBoxButton(QMessageBox& box, const QString& text) {
+    for (QAbstractButton* button : box.buttons()) {
+        if (button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << Str(text) << " in " << Str(box.text());
+    box.reject();
+}
+
+void AnswerNextBox(const QString& text) {
+    OnNextModal<QMessageBox>([text](QMessageBox& box) { ClickBoxButton(box, text); });
+}
+
 std::shared_ptr<BoxSeen> ExpectBox() {
     auto seen = std::make_shared<BoxSeen>();
     OnNextModal<QMessageBox>([seen](QMessageBox& modal) {

@@ -54,6 +54,11 @@ struct BoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
 };
+// Clicks the box's button that reads `text`; fails the test and closes the box when it has none.
+void ClickBoxButton(QMessageBox& box, const QString& text);
+// Answers the next message box with a click on its button that reads `text` ("Ano").
+void AnswerNextBox(const QString& text);
+
 // Records the next message box and closes it with a click on its OK button.
 std::shared_ptr<BoxSeen> ExpectBox();
 // Answers the next file dialog as the operator does: in the folder of `name`, types its file name
