@@ -711,24 +711,34 @@ void JobEditor::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
+namespace {
+
+// The menu's items under the names and in the language of Qt's own text fields (the "Port:"
+// field's menu and every dialog's), through Qt's translations when they are installed.
+QString StandardEditText(const char* text) {
+    return QCoreApplication::translate("QWidgetTextControl", text);
+}
+
+}  // namespace
+
 void JobEditor::contextMenuEvent(QContextMenuEvent* event) {
     // Opened without a loop of its own: asked for while the tick lets waiting events run, a menu
     // that waited for its choice would hold the tick for as long as it is up.
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("&Undo"), this, &JobEditor::Undo)
+    menu->addAction(StandardEditText("&Undo"), this, &JobEditor::Undo)
         ->setEnabled(text_.CanUndo() || beforeLoad_);
-    menu->addAction(QStringLiteral("&Redo"), this, &JobEditor::Redo)
+    menu->addAction(StandardEditText("&Redo"), this, &JobEditor::Redo)
         ->setEnabled(text_.CanRedo() || undoneLoad_);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Cu&t"), this, &JobEditor::Cut)->setEnabled(HasSelection());
-    menu->addAction(QStringLiteral("&Copy"), this, &JobEditor::Copy)->setEnabled(HasSelection());
-    menu->addAction(QStringLiteral("&Paste"), this, &JobEditor::Paste)
+    menu->addAction(StandardEditText("Cu&t"), this, &JobEditor::Cut)->setEnabled(HasSelection());
+    menu->addAction(StandardEditText("&Copy"), this, &JobEditor::Copy)->setEnabled(HasSelection());
+    menu->addAction(StandardEditText("&Paste"), this, &JobEditor::Paste)
         ->setEnabled(!QApplication::clipboard()->text().isEmpty());
-    menu->addAction(QStringLiteral("Delete"), this, &JobEditor::DeleteSelection)
+    menu->addAction(StandardEditText("Delete"), this, &JobEditor::DeleteSelection)
         ->setEnabled(HasSelection());
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Select All"), this, &JobEditor::SelectAll)
+    menu->addAction(StandardEditText("Select All"), this, &JobEditor::SelectAll)
         ->setEnabled(text_.Size() > 0);
     menu->popup(event->globalPos());
 }
