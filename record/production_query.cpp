@@ -141,10 +141,10 @@ bool ProductionQuery::CountUnsurePieces(std::vector<RunRow>& runs,
     // Through the runs' start index and the pieces' key: only the pieces of the runs asked for.
     QSqlQuery query(db_);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral(
-        "SELECT pieces.run, count(*) FROM runs JOIN pieces ON pieces.run = runs.id"
-        " WHERE pieces.unsure != 0 AND runs.started_ms >= ? AND runs.started_ms < ?"
-        " GROUP BY pieces.run"));
+    query.prepare(
+        QStringLiteral("SELECT pieces.run, count(*) FROM runs JOIN pieces ON pieces.run = runs.id"
+                       " WHERE pieces.unsure != 0 AND runs.started_ms >= ? AND runs.started_ms < ?"
+                       " GROUP BY pieces.run"));
     query.addBindValue(static_cast<qlonglong>(sinceMs.value_or(INT64_MIN)));
     query.addBindValue(static_cast<qlonglong>(untilMs.value_or(INT64_MAX)));
     if (!query.exec()) {
