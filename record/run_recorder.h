@@ -38,7 +38,7 @@ std::optional<std::int64_t> PlannedPieces(const LoopSpan& loop, std::int32_t cyc
 // The pieces of a run are the sequencer's count (PassesDone) since the row began; its plan is
 // PlannedPieces; a piece during which the status named a command "mozna nedosel" is written
 // unsure (RunStatus::LastPieceUnsure). A continued run's row is linked to the interrupted one
-// (RecordStore:: LinkContinuation).
+// (RecordStore::LinkContinuation).
 class RunRecorder final : public RunEvents {
   public:
     using Clock = std::function<std::int64_t()>;  // ms since the epoch
