@@ -145,8 +145,10 @@ TEST(UnsurePieces, AreCountedPerRunAndInTheTotalsBesideTheMadeOnes) {
     const auto first = store.BeginRun(StartedAt(1'000, "a.txt"));
     const auto second = store.BeginRun(StartedAt(100'000, "b.txt"));
     ASSERT_TRUE(first && second) << store.Error();
-    for (const auto& [run, number, unsure] : {std::tuple{*first, 1, false}, {*first, 2, true},
-                                              {*first, 3, true}, {*second, 1, false},
+    for (const auto& [run, number, unsure] : {std::tuple{*first, 1, false},
+                                              {*first, 2, true},
+                                              {*first, 3, true},
+                                              {*second, 1, false},
                                               {*second, 2, true}})
         ASSERT_TRUE(store.AddPiece(run, number, 2'000 + number, unsure)) << store.Error();
 
