@@ -160,6 +160,8 @@ ProductionWindow::ProductionWindow(std::string recordPath, NumberFormat format, 
     message_->setStyleSheet(QStringLiteral("color: red"));
     message_->setWordWrap(true);
     message_->hide();
+    unsure_ = new QLabel(this);
+    unsure_->setObjectName(QStringLiteral("UnsureFigure"));
 
     runs_ = MakeTable(this, "RunsTable", RunColumnNames());
     days_ = MakeTable(this, "DayTotalsTable", Prepended("Den", TotalColumnNames()));
@@ -189,6 +191,7 @@ ProductionWindow::ProductionWindow(std::string recordPath, NumberFormat format, 
     choices->addWidget(choice_);
     choices->addWidget(job_);
     choices->addStretch(1);
+    choices->addWidget(unsure_);
     choices->addWidget(export_);
     auto* tables = new QSplitter(Qt::Vertical, this);
     tables->addWidget(days_);
@@ -330,6 +333,7 @@ void ProductionWindow::ShowChosen() {
     for (const JobTotal& job : TotalsPerJob(shown_))
         rows.push_back(Prepended(JobText(job.jobFile), TotalCells(job.totals, mark)));
     Fill(*jobs_, rows, 1);
+    unsure_->setText(QString::fromStdString(UnsureText(TotalOf(shown_))));
 }
 
 void ProductionWindow::ShowHours(const std::vector<std::int64_t>& lastShift) {

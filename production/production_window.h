@@ -70,6 +70,8 @@ class ProductionWindow : public QWidget {
     QBarSeries* HourSeries() const { return hours_; }
     QChartView* HourChart() const { return chart_; }
     QLabel* Message() const { return message_; }
+    // The unsure pieces of the runs shown, beside their made ones (UnsureText).
+    QLabel* UnsureFigure() const { return unsure_; }
     QComboBox* ChoiceBox() const { return choice_; }
     QComboBox* JobBox() const { return job_; }
     QPushButton* ExportButton() const { return export_; }
@@ -98,6 +100,7 @@ class ProductionWindow : public QWidget {
     QComboBox* job_;
     QPushButton* export_;
     QLabel* message_;
+    QLabel* unsure_;
     QTableWidget* runs_;
     QTableWidget* days_;
     QTableWidget* jobs_;

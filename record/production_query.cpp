@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -22,6 +23,7 @@ void Add(RunTotals& totals, const RunRow& run) {
         totals.piecesPlanned += run.piecesPlanned.value_or(0);
     }
     totals.piecesMade += run.piecesMade;
+    totals.piecesUnsure += run.piecesUnsure;
     totals.pausedMs += run.pausedMs;
     totals.linkLosses += run.linkLosses;
     totals.lostCommandWarnings += run.lostCommandWarnings;
@@ -117,7 +119,45 @@ std::vector<RunRow> ProductionQuery::Runs(std::optional<std::int64_t> sinceMs,
         error_ = probe.lastError().text().toStdString();
         return {};
     }
-    return ReadRuns(db_, sinceMs, untilMs);
+    std::vector<RunRow> runs = ReadRuns(db_, sinceMs, untilMs);
+    if (!CountUnsurePieces(runs, sinceMs, untilMs))
+        return {};
+    return runs;
+}
+
+bool ProductionQuery::CountUnsurePieces(std::vector<RunRow>& runs,
+                                        std::optional<std::int64_t> sinceMs,
+                                        std::optional<std::int64_t> untilMs) {
+    // A record older than the column (opened to read as it is) has no unsure piece.
+    QSqlQuery columns(db_);
+    if (!columns.exec(QStringLiteral("PRAGMA table_info(pieces)"))) {
+        error_ = columns.lastError().text().toStdString();
+        return false;
+    }
+    bool marked = false;
+    while (columns.next()) marked = marked || columns.value(1).toString() == u"unsure";
+    if (!marked || runs.empty())
+        return true;
+    // Through the runs' start index and the pieces' key: only the pieces of the runs asked for.
+    QSqlQuery query(db_);
+    query.setForwardOnly(true);
+    query.prepare(
+        QStringLiteral("SELECT pieces.run, count(*) FROM runs JOIN pieces ON pieces.run = runs.id"
+                       " WHERE pieces.unsure != 0 AND runs.started_ms >= ? AND runs.started_ms < ?"
+                       " GROUP BY pieces.run"));
+    query.addBindValue(static_cast<qlonglong>(sinceMs.value_or(INT64_MIN)));
+    query.addBindValue(static_cast<qlonglong>(untilMs.value_or(INT64_MAX)));
+    if (!query.exec()) {
+        error_ = query.lastError().text().toStdString();
+        return false;
+    }
+    std::map<std::int64_t, std::int64_t> unsure;
+    while (query.next()) unsure[query.value(0).toLongLong()] = query.value(1).toLongLong();
+    for (RunRow& run : runs) {
+        if (const auto found = unsure.find(run.id); found != unsure.end())
+            run.piecesUnsure = found->second;
+    }
+    return true;
 }
 
 std::vector<std::int64_t> ProductionQuery::LastShiftPieceTimes() {

@@ -22,6 +22,7 @@ struct RunTotals {
     std::int64_t pausedMs = 0;
     std::int64_t linkLosses = 0;
     std::int64_t lostCommandWarnings = 0;
+    std::int64_t piecesUnsure = 0;  // of those made
     bool operator==(const RunTotals&) const = default;
 };
 struct DayTotal {
@@ -72,8 +73,8 @@ std::vector<std::int64_t> LastShift(const std::vector<std::int64_t>& pieceTimesM
 class ProductionQuery {
   public:
     explicit ProductionQuery(QSqlDatabase& db) : db_(db) {}
-    // The runs that started in [sinceMs, untilMs), newest first; an empty list with Error() set
-    // when the record cannot be read.
+    // The runs that started in [sinceMs, untilMs), newest first, with their unsure pieces counted;
+    // an empty list with Error() set when the record cannot be read.
     std::vector<RunRow> Runs(std::optional<std::int64_t> sinceMs = std::nullopt,
                              std::optional<std::int64_t> untilMs = std::nullopt);
     // The times of the pieces of the last shift, ascending (read through the pieces' time index:
@@ -82,6 +83,9 @@ class ProductionQuery {
     const std::string& Error() const { return error_; }
 
   private:
+    // Sets the runs' piecesUnsure; false with Error() set when the pieces cannot be read.
+    bool CountUnsurePieces(std::vector<RunRow>& runs, std::optional<std::int64_t> sinceMs,
+                           std::optional<std::int64_t> untilMs);
     QSqlDatabase& db_;
     std::string error_;
 };

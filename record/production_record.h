@@ -32,6 +32,9 @@ struct RunRow {
     // The interrupted run this one continued after a crash (the same batch), none for a run
     // begun with "Start".
     std::optional<std::int64_t> continues;
+    // Of the pieces made, those during which a command was named "mozna nedosel" (read by
+    // ProductionQuery::Runs).
+    std::int64_t piecesUnsure = 0;
     bool operator==(const RunRow&) const = default;
 };
 

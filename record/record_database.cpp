@@ -57,6 +57,12 @@ const char* const kSteps[][8] = {
         "ALTER TABLE runs ADD COLUMN continues INTEGER REFERENCES runs(id)",
         nullptr,
     },
+    {
+        // A piece during which a command was named "mozna nedosel" is counted made but kept
+        // apart: the command may never have reached the controller.
+        "ALTER TABLE pieces ADD COLUMN unsure INTEGER NOT NULL DEFAULT 0",
+        nullptr,
+    },
 };
 static_assert(std::size(kSteps) == kRecordSchemaVersion);
 

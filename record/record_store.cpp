@@ -98,15 +98,18 @@ std::optional<std::int64_t> RecordStore::BeginRun(const RunRow& row) {
     return id;
 }
 
-bool RecordStore::AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs) {
+bool RecordStore::AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs,
+                           bool unsure) {
     QSqlDatabase& db = database_.Db();
     if (!db.transaction())
         return Fail("kus", db.lastError());
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO pieces (run, number, made_ms) VALUES (?, ?, ?)"));
+    query.prepare(
+        QStringLiteral("INSERT INTO pieces (run, number, made_ms, unsure) VALUES (?, ?, ?, ?)"));
     query.addBindValue(static_cast<qlonglong>(run));
     query.addBindValue(static_cast<qlonglong>(number));
     query.addBindValue(static_cast<qlonglong>(madeMs));
+    query.addBindValue(unsure ? 1 : 0);
     QSqlQuery count(db);
     count.prepare(QStringLiteral(
         "UPDATE runs SET pieces_made = (SELECT count(*) FROM pieces WHERE run = ?) WHERE id = ?"));

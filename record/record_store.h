@@ -26,8 +26,9 @@ class RecordStore {
 
     // A new run: its runs row and parameters. Its id, or nothing with Error() set.
     std::optional<std::int64_t> BeginRun(const RunRow& row);
-    // A completed piece: its row and the run's count of pieces made.
-    bool AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs);
+    // A completed piece: its row and the run's count of pieces made. `unsure`: a command was named
+    // "mozna nedosel" during it.
+    bool AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs, bool unsure = false);
     // `run` continues an interrupted run: it is linked to the row written just before it when that
     // is a run of the same job (fingerprint) that did not finish, and takes that row's job name.
     // The earlier run's id, nothing when there is none to link to, or the failure.

@@ -100,6 +100,11 @@ std::vector<std::string> TotalCells(const RunTotals& totals, char decimalMark) {
             Number(totals.linkLosses),    Number(totals.lostCommandWarnings)};
 }
 
+std::string UnsureText(const RunTotals& totals) {
+    return "Nejiste kusy (mozna nedosel): " + Number(totals.piecesUnsure) + " z " +
+           Number(totals.piecesMade);
+}
+
 std::string ReportText(const std::vector<RunRow>& runs, const ReportRequest& request) {
     const char mark = request.numberFormat.decimalSeparator;
     std::string text = "Vyroba: " + RangeText(request) + "\n";
@@ -109,8 +114,10 @@ std::string ReportText(const std::vector<RunRow>& runs, const ReportRequest& req
     std::vector<std::vector<std::string>> days;
     for (const DayTotal& day : TotalsPerDay(runs))
         days.push_back(Prepended(LocalDateText(day.dayStartMs), TotalCells(day.totals, mark)));
-    days.push_back(Prepended("Celkem", TotalCells(TotalOf(runs), mark)));
+    const RunTotals all = TotalOf(runs);
+    days.push_back(Prepended("Celkem", TotalCells(all, mark)));
     text += "\nPo dnech\n" + TextTable(Prepended("Den", TotalColumnNames()), days, 1);
+    text += UnsureText(all) + "\n";
 
     std::vector<std::vector<std::string>> jobs;
     for (const JobTotal& job : TotalsPerJob(runs))

@@ -27,6 +27,10 @@ std::vector<std::string> RunCells(const RunRow& run, char decimalMark);
 const std::vector<std::string>& TotalColumnNames();
 std::vector<std::string> TotalCells(const RunTotals& totals, char decimalMark);
 
+// The unsure pieces of `totals` beside its made ones: "Nejiste kusy (mozna nedosel): 2 z 40". The
+// made pieces include them; the figure says how many of those may lack a cut or a strip.
+std::string UnsureText(const RunTotals& totals);
+
 // What `tarkelo --report` prints: the totals per day and per job and every run, newest first, of
 // the runs given; `since` and `until` are the dates asked for (empty when not).
 struct ReportRequest {

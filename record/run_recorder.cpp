@@ -250,8 +250,10 @@ void RunRecorder::PassCompleted() {
         return;
     const std::int64_t number = engine_.State().PassesDone - passesBefore_;
     run_->piecesMade = number;
-    Queue([this, number, now = clock_()](RecordStore& store) {
-        if (!rowId_ || store.AddPiece(*rowId_, number, now))
+    // The status hears of the piece first and tells whether a command of it may have been lost.
+    const bool unsure = engine_.Status().LastPieceUnsure();
+    Queue([this, number, now = clock_(), unsure](RecordStore& store) {
+        if (!rowId_ || store.AddPiece(*rowId_, number, now, unsure))
             return StoreTrouble::None;
         return store.Trouble();
     });

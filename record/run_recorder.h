@@ -36,8 +36,9 @@ std::optional<std::int64_t> PlannedPieces(const LoopSpan& loop, std::int32_t cyc
 // (tried again with the next write, at most kMaxWaitingWrites of them); a record found damaged
 // at opening is set aside under a dated name and a new one begun. Other failures drop that write.
 // The pieces of a run are the sequencer's count (PassesDone) since the row began; its plan is
-// PlannedPieces. A continued run's row is linked to the interrupted one (RecordStore::
-// LinkContinuation).
+// PlannedPieces; a piece during which the status named a command "mozna nedosel" is written
+// unsure (RunStatus::LastPieceUnsure). A continued run's row is linked to the interrupted one
+// (RecordStore::LinkContinuation).
 class RunRecorder final : public RunEvents {
   public:
     using Clock = std::function<std::int64_t()>;  // ms since the epoch

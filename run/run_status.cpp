@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "job/job_program.h"
 
@@ -18,6 +19,8 @@ void RunStatus::RunStarted(const LoopSpan& loop, std::int32_t cycles) {
     finished_ = false;
     startMs_ = Now();
     endMs_ = -1;
+    pieceUnsure_ = false;
+    lastPieceUnsure_ = false;
     loopStart_ = loop.start;
     loopEnd_ = loop.end;
     cycles_ = cycles;
@@ -37,6 +40,11 @@ void RunStatus::LineAdvanced() {
 }
 
 void RunStatus::PassCompleted() {
+    PieceMade();
+}
+
+void RunStatus::PieceMade() {
+    lastPieceUnsure_ = std::exchange(pieceUnsure_, false);
     pieces_.Count();
 }
 
@@ -45,9 +53,9 @@ void RunStatus::RunFinished() {
     if (!started_)
         return;
     finished_ = true;
-    endMs_ = Now();
+    endMs_ = ActiveMs();
     if (loopEnd_ < 0)
-        pieces_.Count();
+        PieceMade();
 }
 
 void RunStatus::PausePressed(bool paused) {
@@ -86,7 +94,7 @@ void RunStatus::StopPressed() {
     FollowPause();
     finished_ = false;
     if (started_ && endMs_ < 0)
-        endMs_ = Now();
+        endMs_ = ActiveMs();
 }
 
 void RunStatus::DalPressed() {
@@ -132,6 +140,9 @@ void RunStatus::PortClosed(bool deviceGone) {
     if (wasOpen && deviceGone && !lastCommand_.empty() && !repliedSinceCommand_ &&
         Now() - lastCommandMs_ <= kLostCommandWindowMs) {
         suspectCommand_ = lastCommand_;
+        // Its piece may lack a cut or a strip: not a sure good one, whatever follows in it.
+        if (started_ && !finished_ && endMs_ < 0)
+            pieceUnsure_ = true;
     }
 }
 
@@ -255,8 +266,8 @@ RunView RunStatus::View(const RunSnapshot& snapshot, char decimalMark) const {
     }
 
     if (started_) {
-        const std::int64_t now = Now();
-        view.runTimeMs = (endMs_ >= 0 ? endMs_ : now) - startMs_;
+        // Pauses and holds stand the clock still: the operator reads the time the machine worked.
+        view.runTimeMs = (endMs_ >= 0 ? endMs_ : ActiveMs()) - startMs_;
         const RunPhase phase = view.phase;
         const bool moving = phase == RunPhase::Bezi || phase == RunPhase::Pauza ||
                             phase == RunPhase::Restart || phase == RunPhase::Drzeno ||
@@ -287,6 +298,8 @@ RunView RunStatus::View(const RunSnapshot& snapshot, char decimalMark) const {
 
     view.stopWaiting = view.phase == RunPhase::CekaNaPort;
     view.lostCommand = suspectCommand_;
+    view.pieceUnsure = pieceUnsure_;
+    view.lastPieceUnsure = lastPieceUnsure_;
     view.hold = snapshot.held;
     if (snapshot.held != HoldReason::None)
         view.nextCommand = snapshot.chosenCommand;

@@ -84,6 +84,9 @@ class RunStatus final : public RunEvents {
 
     // The command that may have been lost with the port ("mozna nedosel"), empty when none.
     const std::string& SuspectCommand() const { return suspectCommand_; }
+    // Whether a command was named "mozna nedosel" during the piece counted last (RunView::
+    // lastPieceUnsure): told before the watchers after the status hear of the piece.
+    bool LastPieceUnsure() const { return lastPieceUnsure_; }
     // A warning the status line shows in red at its end until the next "Start" (a run journal that
     // cannot be written, an interrupted run that cannot be continued); empty for none.
     void SetNote(std::string note) { note_ = std::move(note); }
@@ -113,8 +116,11 @@ class RunStatus final : public RunEvents {
     };
 
     std::int64_t Now() const { return clock_(); }
-    // The run's time so far without its pauses (and holds), an open one included.
+    // The clock less the run's pauses and holds, an open one included: from startMs_ on, the
+    // time the run has worked.
     std::int64_t ActiveMs() const;
+    // A piece is complete: counted, and whether it is unsure kept for the watchers after this one.
+    void PieceMade();
     bool MotorStuck(const MotorWatch& watch) const;
     bool AnyMotorStuck() const;
     // Advances still to come from the selection in `snapshot`, or -1 when unknown.
@@ -129,7 +135,7 @@ class RunStatus final : public RunEvents {
     bool forgotten_ = false;  // another job was loaded since the last run
     bool finished_ = false;
     std::int64_t startMs_ = 0;
-    std::int64_t endMs_ = -1;  // run time frozen at the finish or at "STOP"
+    std::int64_t endMs_ = -1;  // ActiveMs() frozen at the finish or at "STOP"
     int loopStart_ = -1;
     int loopEnd_ = -1;
     std::int32_t cycles_ = 0;
@@ -156,6 +162,9 @@ class RunStatus final : public RunEvents {
     // A complete reply came after the last command was written: the controller had read past it.
     bool repliedSinceCommand_ = false;
     std::string suspectCommand_;
+    // A command was named "mozna nedosel" during the piece under way / the piece counted last.
+    bool pieceUnsure_ = false;
+    bool lastPieceUnsure_ = false;
     std::string note_;
     std::string startWarning_;
     std::string jobFinding_;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,7 +113,7 @@ TEST(RunStatus, SituationsGiveTheirLines) {
              AdvanceAt(t, {12000, 13000});
              t.status.ReplyReceived(1, MotorStatus::OK);
          },
-         Running(3, 10), "Bezi | Radek 4/10 | 0:00:13, zbyva ~0:00:07 | odpoved pred 0,0 s"},
+         Running(3, 10), "Bezi | Radek 4/10 | 0:00:03, zbyva ~0:00:07 | odpoved pred 0,0 s"},
         {"paused: Pauza, the estimate stays",
          [](Tracker& t) {
              StartPlain(t);
@@ -121,7 +122,7 @@ TEST(RunStatus, SituationsGiveTheirLines) {
              t.status.PausePressed(true);
              t.now = 5000;
          },
-         paused, "Pauza | Radek 3/5 | 0:00:05, zbyva ~0:00:03 | !odpoved pred 2,0 s"},
+         paused, "Pauza | Radek 3/5 | 0:00:03, zbyva ~0:00:03 | !odpoved pred 2,0 s"},
         {"after Restart lines go out with Start enabled",
          [](Tracker& t) {
              StartPlain(t);
@@ -604,6 +605,211 @@ TEST(RunStatus, FindLoopFindsTheLoopEndWhosePassesArePieces) {
         EXPECT_EQ(span.loopEnds, c.loopEnds);
         EXPECT_EQ(RunEndKnown(span, c.cycles), c.endKnown);
     }
+}
+
+// The run time and the estimate stand still while the run is paused or held (a lost link, the
+// journal that cannot be written) and go on from where they stood once it is let go. Three
+// advances at 1 s from a start at 0; the selection on line 4 of 10 leaves 7 advances.
+TEST(RunStatus, TheClockAndTheEstimateStandStillWhileTheRunStands) {
+    RunSnapshot paused = Running(3, 10);
+    paused.paused = true;
+    paused.startEnabled = true;
+    RunSnapshot heldForLink = Running(3, 10);
+    heldForLink.held = HoldReason::LinkLost;
+    heldForLink.portOpen = false;
+    RunSnapshot heldForJournal = Running(3, 10);
+    heldForJournal.held = HoldReason::JournalFailed;
+    RunSnapshot pausedAndHeld = paused;
+    pausedAndHeld.held = HoldReason::JournalFailed;
+    struct Case {
+        const char* name;
+        std::function<void(Tracker&)> events;  // after the three advances, ends at the drawing
+        RunSnapshot snapshot;
+        std::int64_t runTimeMs;
+        std::optional<std::int64_t> remainingMs;
+    };
+    const std::vector<Case> cases = {
+        {"running", [](Tracker& t) { t.now = 3500; }, Running(3, 10), 3500, 7000},
+        {"paused for 10 s",
+         [](Tracker& t) {
+             t.status.PausePressed(true);
+             t.now = 13000;
+         },
+         paused, 3000, 7000},
+        {"held for the lost link for 10 s",
+         [](Tracker& t) {
+             t.status.PortClosed(true);
+             t.status.RunHeld(HoldReason::LinkLost);
+             t.now = 13000;
+         },
+         heldForLink, 3000, 7000},
+        {"held for the journal for 10 s",
+         [](Tracker& t) {
+             t.status.RunHeld(HoldReason::JournalFailed);
+             t.now = 13000;
+         },
+         heldForJournal, 3000, 7000},
+        {"held within a pause",
+         [](Tracker& t) {
+             t.status.PausePressed(true);
+             t.now = 5000;
+             t.status.RunHeld(HoldReason::JournalFailed);
+             t.now = 13000;
+         },
+         pausedAndHeld, 3000, 7000},
+        {"let go after a pause: on from where it stood",
+         [](Tracker& t) {
+             t.status.PausePressed(true);
+             t.now = 13000;
+             t.status.PausePressed(false);
+             t.now = 13500;
+         },
+         Running(3, 10), 3500, 7000},
+        {"let go after a hold, the next advance 1 s of running later: the hold is no part of the "
+         "pace",
+         [](Tracker& t) {
+             t.now = 3500;
+             t.status.RunHeld(HoldReason::LinkLost);
+             t.now = 13500;
+             t.status.PausePressed(false);
+             AdvanceAt(t, {14000});
+         },
+         Running(4, 10), 4000, 6000},
+        {"a hold and a pause after it, let go by two presses of Pauza",
+         [](Tracker& t) {
+             t.status.RunHeld(HoldReason::LinkLost);
+             t.now = 8000;
+             t.status.PausePressed(true);  // ends the hold, pausing
+             t.now = 9000;
+             t.status.PausePressed(false);
+             t.now = 9200;
+         },
+         Running(3, 10), 3200, 7000},
+        {"STOP during a hold: the time stays as the hold found it",
+         [](Tracker& t) {
+             t.status.RunHeld(HoldReason::LinkLost);
+             t.now = 8000;
+             t.status.StopPressed();
+             t.now = 20000;
+         },
+         Idle(10), 3000, std::nullopt},
+        {"STOP during a pause, then Pauza: the time stays as the pause found it",
+         [](Tracker& t) {
+             t.status.PausePressed(true);
+             t.now = 8000;
+             t.status.StopPressed();
+             t.now = 9000;
+             t.status.PausePressed(false);
+             t.now = 20000;
+         },
+         Idle(10), 3000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Tracker t;
+        StartPlain(t);
+        AdvanceAt(t, {1000, 2000, 3000});
+        c.events(t);
+        const RunView view = t.status.View(c.snapshot, ',');
+        EXPECT_EQ(view.runTimeMs, c.runTimeMs) << c.name;
+        EXPECT_EQ(view.remainingMs, c.remainingMs) << c.name;
+    }
+}
+
+// A run started while paused has not worked until "Pauza" lets it go.
+TEST(RunStatus, ARunStartedPausedCountsFromItsRelease) {
+    Tracker t;
+    t.status.PortOpened();
+    t.status.PausePressed(true);
+    t.now = 1000;
+    t.status.RunStarted({}, 1);
+    t.now = 6000;
+    RunSnapshot paused = Running(0, 3);
+    paused.paused = true;
+    paused.startEnabled = true;
+    EXPECT_EQ(t.status.View(paused, ',').runTimeMs, 0);
+    t.status.PausePressed(false);
+    t.now = 8000;
+    EXPECT_EQ(t.status.View(Running(0, 3), ',').runTimeMs, 2000);
+}
+
+// A piece during which a command was named "mozna nedosel" is unsure: known while it is under
+// way and told with its count; the piece after it is sure again unless it has one of its own.
+TEST(RunStatus, APieceDuringWhichACommandMayHaveBeenLostIsUnsure) {
+    struct Case {
+        const char* name;
+        std::function<void(Tracker&)> duringThePiece;  // the port open, a command written at 1000
+        bool unsure;
+    };
+    const std::vector<Case> cases = {
+        {"the device gone 50 ms after the command",
+         [](Tracker& t) {
+             t.now = 1050;
+             t.status.PortClosed(true);
+         },
+         true},
+        {"gone, the port opened again and the piece ended later",
+         [](Tracker& t) {
+             t.now = 1100;
+             t.status.PortClosed(true);
+             t.now = 5000;
+             t.status.PortOpened();
+             t.status.PausePressed(false);
+             t.status.CommandWritten("M2=7*");
+             t.status.ReplyReceived(2, MotorStatus::OK);
+         },
+         true},
+        {"gone 101 ms after the command: it had left",
+         [](Tracker& t) {
+             t.now = 1101;
+             t.status.PortClosed(true);
+         },
+         false},
+        {"a reply after the command: the controller had read it",
+         [](Tracker& t) {
+             t.status.ReplyReceived(1, MotorStatus::OK);
+             t.now = 1050;
+             t.status.PortClosed(true);
+         },
+         false},
+        {"the program closed the port itself",
+         [](Tracker& t) {
+             t.now = 1050;
+             t.status.PortClosed(false);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Tracker t;
+        t.status.PortOpened();
+        t.status.RunStarted({1, 3, 1}, 3);
+        t.now = 1000;
+        t.status.CommandWritten("M3=142*");
+        c.duringThePiece(t);
+        EXPECT_EQ(t.status.View(Running(2, 5), ',').pieceUnsure, c.unsure) << c.name;
+        t.PassCompleted();
+        EXPECT_EQ(t.status.LastPieceUnsure(), c.unsure) << c.name;
+        const RunView afterThePiece = t.status.View(Running(2, 5), ',');
+        EXPECT_EQ(afterThePiece.lastPieceUnsure, c.unsure) << c.name;
+        EXPECT_FALSE(afterThePiece.pieceUnsure) << c.name;
+        EXPECT_EQ(t.pieces.Get(), 1) << c.name;  // counted made either way
+
+        t.status.PortOpened();
+        t.status.CommandWritten("M1=5*");
+        t.PassCompleted();
+        EXPECT_FALSE(t.status.LastPieceUnsure()) << c.name;
+    }
+
+    // A job without a loop end makes its piece at its end: unsure as well.
+    Tracker plain;
+    plain.status.PortOpened();
+    plain.status.RunStarted({}, 1);
+    plain.status.CommandWritten("M1=5*");
+    plain.status.PortClosed(true);
+    plain.status.RunFinished();
+    EXPECT_TRUE(plain.status.LastPieceUnsure());
+    // The next run begins sure.
+    plain.status.RunStarted({}, 1);
+    EXPECT_FALSE(plain.status.View(Running(0, 1), ',').lastPieceUnsure);
 }
 
 TEST(RunStatus, RunTimeIsHoursMinutesSeconds) {

@@ -123,7 +123,7 @@ const SnapshotCase kCases[] = {
          return w;
      }(),
      [](StatusSnapshot& s) {
-         s.state = "Drzeno", s.line = 1, s.lines = 2, s.runTime = "0:00:02";
+         s.state = "Drzeno", s.line = 1, s.lines = 2, s.runTime = "0:00:01";
          s.lostCommand = "M1=142*";
          s.alarms = {"Port zavren", "Prikaz M1=142* mozna nedosel",
                      "Spojeni bylo preruseno, dal tlacitkem Pauza"};
