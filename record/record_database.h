@@ -12,7 +12,9 @@ namespace tarkelo {
 // in one transaction. A file written by a newer program is opened to read only.
 // Version 2 adds runs.continues, the run a continued one goes on with; a version-1 file reads as
 // it is (no run continues another) until a writer opens it.
-inline constexpr int kRecordSchemaVersion = 2;
+// Version 3 adds the articles, the orders and their scrap bookings, and the order and article a
+// run was made for.
+inline constexpr int kRecordSchemaVersion = 3;
 
 // What kind of failure a record's step met, for what to do next: a lock another process holds
 // passes (retried), a full disk passes when space is made (the writes wait), a damaged file is set
