@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -34,8 +35,8 @@ std::string AtLine(int line, const std::string& why) {
     return "radek " + std::to_string(line) + ": " + why;
 }
 
-// The CSV file's rows after its header, once the header is `header` (or, from `required` on, the
-// first columns of it).
+// The CSV file's rows after its header, once the header is `header` (or its first `required`
+// columns or more); `columns` is how many it has.
 Result<std::vector<CsvRow>> ReadTable(const std::string& csvPath,
                                       const std::vector<std::string>& header,
                                       std::size_t required, std::size_t& columns) {
@@ -55,8 +56,9 @@ Result<std::vector<CsvRow>> ReadTable(const std::string& csvPath,
     if (!fits)
         return Failure{csvPath + ": " + AtLine(1, "hlavicka neni " + Joined(header))};
     rows->erase(rows->begin());
+    // A row may leave out the optional columns at its end, as a spreadsheet leaves empty cells.
     for (const CsvRow& row : *rows) {
-        if (row.fields.size() != columns) {
+        if (row.fields.size() > columns || row.fields.size() < std::min(required, columns)) {
             return Failure{csvPath + ": " + AtLine(row.line, std::to_string(row.fields.size()) +
                                                                  " poli misto " +
                                                                  std::to_string(columns))};
