@@ -8,6 +8,7 @@
 #include "core/durable_write.h"
 #include "job/fields.h"
 #include "job/job_text.h"
+#include "record/record_database.h"
 #include "run/sequencer.h"
 
 namespace tarkelo {
@@ -237,6 +238,18 @@ Result<Article> FindArticle(QSqlDatabase& db, const std::string& number) {
 
 Result<std::vector<Article>> ReadArticles(QSqlDatabase& db, bool withRetired) {
     return SelectArticles(db, withRetired ? QString() : QStringLiteral("WHERE retired = 0"), {});
+}
+
+Result<Article> ReadArticleOfRecord(const std::string& recordPath, const std::string& number) {
+    RecordDatabase record;
+    if (!record.Open(recordPath, RecordDatabase::Mode::Read))
+        return Failure{"Nelze otevrit zaznam vyroby: " + record.Error()};
+    if (!HasArticleTables(record.Db()))
+        return Failure{recordPath + ": artikl " + number + " neexistuje"};
+    Result<Article> article = FindArticle(record.Db(), number);
+    if (!article)
+        return Failure{recordPath + ": " + article.error()};
+    return article;
 }
 
 bool HasArticleTables(QSqlDatabase& db) {

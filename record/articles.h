@@ -74,6 +74,10 @@ Result<Article> FindArticle(QSqlDatabase& db, const std::string& number);
 // Every article by number, the retired ones only when asked for.
 Result<std::vector<Article>> ReadArticles(QSqlDatabase& db, bool withRetired);
 
+// The article of that number in the record at `recordPath`, opened to read: what the dry run of
+// an article runs. Needs a QCoreApplication (the SQL driver).
+Result<Article> ReadArticleOfRecord(const std::string& recordPath, const std::string& number);
+
 // Whether the record holds the article library yet: a file of an older version, opened to read,
 // has none (and so no articles and no orders).
 bool HasArticleTables(QSqlDatabase& db);
