@@ -40,10 +40,11 @@ Result<void> WriteParameters(QSqlDatabase& db, const Article& article) {
         !cleared)
         return cleared;
     for (const auto& [key, value] : article.parameters) {
-        if (Result<void> put = ExecBound(query,
-                                         QStringLiteral("INSERT INTO article_parameters (article,"
-                                                        " key, value) VALUES (?, ?, ?)"),
-                                         {RecordBytes(article.number), RecordBytes(key), RecordBytes(value)});
+        if (Result<void> put =
+                ExecBound(query,
+                          QStringLiteral("INSERT INTO article_parameters (article,"
+                                         " key, value) VALUES (?, ?, ?)"),
+                          {RecordBytes(article.number), RecordBytes(key), RecordBytes(value)});
             !put)
             return put;
     }
@@ -85,7 +86,8 @@ Result<std::vector<Article>> SelectArticles(QSqlDatabase& db, const QString& whe
         articles.push_back(std::move(article));
     }
     QSqlQuery parameters(db);
-    parameters.prepare(QStringLiteral("SELECT key, value FROM article_parameters WHERE article = ?"));
+    parameters.prepare(
+        QStringLiteral("SELECT key, value FROM article_parameters WHERE article = ?"));
     for (Article& article : articles) {
         parameters.addBindValue(RecordBytes(article.number));
         if (!parameters.exec())
@@ -180,7 +182,8 @@ Result<void> InsertArticle(QSqlDatabase& db, const Article& article) {
             query,
             QStringLiteral("INSERT INTO articles (number, name, job_text, job_hash, ideal_piece_s,"
                            " first_piece_check, retired) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {RecordBytes(article.number), RecordBytes(article.name), QByteArray::fromStdString(article.jobText),
+            {RecordBytes(article.number), RecordBytes(article.name),
+             QByteArray::fromStdString(article.jobText),
              QString::fromStdString(ArticleJobHash(article.jobText)), IdealTime(article),
              article.firstPieceCheck ? 1 : 0, article.retired ? 1 : 0});
         !put)

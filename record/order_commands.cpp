@@ -53,9 +53,8 @@ Result<std::string> Run(const OrderCommand& command, QSqlDatabase& db) {
 
 int RunOrderCommand(const OrderCommand& command, std::string& out, std::string& error) {
     RecordDatabase record;
-    if (!record.Open(command.recordPath,
-                     Writes(command.kind) ? RecordDatabase::Mode::Write
-                                          : RecordDatabase::Mode::Read)) {
+    if (!record.Open(command.recordPath, Writes(command.kind) ? RecordDatabase::Mode::Write
+                                                              : RecordDatabase::Mode::Read)) {
         error = "Nelze otevrit zaznam vyroby: " + record.Error();
         return 1;
     }

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -38,8 +38,8 @@ std::string AtLine(int line, const std::string& why) {
 // The CSV file's rows after its header, once the header is `header` (or its first `required`
 // columns or more); `columns` is how many it has.
 Result<std::vector<CsvRow>> ReadTable(const std::string& csvPath,
-                                      const std::vector<std::string>& header,
-                                      std::size_t required, std::size_t& columns) {
+                                      const std::vector<std::string>& header, std::size_t required,
+                                      std::size_t& columns) {
     FileError error;
     const std::optional<std::string> text = ReadFileAsAsked(csvPath, error);
     if (!text)
@@ -47,21 +47,20 @@ Result<std::vector<CsvRow>> ReadTable(const std::string& csvPath,
     Result<std::vector<CsvRow>> rows = ReadCsv(*text);
     if (!rows)
         return Failure{csvPath + ": " + rows.error()};
-    const std::vector<std::string> given = rows->empty() ? std::vector<std::string>{}
-                                                          : rows->front().fields;
+    const std::vector<std::string> given =
+        rows->empty() ? std::vector<std::string>{} : rows->front().fields;
     columns = given.size();
-    const bool fits =
-        given.size() >= required && given.size() <= header.size() &&
-        std::equal(given.begin(), given.end(), header.begin());
+    const bool fits = given.size() >= required && given.size() <= header.size() &&
+                      std::equal(given.begin(), given.end(), header.begin());
     if (!fits)
         return Failure{csvPath + ": " + AtLine(1, "hlavicka neni " + Joined(header))};
     rows->erase(rows->begin());
     // A row may leave out the optional columns at its end, as a spreadsheet leaves empty cells.
     for (const CsvRow& row : *rows) {
         if (row.fields.size() > columns || row.fields.size() < std::min(required, columns)) {
-            return Failure{csvPath + ": " + AtLine(row.line, std::to_string(row.fields.size()) +
-                                                                 " poli misto " +
-                                                                 std::to_string(columns))};
+            return Failure{csvPath + ": " +
+                           AtLine(row.line, std::to_string(row.fields.size()) + " poli misto " +
+                                                std::to_string(columns))};
         }
     }
     return rows;
@@ -83,8 +82,8 @@ std::optional<double> Decimal(std::string text) {
 
 std::string DecimalText(double value, char mark) {
     char buffer[64];
-    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                         std::chars_format::fixed);
+    const auto [ptr, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     std::string text(buffer, ec == std::errc{} ? ptr : buffer);
     for (char& c : text) {
         if (c == '.')
@@ -214,8 +213,8 @@ Result<int> ImportArticles(QSqlDatabase& db, const std::string& csvPath) {
 
 Result<int> ImportOrders(QSqlDatabase& db, const std::string& csvPath) {
     std::size_t columns = 0;
-    Result<std::vector<CsvRow>> rows = ReadTable(csvPath, kOrderHeader, kOrderRequiredColumns,
-                                                 columns);
+    Result<std::vector<CsvRow>> rows =
+        ReadTable(csvPath, kOrderHeader, kOrderRequiredColumns, columns);
     if (!rows)
         return Failure{rows.error()};
     int added = 0;

@@ -35,8 +35,8 @@ Result<int> ImportArticles(QSqlDatabase& db, const std::string& csvPath);
 // The orders of the CSV file at `csvPath` added to the record, each waiting; how many.
 Result<int> ImportOrders(QSqlDatabase& db, const std::string& csvPath);
 
-// Every article offered for new orders (not retired) written to the CSV file at `csvPath` in the locale's
-// conventions (`format`), each job beside it in a folder named after the file
+// Every article offered for new orders (not retired) written to the CSV file at `csvPath` in the
+// locale's conventions (`format`), each job beside it in a folder named after the file
 // ("artikly.csv" puts them in "artikly_ulohy/"), so that the file imports again as it is. How
 // many articles.
 Result<int> ExportArticles(QSqlDatabase& db, const std::string& csvPath, NumberFormat format);

@@ -189,8 +189,9 @@ Result<void> BookScrap(QSqlDatabase& db, const std::string& number, std::int64_t
         if (query.numRowsAffected() != 1)
             return Failure{"zakazka " + number + " nema " + std::to_string(pieces) +
                            " dobrych kusu"};
-        query.prepare(QStringLiteral("INSERT INTO scrap_bookings (order_id, pieces, booked_ms,"
-                                     " reason) VALUES (?, ?, ?, ?)"));
+        query.prepare(
+            QStringLiteral("INSERT INTO scrap_bookings (order_id, pieces, booked_ms,"
+                           " reason) VALUES (?, ?, ?, ?)"));
         query.addBindValue(*id);
         query.addBindValue(static_cast<qlonglong>(pieces));
         query.addBindValue(static_cast<qlonglong>(bookedMs));
@@ -206,8 +207,9 @@ Result<std::vector<ScrapBooking>> ReadScrapBookings(QSqlDatabase& db, const std:
     if (!id)
         return Failure{id.error()};
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT pieces, booked_ms, reason FROM scrap_bookings"
-                                 " WHERE order_id = ? ORDER BY id"));
+    query.prepare(
+        QStringLiteral("SELECT pieces, booked_ms, reason FROM scrap_bookings"
+                       " WHERE order_id = ? ORDER BY id"));
     query.addBindValue(*id);
     if (!query.exec())
         return QueryFailure(query);

@@ -28,5 +28,4 @@ std::string TextTable(const std::vector<std::string>& header,
     return text;
 }
 
-
 }  // namespace tarkelo

@@ -51,14 +51,16 @@ std::optional<tarkelo::OrderCommand> ReadOrderCommand(
         if (!parser.isSet(*options[i]))
             continue;
         if (command) {
-            std::fprintf(stderr, "tarkelo: --import-articles, --import-orders, --export-articles "
-                                 "and --orders go one at a time.\n");
+            std::fprintf(stderr,
+                         "tarkelo: --import-articles, --import-orders, --export-articles "
+                         "and --orders go one at a time.\n");
             std::exit(1);
         }
         command = tarkelo::OrderCommand{};
         command->kind = kKinds[i];
         if (kKinds[i] != Kind::ListOrders)
-            command->file = QDir::current().absoluteFilePath(parser.value(*options[i])).toStdString();
+            command->file =
+                QDir::current().absoluteFilePath(parser.value(*options[i])).toStdString();
     }
     return command;
 }
@@ -127,11 +129,12 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
     line.since = parser.value(since).toStdString();
     line.until = parser.value(until).toStdString();
     line.csv = parser.isSet(csv);
-    line.orderCommand = ReadOrderCommand(parser, {&importArticles, &importOrders, &exportArticles,
-                                                  &orders});
+    line.orderCommand =
+        ReadOrderCommand(parser, {&importArticles, &importOrders, &exportArticles, &orders});
     if (line.orderCommand && line.report) {
-        std::fprintf(stderr, "tarkelo: --report and the commands on articles and orders go one at "
-                             "a time.\n");
+        std::fprintf(stderr,
+                     "tarkelo: --report and the commands on articles and orders go one at "
+                     "a time.\n");
         std::exit(1);
     }
     if (line.orderCommand && line.orderCommand->kind == tarkelo::OrderCommand::Kind::ListOrders &&

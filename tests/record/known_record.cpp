@@ -155,8 +155,8 @@ Result<void> WriteKnownOrders(QSqlDatabase& db) {
                 return counted;
         }
         if (known.scrap > 0) {
-            if (Result<void> booked =
-                    BookScrap(db, known.number, known.scrap, kMarch6 + 7 * kDay, "odizolovano kratce");
+            if (Result<void> booked = BookScrap(db, known.number, known.scrap, kMarch6 + 7 * kDay,
+                                                "odizolovano kratce");
                 !booked)
                 return booked;
         }

@@ -78,9 +78,8 @@ TEST_F(CsvImport, ArticlesInEitherSeparatorAreReadAlike) {
         EXPECT_EQ(articles[0].name, "Kabel; \"modry\"");
         EXPECT_EQ(articles[0].jobText, "A=a*\r\nB=-b*");
         EXPECT_EQ(articles[0].jobHash, ArticleJobHash("A=a*\nB=-b*\n"));
-        EXPECT_EQ(articles[0].parameters,
-                  (std::vector<std::pair<std::string, std::string>>{
-                      {"a", "7"}, {"delka", "120"}, {"K1", "1,33"}}));
+        EXPECT_EQ(articles[0].parameters, (std::vector<std::pair<std::string, std::string>>{
+                                              {"a", "7"}, {"delka", "120"}, {"K1", "1,33"}}));
         EXPECT_EQ(articles[0].idealPieceSeconds, 12.5);
         EXPECT_TRUE(articles[0].firstPieceCheck);
         EXPECT_EQ(articles[1].jobText, "X=delka*\r\n");
@@ -91,8 +90,8 @@ TEST_F(CsvImport, ArticlesInEitherSeparatorAreReadAlike) {
 }
 
 TEST_F(CsvImport, OrdersInEitherSeparatorWithTheOptionalColumnsLeftOut) {
-    ASSERT_TRUE(ImportArticles(db(), Put("a.csv", std::string(kArticleHeader) +
-                                                      "K-1;Kabel;kabel.txt;;;;;;;;\n")));
+    ASSERT_TRUE(ImportArticles(
+        db(), Put("a.csv", std::string(kArticleHeader) + "K-1;Kabel;kabel.txt;;;;;;;;\n")));
     const char* const files[] = {
         "zakazka;artikl;kusu;termin;poznamka\r\nZ-1;K-1;50;2026-04-01;\"do 12:00; spechat\"\r\n"
         "Z-2;K-1;5;;\r\nZ-3;K-1;7\r\n",
@@ -126,9 +125,9 @@ TEST_F(CsvImport, OrdersInEitherSeparatorWithTheOptionalColumnsLeftOut) {
 // Each bad row: named by its line and reason, and nothing of its file kept, the good rows before
 // it included.
 TEST_F(CsvImport, ABadRowRefusesTheWholeFileAndSaysWhere) {
-    ASSERT_TRUE(ImportArticles(db(), Put("a.csv", std::string(kArticleHeader) +
-                                                      "K-1;Kabel;kabel.txt;;;;;;;;\n"
-                                                      "K-OLD;Stary;kabel.txt;;;;;;;;\n")));
+    ASSERT_TRUE(ImportArticles(
+        db(), Put("a.csv", std::string(kArticleHeader) + "K-1;Kabel;kabel.txt;;;;;;;;\n"
+                                                         "K-OLD;Stary;kabel.txt;;;;;;;;\n")));
     ASSERT_TRUE(RetireArticle(db(), "K-OLD"));
     ASSERT_TRUE(ImportOrders(db(), Put("z.csv", std::string(kOrderHeader) + "Z-1;K-1;5;;\n")));
     const std::vector<std::string> kept = Numbers();
@@ -172,7 +171,8 @@ TEST_F(CsvImport, ABadRowRefusesTheWholeFileAndSaysWhere) {
         SCOPED_TRACE(c.why);
         const std::string path =
             Put("bad.csv", (c.articles ? kArticleHeader : kOrderHeader) + c.rows);
-        const Result<int> added = c.articles ? ImportArticles(db(), path) : ImportOrders(db(), path);
+        const Result<int> added =
+            c.articles ? ImportArticles(db(), path) : ImportOrders(db(), path);
         ASSERT_FALSE(added);
         EXPECT_EQ(added.error().rfind(path + ": " + c.why, 0), 0u) << added.error();
         EXPECT_EQ(Numbers(), kept);
@@ -194,7 +194,8 @@ TEST_F(CsvImport, AFileThatIsNoneOfTheTablesIsRefusedAtItsHeader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const std::string path = Put("bad.csv", c.text);
-        const Result<int> added = c.articles ? ImportArticles(db(), path) : ImportOrders(db(), path);
+        const Result<int> added =
+            c.articles ? ImportArticles(db(), path) : ImportOrders(db(), path);
         ASSERT_FALSE(added);
         EXPECT_NE(added.error().find("radek 1: hlavicka neni "), std::string::npos)
             << added.error();

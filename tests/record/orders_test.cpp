@@ -1,5 +1,7 @@
 // The article library and the orders in the production record: the step that brings a record of
 // today's writer up to them, the state an order goes through, its good pieces and scrap.
+#include "record/orders.h"
+
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
@@ -10,7 +12,6 @@
 #include "job/line_list.h"
 #include "known_record.h"
 #include "record/articles.h"
-#include "record/orders.h"
 #include "record/record_store.h"
 #include "run/sequencer.h"
 #include "temp_dir.h"
@@ -23,8 +24,8 @@ using testing::TempDir;
 void ExecAll(QSqlDatabase& db, const std::vector<const char*>& statements) {
     QSqlQuery query(db);
     for (const char* sql : statements)
-        ASSERT_TRUE(query.exec(QString::fromLatin1(sql))) << sql << ": "
-                                                          << query.lastError().text().toStdString();
+        ASSERT_TRUE(query.exec(QString::fromLatin1(sql)))
+            << sql << ": " << query.lastError().text().toStdString();
 }
 
 int UserVersion(QSqlDatabase& db) {
@@ -63,10 +64,10 @@ TEST(OrderRecord, AVersionTwoRecordKeepsEveryRunWhenBroughtUpToDate) {
     {
         RecordDatabase old;
         ASSERT_TRUE(old.Open(path, RecordDatabase::Mode::Write)) << old.Error();
-        ExecAll(old.Db(), {"DROP TABLE scrap_bookings", "DROP TABLE orders",
-                           "DROP TABLE article_parameters", "DROP TABLE articles",
-                           "ALTER TABLE runs DROP COLUMN order_number",
-                           "ALTER TABLE runs DROP COLUMN article", "PRAGMA user_version = 2"});
+        ExecAll(old.Db(),
+                {"DROP TABLE scrap_bookings", "DROP TABLE orders", "DROP TABLE article_parameters",
+                 "DROP TABLE articles", "ALTER TABLE runs DROP COLUMN order_number",
+                 "ALTER TABLE runs DROP COLUMN article", "PRAGMA user_version = 2"});
         before = ReadRuns(old.Db());
     }
     ASSERT_EQ(before.size(), 7u);
@@ -224,8 +225,9 @@ TEST_F(OrderBook, AGoodPieceCountsWithItsTransactionAndScrapRaisesWhatIsStillToM
     EXPECT_EQ(order.good, 0);
     EXPECT_EQ(order.scrap, 4);
     EXPECT_EQ(order.StillToMake(), 10);
-    EXPECT_EQ(*ReadScrapBookings(db(), "Z-1"),
-              (std::vector<ScrapBooking>{{3, 1'000, "kratka izolace"}, {1, 2'000, "ohnuty konec"}}));
+    EXPECT_EQ(
+        *ReadScrapBookings(db(), "Z-1"),
+        (std::vector<ScrapBooking>{{3, 1'000, "kratka izolace"}, {1, 2'000, "ohnuty konec"}}));
 
     // More scrap than good pieces, none, or for no order: refused, nothing booked.
     EXPECT_FALSE(BookScrap(db(), "Z-1", 1, 3'000, "x"));
