@@ -13,6 +13,7 @@
 
 #include "core/file_content.h"
 #include "core/file_io.h"
+#include "core/file_trust.h"
 #include "job/job_file.h"
 #include "record/articles.h"
 #include "record/orders.h"
@@ -118,6 +119,9 @@ Result<std::string> JobOfRow(const std::string& csvPath, const std::string& uloh
     const std::string path = named.is_absolute()
                                  ? uloha
                                  : (std::filesystem::path(csvPath).parent_path() / named).string();
+    // The rule first: a refused file is not even looked at for its size.
+    if (Result<void, FileError> trusted = CheckFileTrust(path); !trusted)
+        return Failure{"uloha " + uloha + ": " + trusted.error().text};
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && static_cast<std::size_t>(info.st_size) > kMaxJobBytes)
         return Failure{"uloha " + uloha + " je vetsi nez 64 MiB"};

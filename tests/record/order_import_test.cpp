@@ -93,9 +93,9 @@ TEST_F(CsvImport, OrdersInEitherSeparatorWithTheOptionalColumnsLeftOut) {
     ASSERT_TRUE(ImportArticles(
         db(), Put("a.csv", std::string(kArticleHeader) + "K-1;Kabel;kabel.txt;;;;;;;;\n")));
     const char* const files[] = {
-        "zakazka;artikl;kusu;termin;poznamka\r\nZ-1;K-1;50;2026-04-01;\"do 12:00; spechat\"\r\n"
+        "zakazka;artikl;kusu;termin;poznamka\r\nZ-1;K-1;50;2026-04-01;\"do 12:00; urgentni\"\r\n"
         "Z-2;K-1;5;;\r\nZ-3;K-1;7\r\n",
-        "zakazka,artikl,kusu,termin,poznamka\nZ-1,K-1,50,2026-04-01,\"do 12:00; spechat\"\n"
+        "zakazka,artikl,kusu,termin,poznamka\nZ-1,K-1,50,2026-04-01,\"do 12:00; urgentni\"\n"
         "Z-2,K-1,5,,\nZ-3,K-1,7\n",
         "zakazka;artikl;kusu\nZ-1;K-1;50\nZ-2;K-1;5\nZ-3;K-1;7\n",
     };
@@ -118,7 +118,7 @@ TEST_F(CsvImport, OrdersInEitherSeparatorWithTheOptionalColumnsLeftOut) {
         if (orders[0].due.empty())
             continue;  // the file without the optional columns
         EXPECT_EQ(orders[0].due, "2026-04-01");
-        EXPECT_EQ(orders[0].note, "do 12:00; spechat");
+        EXPECT_EQ(orders[0].note, "do 12:00; urgentni");
     }
 }
 
