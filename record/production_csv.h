@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
 #include "job/number_format.h"
 
 namespace tarkelo {
@@ -22,5 +23,15 @@ std::string CsvLine(const std::vector<std::string>& fields, const CsvFormat& for
 // A table: the header line, then one line per row.
 std::string CsvTable(const std::vector<std::string>& header,
                      const std::vector<std::vector<std::string>>& rows, const CsvFormat& format);
+
+// A CSV file read back by the same rules, from a spreadsheet of any locale: the separator is ';'
+// when the header (the first line) holds one, else ','; a UTF-8 byte order mark before it is
+// passed over. Each row comes with the line it starts on, from 1; blank lines are passed over. A
+// quote left open is refused with the line it opened on.
+struct CsvRow {
+    int line = 0;
+    std::vector<std::string> fields;
+};
+Result<std::vector<CsvRow>> ReadCsv(std::string_view text);
 
 }  // namespace tarkelo

@@ -63,6 +63,47 @@ const char* const kSteps[][8] = {
         "ALTER TABLE pieces ADD COLUMN unsure INTEGER NOT NULL DEFAULT 0",
         nullptr,
     },
+    {
+        // The article library: an article's job is copied in (a job file changed later does not
+        // change the article), with the fingerprint its runs will show as job_hash. A retired
+        // article stays for the history of its runs.
+        "CREATE TABLE articles ("
+        " number TEXT PRIMARY KEY,"
+        " name TEXT NOT NULL DEFAULT '',"
+        " job_text BLOB NOT NULL,"
+        " job_hash TEXT NOT NULL,"
+        " ideal_piece_s REAL,"
+        " first_piece_check INTEGER NOT NULL DEFAULT 1,"
+        " retired INTEGER NOT NULL DEFAULT 0)",
+        // The parameter fields' texts of an article, keyed by their Setup.ini keys.
+        "CREATE TABLE article_parameters ("
+        " article TEXT NOT NULL REFERENCES articles(number),"
+        " key TEXT NOT NULL,"
+        " value TEXT NOT NULL,"
+        " PRIMARY KEY (article, key))",
+        // Orders in the order they were entered (id); good counts the pieces made for it less the
+        // scrap booked.
+        "CREATE TABLE orders ("
+        " id INTEGER PRIMARY KEY,"
+        " number TEXT NOT NULL UNIQUE,"
+        " article TEXT NOT NULL REFERENCES articles(number),"
+        " quantity INTEGER NOT NULL,"
+        " due TEXT,"
+        " note TEXT NOT NULL DEFAULT '',"
+        " state TEXT NOT NULL DEFAULT 'ceka',"
+        " good INTEGER NOT NULL DEFAULT 0)",
+        "CREATE TABLE scrap_bookings ("
+        " id INTEGER PRIMARY KEY,"
+        " order_id INTEGER NOT NULL REFERENCES orders(id),"
+        " pieces INTEGER NOT NULL,"
+        " booked_ms INTEGER NOT NULL,"
+        " reason TEXT NOT NULL DEFAULT '')",
+        // What a run was made for: the order's and the article's numbers, none for a run of a job
+        // loaded by hand.
+        "ALTER TABLE runs ADD COLUMN order_number TEXT",
+        "ALTER TABLE runs ADD COLUMN article TEXT",
+        nullptr,
+    },
 };
 static_assert(std::size(kSteps) == kRecordSchemaVersion);
 

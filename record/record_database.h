@@ -14,7 +14,9 @@ namespace tarkelo {
 // it is (no run continues another) until a writer opens it.
 // Version 3 adds pieces.unsure, a piece during which a command "mozna nedosel" was named; an older
 // file reads with none.
-inline constexpr int kRecordSchemaVersion = 3;
+// Version 4 adds the articles, the orders and their scrap bookings, and the order and article a
+// run was made for.
+inline constexpr int kRecordSchemaVersion = 4;
 
 // What kind of failure a record's step met, for what to do next: a lock another process holds
 // passes (retried), a full disk passes when space is made (the writes wait), a damaged file is set

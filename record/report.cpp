@@ -6,6 +6,7 @@
 #include "record/production_csv.h"
 #include "record/production_days.h"
 #include "record/record_database.h"
+#include "record/text_table.h"
 
 namespace tarkelo {
 
@@ -13,32 +14,6 @@ namespace {
 
 std::string Number(std::int64_t value) {
     return std::to_string(value);
-}
-
-// Columns laid out in fixed widths, two spaces apart: the first `leftColumns` to the left, the
-// numbers to the right.
-std::string TextTable(const std::vector<std::string>& header,
-                      const std::vector<std::vector<std::string>>& rows, std::size_t leftColumns) {
-    std::vector<std::size_t> widths(header.size(), 0);
-    for (std::size_t c = 0; c < header.size(); ++c) widths[c] = header[c].size();
-    for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
-    }
-    std::string text;
-    auto addLine = [&](const std::vector<std::string>& cells) {
-        std::string line;
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            const std::string pad(widths[c] - cells[c].size(), ' ');
-            if (c > 0)
-                line += "  ";
-            line += c < leftColumns ? cells[c] + pad : pad + cells[c];
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        text += line + "\n";
-    };
-    addLine(header);
-    for (const auto& row : rows) addLine(row);
-    return text;
 }
 
 std::vector<std::string> Prepended(std::string first, std::vector<std::string> rest) {

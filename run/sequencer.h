@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/result.h"
+#include "job/line_list.h"
 #include "job/number_format.h"
 #include "job/parameters.h"
 #include "link/byte_channel.h"
@@ -39,6 +40,10 @@ struct SequencerState {
     // The running list's line whose ENDL completes a piece; -1 when the job has no loop end.
     int PieceLoopEnd = -1;
 };
+
+// The fingerprint of the lines "Start" takes (each ended by '\n'): what a continuation checks
+// and the production record keeps as a run's job, so an article's job is known by the same one.
+std::string JobFingerprint(const LineList& lines);
 
 // The command "STOP" sends.
 inline constexpr std::string_view kStopCommand = "M123=STOP*";

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QSettings>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "core/redo_record.h"
 #include "core/version.h"
+#include "record/order_commands.h"
 #include "record/production_record.h"
 #include "record/report.h"
 #include "settings/regional_format.h"
@@ -32,7 +34,36 @@ struct CommandLine {
     std::string since;
     std::string until;
     bool csv = false;
+    // --import-articles, --import-orders, --export-articles, --orders: the command and its file.
+    std::optional<tarkelo::OrderCommand> orderCommand;
 };
+
+// The one command on articles or orders the command line asks for, in the order of `options`
+// (--import-articles, --import-orders, --export-articles, --orders); none when it asks for none.
+// Ends the process when it asks for more than one.
+std::optional<tarkelo::OrderCommand> ReadOrderCommand(
+    const QCommandLineParser& parser, const std::array<const QCommandLineOption*, 4>& options) {
+    using Kind = tarkelo::OrderCommand::Kind;
+    constexpr Kind kKinds[] = {Kind::ImportArticles, Kind::ImportOrders, Kind::ExportArticles,
+                               Kind::ListOrders};
+    std::optional<tarkelo::OrderCommand> command;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (!parser.isSet(*options[i]))
+            continue;
+        if (command) {
+            std::fprintf(stderr,
+                         "tarkelo: --import-articles, --import-orders, --export-articles "
+                         "and --orders go one at a time.\n");
+            std::exit(1);
+        }
+        command = tarkelo::OrderCommand{};
+        command->kind = kKinds[i];
+        if (kKinds[i] != Kind::ListOrders)
+            command->file =
+                QDir::current().absoluteFilePath(parser.value(*options[i])).toStdString();
+    }
+    return command;
+}
 
 // The command line, read before the window's application exists, so that --help, --version, a
 // bad option and --report answer on a terminal without a display. Ends the process for the first
@@ -70,7 +101,25 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
         QStringList{QStringLiteral("csv")},
         QStringLiteral("With --report: the runs as CSV in the locale's spreadsheet conventions "
                        "(';' between fields where the decimal mark is a comma, else ',')."));
-    parser.addOptions({settings, report, since, until, csv});
+    const QCommandLineOption importArticles(
+        QStringList{QStringLiteral("import-articles")},
+        QStringLiteral("Adds the articles of <file> (CSV) to the production record, all or none, "
+                       "and ends."),
+        QStringLiteral("file"));
+    const QCommandLineOption importOrders(
+        QStringList{QStringLiteral("import-orders")},
+        QStringLiteral("Adds the orders of <file> (CSV) to the production record, all or none, "
+                       "and ends."),
+        QStringLiteral("file"));
+    const QCommandLineOption exportArticles(
+        QStringList{QStringLiteral("export-articles")},
+        QStringLiteral("Writes the articles to <file> (CSV), their jobs beside it, and ends."),
+        QStringLiteral("file"));
+    const QCommandLineOption orders(
+        QStringList{QStringLiteral("orders")},
+        QStringLiteral("Prints the orders (by due date) and ends; with --csv as CSV."));
+    parser.addOptions({settings, report, since, until, csv, importArticles, importOrders,
+                       exportArticles, orders});
     parser.process(commandLine);
     CommandLine line;
     // Absolute now, so that the file stays the same whatever the working directory becomes.
@@ -80,7 +129,18 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
     line.since = parser.value(since).toStdString();
     line.until = parser.value(until).toStdString();
     line.csv = parser.isSet(csv);
-    if (!line.report && (parser.isSet(since) || parser.isSet(until) || line.csv)) {
+    line.orderCommand =
+        ReadOrderCommand(parser, {&importArticles, &importOrders, &exportArticles, &orders});
+    if (line.orderCommand && line.report) {
+        std::fprintf(stderr,
+                     "tarkelo: --report and the commands on articles and orders go one at "
+                     "a time.\n");
+        std::exit(1);
+    }
+    if (line.orderCommand && line.orderCommand->kind == tarkelo::OrderCommand::Kind::ListOrders &&
+        !parser.isSet(since) && !parser.isSet(until)) {
+        line.orderCommand->csv = line.csv;
+    } else if (!line.report && (parser.isSet(since) || parser.isSet(until) || line.csv)) {
         std::fprintf(stderr, "tarkelo: --since, --until and --csv go with --report.\n");
         std::exit(1);
     }
@@ -103,6 +163,25 @@ int PrintReport(const CommandLine& line, int argc, char* argv[]) {
     std::string out;
     std::string error;
     const int status = tarkelo::RunReport(request, out, error);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (!error.empty())
+        std::fprintf(stderr, "tarkelo: %s\n", error.c_str());
+    return status;
+}
+
+// --import-articles, --import-orders, --export-articles, --orders on the record of the settings
+// file: the window may run beside them on the same settings, so no lock is taken.
+int RunOrderCommand(const CommandLine& line, int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);  // the SQL driver is a plugin
+    tarkelo::SettingsLocation location{line.settingsFile, false};
+    if (location.path.empty())
+        location = tarkelo::LocateSettings(tarkelo::ProgramSettingsPlaces());
+    tarkelo::OrderCommand command = *line.orderCommand;
+    command.recordPath = tarkelo::RecordPathFor(location.path, location.createFolder);
+    command.numberFormat = tarkelo::RegionalNumberFormat();
+    std::string out;
+    std::string error;
+    const int status = tarkelo::RunOrderCommand(command, out, error);
     std::fwrite(out.data(), 1, out.size(), stdout);
     if (!error.empty())
         std::fprintf(stderr, "tarkelo: %s\n", error.c_str());
@@ -149,6 +228,8 @@ int main(int argc, char* argv[]) {
     const CommandLine line = ReadCommandLine(argc, argv);
     if (line.report)
         return PrintReport(line, argc, argv);
+    if (line.orderCommand)
+        return RunOrderCommand(line, argc, argv);
     const std::string& settingsFile = line.settingsFile;
     const tarkelo::SettingsLockOutcome lock =
         tarkelo::LockSettingsFile(settingsFile.empty() ? tarkelo::SettingsPath() : settingsFile);

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "record/articles.h"
+#include "record/orders.h"
 #include "record/record_store.h"
 
 namespace tarkelo::testing {
@@ -103,6 +105,69 @@ std::vector<KnownRun> KnownRuns() {
     };
 }
 
+// The known articles and orders, entered through the record's own steps.
+Result<void> WriteKnownOrders(QSqlDatabase& db) {
+    Article cable;
+    cable.number = "K-100";
+    cable.name = "Kabel 100 mm";
+    cable.jobText = "A=a*\r\nLOOP 1\r\nC=c*\r\nENDL\r\n";
+    cable.parameters = {{"a", "12"}, {"delka", "100"}, {"K1", "1,33"}};
+    cable.idealPieceSeconds = 12.5;
+    Article old = cable;
+    old.number = "K-200";
+    old.name = "Kabel 200 mm; stary";
+    old.parameters = {{"delka", "200"}};
+    old.idealPieceSeconds.reset();
+    old.firstPieceCheck = false;
+    for (const Article& article : {cable, old}) {
+        if (Result<void> added = AddArticle(db, article); !added)
+            return added;
+    }
+    struct KnownOrder {
+        const char* number;
+        const char* article;
+        std::int64_t quantity;
+        const char* due;
+        const char* note;
+        int good;
+        int scrap;
+        std::optional<OrderState> state;
+    };
+    const KnownOrder orders[] = {
+        {"Z-01", "K-100", 20, "2026-03-20", "", 7, 2, OrderState::Running},
+        {"Z-02", "K-200", 5, "2026-03-15", "", 5, 0, OrderState::Done},
+        {"Z-03", "K-100", 100, "", "dlouha; \"poznamka\"", 0, 0, std::nullopt},
+        {"Z-04", "K-100", 8, "2026-03-15", "", 0, 0, OrderState::Cancelled},
+    };
+    for (const KnownOrder& known : orders) {
+        Order order;
+        order.number = known.number;
+        order.article = known.article;
+        order.quantity = known.quantity;
+        order.due = known.due;
+        order.note = known.note;
+        if (Result<void> added = AddOrder(db, order); !added)
+            return added;
+        for (int n = 0; n < known.good; ++n) {
+            if (Result<void> counted =
+                    InTransaction(db, [&] { return CountGoodPiece(db, known.number); });
+                !counted)
+                return counted;
+        }
+        if (known.scrap > 0) {
+            if (Result<void> booked = BookScrap(db, known.number, known.scrap, kMarch6 + 7 * kDay,
+                                                "odizolovano kratce");
+                !booked)
+                return booked;
+        }
+        if (known.state) {
+            if (Result<void> set = SetOrderState(db, known.number, *known.state); !set)
+                return set;
+        }
+    }
+    return RetireArticle(db, "K-200");
+}
+
 }  // namespace
 
 bool WriteKnownRecord(const std::string& path, std::string& error) {
@@ -144,6 +209,10 @@ bool WriteKnownRecord(const std::string& path, std::string& error) {
             error = store.Error();
             return false;
         }
+    }
+    if (Result<void> orders = WriteKnownOrders(store.Db()); !orders) {
+        error = orders.error();
+        return false;
     }
     return true;
 }

@@ -9,7 +9,9 @@ namespace tarkelo::testing {
 // runs from Friday 2026-03-06 to Thursday 2026-03-12 (UTC; the tests run with TZ=UTC), one of each
 // ending, one of an unsaved job, one of a job whose name holds ';' and '"', and a last shift whose
 // pieces per hour are 2, 3, 0, 2 from 12:00 (an hour without a piece, and a run after a break of
-// seven hours that is left out of it). False with `error` set when it cannot be written.
+// seven hours that is left out of it). Two articles (K-200 retired) and four orders of them: two
+// due the same day, one without a due date, one with good pieces and scrap, waiting, going, done
+// and cancelled. False with `error` set when it cannot be written.
 bool WriteKnownRecord(const std::string& path, std::string& error);
 
 // Thursday 2026-03-12 16:00 UTC: "today" for the window's choices, in the week of Monday 03-09.

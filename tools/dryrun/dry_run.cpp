@@ -62,11 +62,12 @@ bool DryRun::SetUp() {
     if (options_.intervalMs) {
         engine_.SetTickInterval(*options_.intervalMs);
     }
-    for (const auto& [field, text] : options_.sets) {
-        controls_.SetFieldText(field, text);
+    for (const auto& sets : {&options_.articleSets, &options_.sets}) {
+        for (const auto& [field, text] : *sets) controls_.SetFieldText(field, text);
     }
     try {
-        controls_.SetEditorText(LoadJobFile(options_.jobFile));
+        controls_.SetEditorText(options_.jobText ? *options_.jobText
+                                                 : LoadJobFile(options_.jobFile));
     } catch (const Error& e) {
         std::cerr << e.what() << "\n";
         return false;

@@ -28,7 +28,7 @@ constexpr const char* kSynopsis =
     "                      [--controller ok|none] [--scenario FILE] [--no-start]\n"
     "                      [--journal FILE] [--resume FILE] [--notes]\n"
     "                      [--settings FILE] [--baud N] [--port NAME [--interval MS]]\n"
-    "                      JOBFILE\n";
+    "                      JOBFILE | --settings FILE --article NUMBER\n";
 
 }  // namespace
 
@@ -61,6 +61,9 @@ std::string HelpText() {
            "                        sent ([Program] Poznamky) from a Setup.ini\n"
            "  --notes               pass over lines starting with ';' without sending them,\n"
            "                        as Poznamky=1 does\n"
+           "  --article NUMBER      run the article NUMBER of the production record beside\n"
+           "                        --settings (Vyroba.sqlite) instead of JOBFILE: its job,\n"
+           "                        then its field texts over the settings file's\n"
            "  --baud N              bytes take their time on a line of N baud: a poll's\n"
            "                        answer is read only once both are through (virtual run)\n"
            "  --port NAME           run in real time against the serial port NAME\n"
@@ -127,6 +130,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
             options.resumePath = value();
         } else if (arg == "--settings") {
             options.settingsPath = value();
+        } else if (arg == "--article") {
+            options.article = value();
+            if (options.article.empty())
+                throw std::invalid_argument("--article needs an article number");
         } else if (arg == "--port") {
             options.portName = value();
         } else if (arg == "--interval") {
@@ -150,6 +157,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     if (options.baud != 0 && !options.portName.empty())
         throw std::invalid_argument("--baud is for the virtual run; a --port has its own rate");
+    if (!options.article.empty()) {
+        if (haveJob)
+            throw std::invalid_argument("--article runs the article's job: no JOBFILE with it");
+        if (options.settingsPath.empty())
+            throw std::invalid_argument("--article needs --settings, beside which the record is");
+        haveJob = true;
+    }
     if (!haveJob && !options.help && !options.version)
         throw std::invalid_argument("JOBFILE is missing");
     return options;

@@ -24,12 +24,17 @@ struct Options {
     std::optional<int> intervalMs;                    // --interval MS: the tick period
     int baud = 0;  // --baud N: the line's rate in virtual time; 0: bytes take no time on it
     std::string jobFile;
+    // --article NUMBER instead of JOBFILE: the article's job and field texts, from the production
+    // record beside the --settings file (jobText, articleSets), as if the window loaded it.
+    std::string article;
+    std::optional<std::string> jobText;                      // the article's job
+    std::vector<std::pair<Field, std::string>> articleSets;  // before the --set ones
     bool help = false;     // -h, --help: print HelpText() and do nothing else
     bool version = false;  // -v, --version: print VersionText() and do nothing else
 };
 
 // Parses the command line. Throws std::invalid_argument with a message for bad usage. With help
-// or version asked for, JOBFILE may be left out.
+// or version asked for, JOBFILE may be left out; with --article (which needs --settings) it is.
 Options ParseOptions(const std::vector<std::string>& args);
 
 // The command's form, after a message about bad usage.
