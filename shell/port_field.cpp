@@ -45,7 +45,7 @@ PortField::PortField(QLineEdit& edit, std::function<std::vector<PortChoice>()> p
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
     completer_->setCompletionMode(QCompleter::PopupCompletion);
     completer_->setWidget(&edit_);
-    // The field is 33 pixels wide; the list is as wide as its longest entry needs.
+    // The field holds some 14 characters; the list is as wide as its longest entry needs.
     completer_->popup()->setMinimumWidth(420);
     QObject::connect(completer_, qOverload<const QString&>(&QCompleter::activated), &edit_,
                      [this](const QString& name) { edit_.setText(name); });
