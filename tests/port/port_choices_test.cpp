@@ -102,7 +102,8 @@ TEST(PortChoices, ThePermissionHintNamesOnlyAGroupWorthJoining) {
                   "prihlaste."},
         {"an owner group that cannot be read", {"", 0, false}, ""},
         // Joining a group that may only read it, or not even that, opens nothing either.
-        {"another group that only reads it", {"dialout", 20, false}, 
+        {"another group that only reads it",
+         {"dialout", 20, false},
          device + ": zarizeni patri jen uzivateli root, skupina dialout ho otevrit nesmi."},
         {"a device of another user's",
          {"plugdev", 46, false, "uucp"},
@@ -153,7 +154,8 @@ TEST(PortChoices, AGroupThatCannotOpenTheDeviceIsNotOneToJoin) {
         std::string hint;
     };
     const Case cases[] = {
-        {0, 0620, device.path + ": zarizeni patri jen uzivateli root, skupina tty ho otevrit nesmi."},
+        {0, 0620,
+         device.path + ": zarizeni patri jen uzivateli root, skupina tty ho otevrit nesmi."},
         {nobody->pw_uid, 0640,
          device.path + ": zarizeni patri jen uzivateli nobody, skupina tty ho otevrit nesmi."},
     };

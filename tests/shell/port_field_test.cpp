@@ -194,10 +194,15 @@ TEST(PortField, TheWindowsFieldShowsTheDevicesNameWhole) {
         auto* edit = Control<QLineEdit>(*form, "Edit1");
         EXPECT_EQ(Str(edit->text()), std::string(c.stored).substr(3));  // shown as stored
         ASSERT_TRUE(WaitFor([&] { return edit->cursorPosition() == 5; }));
-        // The text area is the field less its frame and the line edit's margin of 2 a side.
+        ASSERT_FALSE(edit->hasFocus());
+        // What stands from "/dev/" on lies within the text area: the field less its frame and
+        // the line edit's margin of 2 a side. A name that fits whole is shown whole.
         const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
-        const int room = edit->width() - 2 * frame - 2 * 2;
-        EXPECT_LE(edit->fontMetrics().horizontalAdvance(QString::fromLatin1(c.shown)), room);
+        const int right = edit->width() - frame - 2;
+        const int from = CursorX(*edit);  // the cursor stands before the name after "/dev/"
+        EXPECT_GE(from, frame);
+        EXPECT_LE(from + edit->fontMetrics().horizontalAdvance(QString::fromLatin1(c.shown)), right)
+            << from;
         EXPECT_EQ(Str(edit->toolTip()).substr(0, std::strlen(c.stored) + 1),
                   std::string(c.stored) + "\n");
     }
