@@ -103,6 +103,9 @@ DeviceAccess AccessOf(const std::string& device) {
     const group* owner = ::getgrgid(info.st_gid);
     if (owner != nullptr && owner->gr_name != nullptr)
         access.group = owner->gr_name;
+    const passwd* user = ::getpwuid(info.st_uid);
+    access.owner = (user != nullptr && user->pw_name != nullptr) ? std::string(user->pw_name)
+                                                                 : std::to_string(info.st_uid);
     return access;
 }
 
@@ -116,9 +119,9 @@ std::string PermissionHintFor(const std::string& device, const DeviceAccess& acc
                               const std::string& userName) {
     if (access.group.empty())
         return {};
-    if (access.gid == 0 && !access.groupReadWrite)
-        return device + ": zarizeni patri jen uzivateli root, skupina " + access.group +
-               " ho otevrit nesmi.";
+    if (!access.groupReadWrite)
+        return device + ": zarizeni patri jen uzivateli " + access.owner + ", skupina " +
+               access.group + " ho otevrit nesmi.";
     return device + " smi pouzivat jen skupina " + access.group + ": sudo usermod -aG " +
            access.group + " " + userName + " a pak se znovu prihlaste.";
 }

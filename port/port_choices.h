@@ -34,14 +34,16 @@ std::vector<PortFacts> PresentPorts();
 // root's alone. Empty when the owner group cannot be read.
 std::string PermissionHint(const std::string& device);
 
-// Who besides its owner may open a device: its group, as the device's mode bits have it.
+// Who may open a device: its owner, and its group as the device's mode bits have it.
 struct DeviceAccess {
     std::string group;  // the owner group's name; empty when it cannot be read
     unsigned gid = 0;
     bool groupReadWrite = false;  // the group may both read and write it
+    std::string owner = "root";   // the owning user's name (its number where it has no name)
 };
-// PermissionHint for a device of `access`, the user being `userName`. Joining root's group is no
-// advice for a device root's group may not open: the device is root's alone.
+// PermissionHint for a device of `access`, the user being `userName`. Joining a group is advice
+// only where the group may both read and write the device; otherwise the device is its owner's
+// alone (root's, as a rule), and the hint says so.
 std::string PermissionHintFor(const std::string& device, const DeviceAccess& access,
                               const std::string& userName);
 

@@ -45,7 +45,7 @@ Result<void> RunEngine::Continue(const RunPosition& position) {
 
 void RunEngine::SetTickPosition(int position) {
     SetTickInterval(tick_period::Milliseconds(position));
-    controls_.SetTickLabel(std::to_string(tickIntervalMs_) + " ms");
+    controls_.SetTickLabel(tick_period::Caption(tickIntervalMs_));
 }
 
 void RunEngine::SetTickInterval(int milliseconds) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace tarkelo {
 
 // The tick period as the track bar sets it: positions 1..100, 10 ms a step, 300 ms (position 30)
@@ -16,6 +18,11 @@ constexpr int Milliseconds(int position) {
     return position * kStepMs;
 }
 inline constexpr int kDefaultMs = Milliseconds(kDefaultPosition);
+
+// The caption beside the track bar: the period it sets ("300 ms"), from start-up on.
+inline std::string Caption(int milliseconds) {
+    return std::to_string(milliseconds) + " ms";
+}
 
 // C++ division truncates toward zero: 305 ms and 309 ms are both position 30.
 constexpr int Position(int milliseconds) {

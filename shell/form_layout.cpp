@@ -166,7 +166,9 @@ FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch) {
     c.GroupBox6 = Box(p, form, "GroupBox6", "COM port", 8, 1, 185, 90);
     c.Shape1 = p.Make<LampShape>(c.GroupBox6, "Shape1", 16, 25, 24, 25);
     c.Label1 = Label(p, c.GroupBox6, "Label1", "Port:", 58, 29, 24);
-    c.Edit1 = Edit(p, c.GroupBox6, "Edit1", "1", 107, 25, 33);
+    // As wide as the box leaves beside its caption: a device name after "/dev/" ("ttyUSB0",
+    // "pts/3") is seen whole, a longer name from its start, the whole name in the tooltip.
+    c.Edit1 = Edit(p, c.GroupBox6, "Edit1", "1", 86, 25, 91);
     c.Button1 = Button(p, c.GroupBox6, "Button1", "Zmenit", 58, 52, 89, 18);
 
     c.GroupBox5 = Box(p, form, "GroupBox5", "Stav motoru:", 8, 97, 185, 92);
@@ -243,7 +245,9 @@ FormControls BuildFormControls(QWidget& form, qreal scale, qreal dotsPerInch) {
     c.ListBox2 = p.Make<LogListView>(c.GroupBox1, "ListBox2", 17, 44, 209, 365);
     c.ListBox2->setFont(LogFont(dotsPerInch));
     c.Label10 = Label(p, c.GroupBox1, "Label10", "Pauza mezi prikazy:", 16, 416, 94);
-    c.Label18 = Label(p, c.GroupBox1, "Label18", "N/A", 128, 416, 18);
+    // The period the track bar stands at, as moving it shows it.
+    c.Label18 = Label(p, c.GroupBox1, "Label18",
+                      tick_period::Caption(tick_period::kDefaultMs).c_str(), 128, 416, 36);
     c.TrackBar1 = p.Make<TickSlider>(c.GroupBox1, "TrackBar1", 8, 435, 225, 45);
     c.TrackBar1->setOrientation(Qt::Horizontal);
     c.TrackBar1->setRange(tick_period::kMinPosition, tick_period::kMaxPosition);

@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QSettings>
@@ -21,8 +22,10 @@
 #include "settings/regional_format.h"
 #include "settings/settings_lock.h"
 #include "settings/settings_path.h"
+#include "settings/window_scale.h"
 #include "shell/event_dispatcher.h"
 #include "shell/main_window.h"
+#include "shell/qt_translations.h"
 #include "shell/shutdown_requests.h"
 
 namespace {
@@ -211,12 +214,22 @@ bool CanShowABox() {
     return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
 }
 
+// Okno/Meritko of the settings file enlarges the window for an operator who reads it from a few
+// steps away. The toolkit takes its scale only before the application object exists, so the key
+// is read on its own before it; a bad value is named on stderr and the window keeps its size.
+void ScaleTheWindow(const std::string& settingsFile) {
+    const tarkelo::Result<void> applied = tarkelo::ApplyWindowScale(settingsFile);
+    if (!applied)
+        std::fprintf(stderr, "tarkelo: %s\n", applied.error().c_str());
+}
+
 // A second copy on the same settings file would overwrite the first's values when it closes:
 // it is told so at once (on stderr, and in a box where there is a display) and does not run.
 int RefuseToRun(const std::string& reason, int argc, char* argv[]) {
     std::fprintf(stderr, "tarkelo: %s\n", reason.c_str());
     if (CanShowABox()) {
         QApplication application(argc, argv);
+        tarkelo::InstallQtTranslations(application, QLocale::system());
         QMessageBox::critical(nullptr, QStringLiteral("Tarkelo"), QString::fromStdString(reason));
     }
     return 1;
@@ -241,7 +254,11 @@ int main(int argc, char* argv[]) {
     tarkelo::RecoverInterruptedWrites();
     KeepQtSettingsOffDisk();
     tarkelo::ChooseEventDispatcher();
+    ScaleTheWindow(settingsFile.empty() ? tarkelo::SettingsPath() : settingsFile);
     QApplication application(argc, argv);
+    // Qt's own texts (its dialogs' buttons, the editor's context menu) in the language of the
+    // user's locale (LC_ALL, LC_MESSAGES, LANG), beside the program's Czech ones.
+    tarkelo::InstallQtTranslations(application, QLocale::system());
     tarkelo::TForm1 form(tarkelo::ProgramFormOptions(settingsFile));
     // Signals and the session's logout close the window as its close button does.
     tarkelo::ShutdownRequests requests([&form] { form.CloseUnattended(); });

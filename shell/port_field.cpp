@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPixmap>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <utility>
@@ -45,7 +46,7 @@ PortField::PortField(QLineEdit& edit, std::function<std::vector<PortChoice>()> p
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
     completer_->setCompletionMode(QCompleter::PopupCompletion);
     completer_->setWidget(&edit_);
-    // The field is 33 pixels wide; the list is as wide as its longest entry needs.
+    // The field holds some 14 characters; the list is as wide as its longest entry needs.
     completer_->popup()->setMinimumWidth(420);
     QObject::connect(completer_, qOverload<const QString&>(&QCompleter::activated), &edit_,
                      [this](const QString& name) { edit_.setText(name); });
@@ -186,11 +187,15 @@ void PortField::ShowNameStart() {
     const QString dev = QStringLiteral("/dev/");
     const int from = text.startsWith(dev) && text.size() > dev.size() ? int(dev.size()) : 0;
     // A line edit scrolls, when it paints, only as far as its cursor needs: painted with the
-    // cursor at the end, then with the cursor at `from`, it shows the text from `from` on.
+    // cursor at the end, then with the cursor at `from`, it shows the text from `from` on (a text
+    // that fits is shown whole). It is painted off screen, as a window just shown is not yet
+    // exposed and a repaint then paints nothing; the screen shows the scroll at its next paint.
+    QPixmap scratch(edit_.size());
     edit_.setCursorPosition(int(text.size()));
-    edit_.repaint();
+    edit_.render(&scratch);
     edit_.setCursorPosition(from);
-    edit_.repaint();
+    edit_.render(&scratch);
+    edit_.update();
 }
 
 std::vector<PortChoice> PresentPortChoices() {

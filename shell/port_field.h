@@ -17,7 +17,7 @@ class QTimer;
 
 namespace tarkelo {
 
-// Helps the operator find the machine's port in the narrow "Port:" field without changing what
+// Helps the operator find the machine's port in the "Port:" field without changing what
 // the field is: a text field whose text "Zmenit" stores. It offers the serial ports present as a
 // completion list when the operator types or presses Down, each with its description, and its
 // tooltip shows the whole stored name and the device that name opens. Away from the keyboard it

@@ -33,6 +33,8 @@ grep -Eq '(^|, )libc6( |,|$)' <<<"$depends" || fail "Depends lacks libc6: '$depe
 grep -Eq '(^|, )libqt6widgets6( |,|$)' <<<"$depends" || fail "Depends lacks libqt6widgets6: '$depends'"
 # The production record's SQLite driver is a plugin: named by hand.
 grep -Eq '(^|, )libqt6sql6-sqlite( |,|$)' <<<"$depends" || fail "Depends lacks libqt6sql6-sqlite: '$depends'"
+# So are Qt's translations of its own texts, read as data.
+grep -Eq '(^|, )qt6-translations-l10n( |,|$)' <<<"$depends" || fail "Depends lacks qt6-translations-l10n: '$depends'"
 recommends=$(field Recommends)
 for font in fonts-wine fonts-liberation; do
     grep -Eq "(^|, )$font( |,|$)" <<<"$recommends" || fail "Recommends lacks $font: '$recommends'"

@@ -101,6 +101,17 @@ TEST(PortChoices, ThePermissionHintNamesOnlyAGroupWorthJoining) {
          device + " smi pouzivat jen skupina root: sudo usermod -aG root operator a pak se znovu "
                   "prihlaste."},
         {"an owner group that cannot be read", {"", 0, false}, ""},
+        // Joining a group that may only read it, or not even that, opens nothing either.
+        {"another group that only reads it",
+         {"dialout", 20, false},
+         device + ": zarizeni patri jen uzivateli root, skupina dialout ho otevrit nesmi."},
+        {"a device of another user's",
+         {"plugdev", 46, false, "uucp"},
+         device + ": zarizeni patri jen uzivateli uucp, skupina plugdev ho otevrit nesmi."},
+        {"a device of another user's that its group may open",
+         {"plugdev", 46, true, "uucp"},
+         device + " smi pouzivat jen skupina plugdev: sudo usermod -aG plugdev operator a pak se "
+                  "znovu prihlaste."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +135,36 @@ TEST(PortChoices, ADeviceOfRootsAloneIsSaidToBeSo) {
     }
     ASSERT_EQ(chmod(device.path.c_str(), 0660), 0);
     EXPECT_NE(PermissionHint(device.path).find("sudo usermod -aG root "), std::string::npos);
+}
+
+// The owner and the group are read from the device too: a group that may not both read and
+// write it is not named as one to join, whoever owns it.
+TEST(PortChoices, AGroupThatCannotOpenTheDeviceIsNotOneToJoin) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the device away";
+    Pty device;
+    ASSERT_FALSE(device.path.empty());
+    const group* tty = getgrnam("tty");
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(tty, nullptr);
+    ASSERT_NE(nobody, nullptr);
+    struct Case {
+        uid_t owner;
+        mode_t mode;
+        std::string hint;
+    };
+    const Case cases[] = {
+        {0, 0620,
+         device.path + ": zarizeni patri jen uzivateli root, skupina tty ho otevrit nesmi."},
+        {nobody->pw_uid, 0640,
+         device.path + ": zarizeni patri jen uzivateli nobody, skupina tty ho otevrit nesmi."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hint);
+        ASSERT_EQ(chown(device.path.c_str(), c.owner, tty->gr_gid), 0);
+        ASSERT_EQ(chmod(device.path.c_str(), c.mode), 0);
+        EXPECT_EQ(PermissionHint(device.path), c.hint);
+    }
 }
 
 TEST(PortChoices, PermissionDeniedNamesTheDevicesGroup) {

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -323,6 +324,76 @@ TEST(Program, ReportReadsTheRecordInTheDataFolderWithoutADisplay) {
               std::string::npos)
         << output;
     EXPECT_FALSE(fs::exists(folder / "Vyroba.sqlite"));
+}
+
+// Okno/Meritko: a bad value is named on standard error and the window still runs at its own
+// size; the key stays in the file as the operator wrote it.
+TEST(Program, ABadWindowScaleIsNamedOnStandardErrorAndTheWindowStillRuns) {
+    UserFolders user;
+    const std::string settings = (user.home / "Setup.ini").string();
+    WriteBytes(settings, SettingsText(user, "[Okno]\r\nMeritko=9\r\n"));
+    const Ending ending = RunUntilSignal(TARKELO_PROGRAM, {"--settings", settings.c_str()},
+                                         user.Environment(true), SIGTERM);
+    EXPECT_EQ(ending.status, 0) << ending.errors;
+    EXPECT_NE(ending.errors.find("tarkelo: " + settings +
+                                 ": [Okno] Meritko \"9\" je mimo rozsah 0,5 az 4, okno zustava v "
+                                 "puvodni velikosti.\n"),
+              std::string::npos)
+        << ending.errors;
+    EXPECT_NE(ReadBytes(settings).find("[Okno]\r\nMeritko=9\r\n"), std::string::npos);
+}
+
+// The width of a PNG image, from its header (the IHDR chunk comes first); 0 when it is none.
+std::uint32_t PngWidth(const std::string& path) {
+    const std::string bytes = ReadBytes(path);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return 0;
+    std::uint32_t width = 0;
+    for (int i = 16; i < 20; ++i) width = (width << 8) | static_cast<unsigned char>(bytes[i]);
+    return width;
+}
+
+// The window drawn at the scale of Okno/Meritko, as the screenshot tool draws it with the same
+// reading of Setup.ini before its window exists: 908 logical pixels wide, so many times more
+// device pixels. A scale given in the environment wins.
+TEST(Program, TheWindowIsDrawnAtTheScaleOfSetupIni) {
+    struct Case {
+        const char* scale;        // Meritko; nullptr: no key
+        const char* environment;  // QT_SCALE_FACTOR; nullptr: none
+        std::uint32_t width;
+        const char* message;  // a part of standard error
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 908, ""},
+        {"1,5", nullptr, 1362, ""},
+        {"2.0", nullptr, 1816, ""},
+        {"1,5", "1", 908, ""},
+        {"velky", nullptr, 908, "Meritko \"velky\" neni cislo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale ? c.scale : "no key");
+        UserFolders user;
+        // The tool reads the Setup.ini beside its executable.
+        const fs::path tool = user.home / "tarkelo-screenshot";
+        fs::copy_file(TARKELO_SCREENSHOT, tool);
+        WriteBytes((user.home / "Setup.ini").string(),
+                   SettingsText(user, c.scale ? "[Okno]\r\nMeritko=" + std::string(c.scale) + "\r\n"
+                                              : std::string()));
+        QProcessEnvironment environment = user.Environment(true);
+        environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        if (c.environment)
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"),
+                               QString::fromLatin1(c.environment));
+        const std::string image = (user.base.Path() / "window.png").string();
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromStdString(tool.string()), {QString::fromStdString(image)});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        const std::string errors = process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << errors;
+        EXPECT_EQ(PngWidth(image), c.width);
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    }
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ const ControlRow kControls[] = {
     {"GroupBox6", Kind::Box, nullptr, {8, 1, 185, 90}, "COM port", true, true},
     {"Shape1", Kind::Lamp, "GroupBox6", {16, 25, 24, 25}, "", true, true},
     {"Label1", Kind::Label, "GroupBox6", {58, 29, 24, 13}, "Port:", true, true},
-    {"Edit1", Kind::Edit, "GroupBox6", {107, 25, 33, 21}, "", true, true},  // no port set yet
+    {"Edit1", Kind::Edit, "GroupBox6", {86, 25, 91, 21}, "", true, true},  // no port set yet
     {"Button1", Kind::Button, "GroupBox6", {58, 52, 89, 18}, "Zmenit", true, false},
     {"GroupBox5", Kind::Box, nullptr, {8, 97, 185, 92}, "Stav motoru:", true, true},
     {"Label4", Kind::Label, "GroupBox5", {16, 22, 38, 13}, "Motor1:", true, true},
@@ -112,7 +112,7 @@ const ControlRow kControls[] = {
     {"CheckBox2", Kind::Check, "GroupBox1", {128, 21, 97, 17}, "Jen prikazy", true, true},
     {"ListBox2", Kind::Log, "GroupBox1", {17, 44, 209, 365}, "", true, true},
     {"Label10", Kind::Label, "GroupBox1", {16, 416, 94, 13}, "Pauza mezi prikazy:", true, true},
-    {"Label18", Kind::Label, "GroupBox1", {128, 416, 18, 13}, "N/A", true, true},
+    {"Label18", Kind::Label, "GroupBox1", {128, 416, 36, 13}, "300 ms", true, true},
     {"TrackBar1", Kind::Track, "GroupBox1", {8, 435, 225, 45}, "", true, true},
 };
 
@@ -251,8 +251,8 @@ TEST_F(WindowAtStartUp, FirstTickUncoversTheEditorAndShowsTimeOut) {
     for (const char* name : {"Label5", "Label7", "Label9"}) {
         EXPECT_EQ(Control<StateLabel>(*form, name)->Text(), QStringLiteral("TimeOut")) << name;
     }
-    // The track bar has not moved, so its change handling has not run.
-    EXPECT_EQ(Control<QLabel>(*form, "Label18")->text(), QStringLiteral("N/A"));
+    // The track bar has not moved; its caption shows the period it stands at all the same.
+    EXPECT_EQ(Control<QLabel>(*form, "Label18")->text(), QStringLiteral("300 ms"));
 }
 
 TEST_F(WindowAtStartUp, TabGoesThroughTheBoxesInTheirOrder) {

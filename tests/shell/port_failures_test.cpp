@@ -2,6 +2,7 @@
 // pseudo-terminal that goes away and comes back, a failure raised inside the receive event.
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -333,6 +334,12 @@ std::string GroupOf(const std::string& path) {
     return owner != nullptr ? owner->gr_name : "?";
 }
 
+std::string OwnerOf(const std::string& path) {
+    struct stat info {};
+    const passwd* owner = ::stat(path.c_str(), &info) == 0 ? ::getpwuid(info.st_uid) : nullptr;
+    return owner != nullptr ? owner->pw_name : "?";
+}
+
 // "Zmenit" to a port that does not open names it and the reason below the design's text, and the
 // status line says the same in one line while the reconnect keeps failing.
 TEST(PortFailures, APortThatDoesNotOpenIsNamedWithTheReason) {
@@ -373,9 +380,10 @@ TEST(PortFailures, APortThatDoesNotOpenIsNamedWithTheReason) {
     const std::string denied = "Port " + device + ": chybi opravneni";
     const std::string group = GroupOf(device);
     refusal = ZmenitTo(machine, device, denied, RunAs::Nobody);
-    EXPECT_EQ(refusal.box.substr(0, refusal.box.find(": sudo")),
-              opening + denied + "\n" + device + " smi pouzivat jen skupina " + group);
-    EXPECT_NE(refusal.box.find("sudo usermod -aG " + group + " "), std::string::npos);
+    // Its group may not read it, so joining the group is no advice.
+    EXPECT_EQ(refusal.box, opening + denied + "\n" + device + ": zarizeni patri jen uzivateli " +
+                               OwnerOf(device) + ", skupina " + group + " ho otevrit nesmi.");
+    EXPECT_EQ(refusal.box.find("usermod"), std::string::npos);
     EXPECT_NE(refusal.status.find(denied + " (skupina " + group + ")"), std::string::npos)
         << refusal.status;
     ::chmod(device.c_str(), 0620);

@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QThread>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -166,6 +168,43 @@ TEST(PortField, ALongNameIsShownFromItsStartOrAfterDev) {
         other->setFocus();
         ASSERT_TRUE(WaitFor([&] { return edit->cursorPosition() == c.shownFrom; })) << Str(c.text);
         EXPECT_LE(CursorX(*edit), leftEdge + 1) << Str(c.text);
+    }
+}
+
+// The window's own field is wide enough for a device's name after "/dev/" and for the start of a
+// by-id name; the whole stored name is in its tooltip.
+TEST(PortField, TheWindowsFieldShowsTheDevicesNameWhole) {
+    struct Case {
+        const char* stored;  // Serial/Com
+        const char* shown;   // what must be seen whole
+    };
+    const Case cases[] = {
+        {"COM/dev/ttyUSB0", "ttyUSB0"},
+        {"COM/dev/pts/13", "pts/13"},
+        {"COM/dev/ttyACM10", "ttyACM10"},
+        {"COM/dev/serial/by-id/usb-FTDI_FT232R-if00", "serial/by-id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TempDir folder;
+        folder.Write(QStringLiteral("Setup.ini"),
+                     QByteArray("[Serial]\nCom=") + c.stored + QByteArray("\n"));
+        auto form = MakeForm(folder);
+        form->show();
+        auto* edit = Control<QLineEdit>(*form, "Edit1");
+        EXPECT_EQ(Str(edit->text()), std::string(c.stored).substr(3));  // shown as stored
+        ASSERT_TRUE(WaitFor([&] { return edit->cursorPosition() == 5; }));
+        ASSERT_FALSE(edit->hasFocus());
+        // What stands from "/dev/" on lies within the text area: the field less its frame and
+        // the line edit's margin of 2 a side. A name that fits whole is shown whole.
+        const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+        const int right = edit->width() - frame - 2;
+        const int from = CursorX(*edit);  // the cursor stands before the name after "/dev/"
+        EXPECT_GE(from, frame);
+        EXPECT_LE(from + edit->fontMetrics().horizontalAdvance(QString::fromLatin1(c.shown)), right)
+            << from;
+        EXPECT_EQ(Str(edit->toolTip()).substr(0, std::strlen(c.stored) + 1),
+                  std::string(c.stored) + "\n");
     }
 }
 

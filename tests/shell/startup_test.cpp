@@ -71,9 +71,9 @@ TEST(StartUp, TrackBarChangesOnlyWhenTheStoredIntervalMovesIt) {
         int interval;
     };
     const Case cases[] = {
-        {"500", 50, "500 ms", 500}, {"305", 30, "N/A", 300},        {"355", 35, "350 ms", 350},
-        {"-40", 1, "10 ms", 10},    {"5000", 100, "1000 ms", 1000}, {"$1F4", 50, "500 ms", 500},
-        {"often", 30, "N/A", 300},
+        {"500", 50, "500 ms", 500},   {"305", 30, "300 ms", 300},     {"355", 35, "350 ms", 350},
+        {"-40", 1, "10 ms", 10},      {"5000", 100, "1000 ms", 1000}, {"$1F4", 50, "500 ms", 500},
+        {"often", 30, "300 ms", 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());

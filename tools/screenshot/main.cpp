@@ -1,5 +1,6 @@
 // tarkelo-screenshot OUT.png: renders the main window as it looks right after start-up, once the
-// first tick has shown the job editor, with the settings file beside this tool's executable.
+// first tick has shown the job editor, with the settings file beside this tool's executable (at
+// the scale its Okno/Meritko asks for, as the program draws it).
 // tarkelo-screenshot --production OUT.png RECORD: renders the production window on RECORD, in the
 // locale's decimal mark.
 #include <QApplication>
@@ -9,6 +10,8 @@
 
 #include "production/production_window.h"
 #include "settings/regional_format.h"
+#include "settings/settings_path.h"
+#include "settings/window_scale.h"
 #include "shell/event_dispatcher.h"
 #include "shell/main_window.h"
 
@@ -32,6 +35,10 @@ int DrawProductionWindow(const QString& out, const std::string& record) {
 
 int main(int argc, char* argv[]) {
     tarkelo::ChooseEventDispatcher();
+    // Okno/Meritko of the settings file scales the window as it does the program's.
+    if (const tarkelo::Result<void> scaled = tarkelo::ApplyWindowScale(tarkelo::SettingsPath());
+        !scaled)
+        QTextStream(stderr) << QString::fromStdString(scaled.error()) << "\n";
     QApplication application(argc, argv);
     if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--production"))
         return DrawProductionWindow(QString::fromLocal8Bit(argv[2]), argv[3]);

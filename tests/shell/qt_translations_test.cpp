@@ -1,0 +1,70 @@
+// Qt's own texts in the operator's language: a message box's standard buttons from Qt's Czech
+// translation under a Czech locale, and English again once it is taken away.
+#include "shell/qt_translations.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
+#include <memory>
+
+#include "window_fixture.h"
+
+namespace tarkelo::testing {
+namespace {
+
+QString TranslationFile(const char* name) {
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u'/' + QString::fromLatin1(name);
+}
+
+QStringList ButtonTexts() {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tarkelo"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return {box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text(),
+            box.button(QMessageBox::Cancel)->text()};
+}
+
+// The editor's and the fields' context menu: "Select All" is its last entry.
+QString SelectAllText() {
+    QLineEdit edit(QStringLiteral("text"));
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    return menu->actions().last()->text();
+}
+
+TEST(QtTranslations, CzechLocaleGivesQtsOwnButtonsAndMenusInCzech) {
+    if (!QFileInfo::exists(TranslationFile("qtbase_cs.qm")))
+        GTEST_SKIP() << Str(TranslationFile("qtbase_cs.qm"))
+                     << " is missing (package qt6-translations-l10n)";
+    const QStringList english = ButtonTexts();
+    ASSERT_EQ(english, (QStringList{"&Yes", "&No", "Cancel"}));
+    const QString selectAll = SelectAllText();
+
+    QTranslator* czech =
+        InstallQtTranslations(*qApp, QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    ASSERT_NE(czech, nullptr);
+    const QStringList translated = ButtonTexts();
+    const QString translatedSelectAll = SelectAllText();
+    QCoreApplication::removeTranslator(czech);
+    delete czech;
+
+    EXPECT_EQ(translated, (QStringList{"&Ano", "&Ne", QString::fromUtf8("Zrušit")}));
+    EXPECT_NE(translatedSelectAll, selectAll);
+    EXPECT_EQ(ButtonTexts(), english);
+}
+
+// A locale Qt has no translation for leaves its texts as they are.
+TEST(QtTranslations, ALanguageWithoutATranslationInstallsNothing) {
+    const QLocale icelandic(QLocale::Icelandic, QLocale::Iceland);
+    if (QFileInfo::exists(TranslationFile("qtbase_is.qm")))
+        GTEST_SKIP() << "a translation for Icelandic is installed";
+    EXPECT_EQ(InstallQtTranslations(*qApp, icelandic), nullptr);
+    EXPECT_EQ(ButtonTexts(), (QStringList{"&Yes", "&No", "Cancel"}));
+}
+
+}  // namespace
+}  // namespace tarkelo::testing
