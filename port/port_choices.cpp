@@ -112,7 +112,8 @@ DeviceAccess AccessOf(const std::string& device) {
 }  // namespace
 
 std::string DeviceGroup(const std::string& device) {
-    return AccessOf(device).group;
+    const DeviceAccess access = AccessOf(device);
+    return access.groupReadWrite ? access.group : std::string();
 }
 
 std::string PermissionHintFor(const std::string& device, const DeviceAccess& access,

@@ -47,7 +47,8 @@ struct DeviceAccess {
 std::string PermissionHintFor(const std::string& device, const DeviceAccess& access,
                               const std::string& userName);
 
-// The name of the group that owns `device`; empty when it cannot be read.
+// The name of the group that owns `device` when that group may open it (read and write); empty
+// when it may not or cannot be read: joining it would not help.
 std::string DeviceGroup(const std::string& device);
 
 }  // namespace tarkelo

@@ -24,7 +24,8 @@ bool PermissionRefused(const EComPort& failure) {
 }
 
 // The status line's short line: the port and the reason, and for a missing permission the group
-// that has it ("Port /dev/ttyUSB0: chybi opravneni (skupina dialout)").
+// that may open it ("Port /dev/ttyUSB0: chybi opravneni (skupina dialout)"), none when no group
+// may.
 std::string FailureNotice(const EComPort& failure) {
     std::string notice = OpenFailureLine(failure.Device(), failure.OsError(), failure.HolderPid());
     if (PermissionRefused(failure)) {

@@ -384,8 +384,9 @@ TEST(PortFailures, APortThatDoesNotOpenIsNamedWithTheReason) {
     EXPECT_EQ(refusal.box, opening + denied + "\n" + device + ": zarizeni patri jen uzivateli " +
                                OwnerOf(device) + ", skupina " + group + " ho otevrit nesmi.");
     EXPECT_EQ(refusal.box.find("usermod"), std::string::npos);
-    EXPECT_NE(refusal.status.find(denied + " (skupina " + group + ")"), std::string::npos)
-        << refusal.status;
+    // Nor does the status line name the group.
+    EXPECT_NE(refusal.status.find(denied), std::string::npos) << refusal.status;
+    EXPECT_EQ(refusal.status.find("(skupina"), std::string::npos) << refusal.status;
     ::chmod(device.c_str(), 0620);
 }
 
