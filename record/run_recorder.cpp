@@ -23,22 +23,28 @@ std::int64_t RunRecorder::SystemClock() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-RunRecorder::RunRecorder(std::string path, RunEngine& engine, ProblemSink problem, Clock clock)
+RunRecorder::RunRecorder(std::string path, RunEngine& engine, ProblemSink problem, Clock clock,
+                         OrderedWorker* shared)
     : path_(std::move(path)),
       engine_(engine),
       problem_(std::move(problem)),
       clock_(std::move(clock)),
-      worker_(QStringLiteral("tarkelo-record")) {
-    worker_.Post([this] { OpenAtStart(); });  // Flush waits for it
+      worker_(shared) {
+    if (!worker_) {
+        own_ = std::make_unique<OrderedWorker>(QStringLiteral("tarkelo-record"));
+        worker_ = own_.get();
+    }
+    worker_->Post([this] { OpenAtStart(); });  // Flush waits for it
 }
 
 RunRecorder::~RunRecorder() {
-    // After everything queued, a last try at what still waits; the worker then ends once it has
-    // done it all.
-    worker_.Post([this] {
+    // After everything queued, a last try at what still waits, done before the members go (a
+    // shared worker outlives this recorder).
+    worker_->Post([this] {
         Drain();
         store_.reset();
     });
+    worker_->Wait();
 }
 
 namespace {
@@ -109,7 +115,7 @@ void RunRecorder::OpenAtStart() {
 }
 
 void RunRecorder::Queue(Task task) {
-    worker_.Post([this, task = std::move(task)] {
+    worker_->Post([this, task = std::move(task)] {
         if (waiting_.size() < kMaxWaitingWrites) {
             waiting_.push_back(std::move(task));
         } else if (!std::exchange(toldFull_, true) && problem_) {
@@ -165,7 +171,7 @@ void RunRecorder::Drain() {
 }
 
 void RunRecorder::Flush() {
-    worker_.Wait();
+    worker_->Wait();
 }
 
 void RunRecorder::Failed(StoreTrouble kind, const std::string& error) {

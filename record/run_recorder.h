@@ -29,7 +29,7 @@ std::optional<std::int64_t> PlannedPieces(const LoopSpan& loop, std::int32_t cyc
 // one is continued), a row per completed piece, the row's end and counters when it ends. The
 // events arrive on the tick's thread and only queue the writes: a thread of the recorder's own
 // opens the record and writes it, one transaction per piece (about a millisecond each with the
-// fsyncs, none of it in the tick). A record that cannot be opened or written never stops a run;
+// sync, none of it in the tick). A record that cannot be opened or written never stops a run;
 // each kind of failure is told to `problem` once (again after a write worked), from the recorder's
 // thread. Writes wait, in order, in the recorder's memory while the record is locked by another
 // process (retried with a growing pause), while the disk is full or the record cannot be opened
@@ -43,8 +43,10 @@ class RunRecorder final : public RunEvents {
     using Clock = std::function<std::int64_t()>;  // ms since the epoch
     // Opens the record at `path` on the recorder's thread (at once when the file is there, else at
     // the first run); runs still going there from an earlier process are marked "preruseno" first.
+    // `shared` is the worker to write on (the window's disk worker, where the run journal writes
+    // each piece just before its row); none: a worker of the recorder's own.
     RunRecorder(std::string path, RunEngine& engine, ProblemSink problem = {},
-                Clock clock = SystemClock);
+                Clock clock = SystemClock, OrderedWorker* shared = nullptr);
     ~RunRecorder() override;  // writes what is queued, then closes the record
     RunRecorder(const RunRecorder&) = delete;
     RunRecorder& operator=(const RunRecorder&) = delete;
@@ -110,8 +112,10 @@ class RunRecorder final : public RunEvents {
     // and whether it was told of writes dropped beyond kMaxWaitingWrites.
     std::set<StoreTrouble> told_;
     bool toldFull_ = false;
-    // Last, so that it is the first to go: what it still writes uses the members above.
-    OrderedWorker worker_;
+    // The worker the tasks run on: the shared one or own_. Last, so that an own worker is the
+    // first to go: what it still writes uses the members above.
+    OrderedWorker* worker_ = nullptr;
+    std::unique_ptr<OrderedWorker> own_;
 };
 
 }  // namespace tarkelo

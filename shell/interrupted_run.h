@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/ordered_worker.h"
 #include "record/production_record.h"
 #include "run/run_journal.h"
 
@@ -24,7 +25,12 @@ class SequencerControls;
 class InterruptedRun {
   public:
     InterruptedRun(RunEngine& engine, SequencerControls& controls)
-        : engine_(engine), controls_(controls) {}
+        : engine_(engine), controls_(controls), diskWorker_(QStringLiteral("tarkelo-disk")) {}
+
+    // The window's disk worker: the journal writes on it, and the production record after it
+    // (RunRecorder's `shared`), so that a piece's journal write comes before its row, and no
+    // write holds up the tick. It outlives both.
+    OrderedWorker& DiskWorker() { return diskWorker_; }
 
     // FormShow, once the settings and the job file are loaded: reads the journal at `path`, takes
     // its counter after an unclean end and keeps the journal from now on (its write failures go to
@@ -55,6 +61,7 @@ class InterruptedRun {
   private:
     RunEngine& engine_;
     SequencerControls& controls_;
+    OrderedWorker diskWorker_;  // before journal_, which waits for it as it goes
     std::unique_ptr<RunJournal> journal_;
     std::optional<RunPosition> offered_;
     bool found_ = false;  // a journal was there at start-up

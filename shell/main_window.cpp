@@ -289,7 +289,10 @@ void TForm1::WatchRun() {
     engine_->AddListener(*interrupted_->Journal());
     if (options_.keepRecord) {
         // After the journal, whose continuation the record hears of as a held run.
-        recorder_ = std::make_unique<RunRecorder>(RecordFile(), *engine_, NoteSink());
+        // On the journal's worker, after it: a piece is in the journal before it is in the record.
+        recorder_ = std::make_unique<RunRecorder>(RecordFile(), *engine_, NoteSink(),
+                                                  RunRecorder::SystemClock,
+                                                  &interrupted_->DiskWorker());
         engine_->AddListener(*recorder_);
     }
 }
