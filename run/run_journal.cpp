@@ -304,8 +304,7 @@ std::string JournalPathFor(const std::string& settingsPath) {
     return settingsPath + ".beh";
 }
 
-RunJournal::RunJournal(std::string path, RunEngine& engine, ProblemSink problem,
-                       WorkQueue* queue)
+RunJournal::RunJournal(std::string path, RunEngine& engine, ProblemSink problem, WorkQueue* queue)
     : path_(std::move(path)), engine_(engine), problem_(std::move(problem)), queue_(queue) {
     engine_.Pieces().OnReset = [this] { Write(); };
 }
@@ -382,7 +381,8 @@ Result<void, FileError> RunJournal::WriteFile(const JournalRecord& record) {
         inPlace = written.error();
         slotBytes_ = 0;
     }
-    const std::size_t slotBytes = std::max(kSlotUnit, (2 * text.size() / kSlotUnit + 1) * kSlotUnit);
+    const std::size_t slotBytes =
+        std::max(kSlotUnit, (2 * text.size() / kSlotUnit + 1) * kSlotUnit);
     std::string file = text;
     file.resize(2 * slotBytes, '\0');
     if (const std::optional<FileError> failed = ReplaceFileContent(path_, file))

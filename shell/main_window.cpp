@@ -290,9 +290,9 @@ void TForm1::WatchRun() {
     if (options_.keepRecord) {
         // After the journal, whose continuation the record hears of as a held run.
         // On the journal's worker, after it: a piece is in the journal before it is in the record.
-        recorder_ = std::make_unique<RunRecorder>(RecordFile(), *engine_, NoteSink(),
-                                                  RunRecorder::SystemClock,
-                                                  &interrupted_->DiskWorker());
+        recorder_ =
+            std::make_unique<RunRecorder>(RecordFile(), *engine_, NoteSink(),
+                                          RunRecorder::SystemClock, &interrupted_->DiskWorker());
         engine_->AddListener(*recorder_);
     }
 }

@@ -3,8 +3,9 @@
 // Setup.ini, the job, the run journal and the production record on it, filled to its last page
 // while the run goes. The journal, rewritten in place within the length it was laid out with, goes
 // on with every piece and the run is not held; the record says it is full and keeps the pieces in
-// memory, writing them all once room is made; the next start's counter is not behind. Mounting needs root: the area runs as root (see CMakeLists.txt), and the
-// test skips, with the system's reason, where the namespace or the tmpfs is refused.
+// memory, writing them all once room is made; the next start's counter is not behind. Mounting
+// needs root: the area runs as root (see CMakeLists.txt), and the test skips, with the system's
+// reason, where the namespace or the tmpfs is refused.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
