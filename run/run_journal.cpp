@@ -320,6 +320,11 @@ void RunJournal::Flush() {
 }
 
 void RunJournal::Record(RunEnding end) {
+    Keep(end);
+    Flush();
+}
+
+void RunJournal::Keep(RunEnding end) {
     const bool keepPosition = end == RunEnding::Going || (end == RunEnding::Closed && RunGoing());
     record_.end = end;
     if (!keepPosition)
@@ -337,7 +342,7 @@ void RunJournal::PassCompleted() {
 }
 
 void RunJournal::RunFinished() {
-    Record(RunEnding::Finished);
+    Keep(RunEnding::Finished);
 }
 
 void RunJournal::RestartPressed() {
@@ -345,7 +350,7 @@ void RunJournal::RestartPressed() {
 }
 
 void RunJournal::StopPressed() {
-    Record(RunEnding::Stopped);
+    Keep(RunEnding::Stopped);
 }
 
 void RunJournal::TakePosition() {

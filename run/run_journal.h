@@ -71,8 +71,8 @@ class RunJournal final : public RunEvents {
     // The job file named in the record from the next "Start" on.
     void SetJobFile(std::string name) { jobFile_ = std::move(name); }
     // The window closes (`end` Closed) or the operator declined a continuation (Stopped):
-    // written now. A close keeps the position of a run under way, so that the journal says
-    // where it was interrupted.
+    // written now, on the disk before it returns. A close keeps the position of a run under way,
+    // so that the journal says where it was interrupted.
     void Record(RunEnding end);
     const std::string& Path() const { return path_; }
     // Whether the last record is of a run under way, with its position.
@@ -96,6 +96,8 @@ class RunJournal final : public RunEvents {
     void ReplyReceived(int, MotorStatus) override { TakeHold(); }
 
   private:
+    // The run's end as Record has it, written in the run's order (not waited for).
+    void Keep(RunEnding end);
     void TakePosition();
     void Write();
     void TakeHold();
