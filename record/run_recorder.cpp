@@ -24,27 +24,23 @@ std::int64_t RunRecorder::SystemClock() {
 }
 
 RunRecorder::RunRecorder(std::string path, RunEngine& engine, ProblemSink problem, Clock clock,
-                         OrderedWorker* shared)
+                         const RunJournal* journal)
     : path_(std::move(path)),
       engine_(engine),
       problem_(std::move(problem)),
       clock_(std::move(clock)),
-      worker_(shared) {
-    if (!worker_) {
-        own_ = std::make_unique<OrderedWorker>(QStringLiteral("tarkelo-record"));
-        worker_ = own_.get();
-    }
-    worker_->Post([this] { OpenAtStart(); });  // Flush waits for it
+      journal_(journal),
+      worker_(QStringLiteral("tarkelo-record")) {
+    worker_.Post([this] { OpenAtStart(); });  // Flush waits for it
 }
 
 RunRecorder::~RunRecorder() {
-    // After everything queued, a last try at what still waits, done before the members go (a
-    // shared worker outlives this recorder).
-    worker_->Post([this] {
+    // After everything queued, a last try at what still waits; the worker then ends once it has
+    // done it all.
+    worker_.Post([this] {
         Drain();
         store_.reset();
     });
-    worker_->Wait();
 }
 
 namespace {
@@ -115,7 +111,12 @@ void RunRecorder::OpenAtStart() {
 }
 
 void RunRecorder::Queue(Task task) {
-    worker_->Post([this, task = std::move(task)] {
+    const std::uint64_t journalWrites = journal_ ? journal_->WritesAsked() : 0;
+    worker_.Post([this, journalWrites, task = std::move(task)] {
+        // A piece is in the journal before it is in the record: a kill between the two leaves
+        // the record behind, never ahead.
+        if (journal_)
+            journal_->WaitForWrites(journalWrites);
         if (waiting_.size() < kMaxWaitingWrites) {
             waiting_.push_back(std::move(task));
         } else if (!std::exchange(toldFull_, true) && problem_) {
@@ -171,7 +172,7 @@ void RunRecorder::Drain() {
 }
 
 void RunRecorder::Flush() {
-    worker_->Wait();
+    worker_.Wait();
 }
 
 void RunRecorder::Failed(StoreTrouble kind, const std::string& error) {

@@ -319,6 +319,11 @@ void RunJournal::Flush() {
         queue_->Wait();
 }
 
+void RunJournal::WaitForWrites(std::uint64_t count) const {
+    std::unique_lock lock(doneMutex_);
+    doneChanged_.wait(lock, [&] { return done_ >= count; });
+}
+
 void RunJournal::Record(RunEnding end) {
     Keep(end);
     Flush();
@@ -361,7 +366,15 @@ void RunJournal::TakePosition() {
 
 void RunJournal::Write() {
     record_.pieces = engine_.Pieces().Get();
-    auto write = [this, record = record_] { Done(WriteFile(record)); };
+    ++asked_;
+    auto write = [this, record = record_] {
+        Done(WriteFile(record));
+        {
+            const std::lock_guard lock(doneMutex_);
+            ++done_;
+        }
+        doneChanged_.notify_all();
+    };
     if (queue_)
         queue_->Post(std::move(write));
     else

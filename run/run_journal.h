@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,11 +57,12 @@ std::string JournalPathFor(const std::string& settingsPath);
 // and the piece counter, and again when the operator resets the counter. The first write of a
 // journal lays the file out anew (replaced atomically, flushed with its folder); every later one
 // overwrites the older slot in place with one data sync: no temporary file, rename or folder
-// sync per piece. The writes are done in order on `queue` (the window's disk worker, which the
-// production record shares, so a piece is in the journal before its row is in the record); without
-// one at once. A write that fails holds a run that is going (HoldReason::JournalFailed) at the
-// run's next event and `problem` hears why (from the queue's thread); both once, and again only
-// after a write that worked, so "Pauza" goes on without a journal.
+// sync per piece. The writes are done in order on `queue` (the window's disk worker); without one
+// at once. The production record waits for them (WaitForWrites), so a piece is in the journal
+// before its row is in the record. A write that fails holds a run that is going
+// (HoldReason::JournalFailed) at the run's next event and `problem` hears why (from the queue's
+// thread); both once, and again only after a write that worked, so "Pauza" goes on without a
+// journal.
 class RunJournal final : public RunEvents {
   public:
     RunJournal(std::string path, RunEngine& engine, ProblemSink problem = {},
@@ -81,6 +84,10 @@ class RunJournal final : public RunEvents {
     bool Written() const { return written_.load(); }
     // Returns once every write asked for so far is done.
     void Flush();
+    // The writes asked for so far (the tick's thread), and a wait, from any thread but the
+    // queue's, until the first `count` of them are done, whether they worked or not.
+    std::uint64_t WritesAsked() const { return asked_; }
+    void WaitForWrites(std::uint64_t count) const;
 
     void RunStarted(const LoopSpan& loop, std::int32_t cycles) override;
     void PassCompleted() override;
@@ -119,6 +126,10 @@ class RunJournal final : public RunEvents {
     bool failing_ = false;  // the queue's: the last write failed, and `problem_` was told
     std::atomic<bool> holdAsked_{false};  // a write failed: the tick's thread holds the run
     std::atomic<bool> written_{false};
+    std::uint64_t asked_ = 0;  // the tick's thread's
+    mutable std::mutex doneMutex_;
+    mutable std::condition_variable doneChanged_;
+    std::uint64_t done_ = 0;  // the writes done so far, under doneMutex_
 };
 
 }  // namespace tarkelo

@@ -27,11 +27,6 @@ class InterruptedRun {
     InterruptedRun(RunEngine& engine, SequencerControls& controls)
         : engine_(engine), controls_(controls), diskWorker_(QStringLiteral("tarkelo-disk")) {}
 
-    // The window's disk worker: the journal writes on it, and the production record after it
-    // (RunRecorder's `shared`), so that a piece's journal write comes before its row, and no
-    // write holds up the tick. It outlives both.
-    OrderedWorker& DiskWorker() { return diskWorker_; }
-
     // FormShow, once the settings and the job file are loaded: reads the journal at `path`, takes
     // its counter after an unclean end and keeps the journal from now on (its write failures go to
     // `problem`); the owner adds Journal() to the engine's listeners. Returns the question to ask
@@ -61,7 +56,8 @@ class InterruptedRun {
   private:
     RunEngine& engine_;
     SequencerControls& controls_;
-    OrderedWorker diskWorker_;  // before journal_, which waits for it as it goes
+    // The journal's writes, off the tick; before journal_, which waits for it as it goes.
+    OrderedWorker diskWorker_;
     std::unique_ptr<RunJournal> journal_;
     std::optional<RunPosition> offered_;
     bool found_ = false;  // a journal was there at start-up

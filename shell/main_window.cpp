@@ -289,10 +289,9 @@ void TForm1::WatchRun() {
     engine_->AddListener(*interrupted_->Journal());
     if (options_.keepRecord) {
         // After the journal, whose continuation the record hears of as a held run.
-        // On the journal's worker, after it: a piece is in the journal before it is in the record.
-        recorder_ =
-            std::make_unique<RunRecorder>(RecordFile(), *engine_, NoteSink(),
-                                          RunRecorder::SystemClock, &interrupted_->DiskWorker());
+        // Never ahead of the journal: its writes wait for the journal's before them.
+        recorder_ = std::make_unique<RunRecorder>(
+            RecordFile(), *engine_, NoteSink(), RunRecorder::SystemClock, interrupted_->Journal());
         engine_->AddListener(*recorder_);
     }
 }
