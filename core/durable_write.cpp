@@ -21,10 +21,13 @@ long CrashPoint() {
 const long crashPoint = CrashPoint();
 // Writes may complete on the file worker's thread as well as on the window's.
 std::atomic<long> writesDone{0};
+std::atomic<DurableWriteWatcher> watcher{nullptr};
 
 }  // namespace
 
 void DurableWriteDone() {
+    if (const DurableWriteWatcher watching = watcher.load(std::memory_order_acquire))
+        watching();
     if (crashPoint == 0)
         return;
     if (writesDone.fetch_add(1, std::memory_order_relaxed) + 1 == crashPoint)
@@ -33,6 +36,10 @@ void DurableWriteDone() {
 
 long DurableWritesDone() {
     return writesDone.load(std::memory_order_relaxed);
+}
+
+void WatchDurableWrites(DurableWriteWatcher watching) {
+    watcher.store(watching, std::memory_order_release);
 }
 
 }  // namespace tarkelo

@@ -22,12 +22,6 @@ FileError NotARegularFile() {
 
 namespace {
 
-// A file its owner may not write is write-protected, for root too: root passes every permission
-// check, but "chmod a-w" still says "keep this file as it is".
-bool WriteProtected(const struct stat& info) {
-    return (info.st_mode & S_IWUSR) == 0;
-}
-
 // The design's own way: the file is rewritten where it stands. Used only where a replacement
 // would lose the file's place, owner, group or mode; the disk must have room first, so a full
 // disk cannot leave a file cut short. A redo record (core/redo_record.h) holds the new content

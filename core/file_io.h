@@ -1,11 +1,14 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "core/file_content.h"
+#include "core/result.h"
 
 // The small POSIX steps that the saving routine, its redo records and the settings lock share.
 namespace tarkelo {
@@ -34,6 +37,20 @@ std::string FileNameOf(const std::string& path);
 
 // Writes all bytes, going on after interruptions; false with errorNumber set on failure.
 bool WriteAll(int fd, std::string_view bytes, int& errorNumber);
+
+// A file its owner may not write is write-protected, for root too: root passes every permission
+// check, but "chmod a-w" still says "keep this file as it is".
+bool WriteProtected(const struct stat& info);
+
+// Writes `bytes` over the regular file at `path` from `offset` on, within the length it has
+// (nothing is allocated, so a full disk does not refuse it), and syncs the file's data: no
+// temporary file, no rename, no folder touched. The file goes by the rule of every file the
+// program keeps (core/file_trust.h); one its owner may not write is refused with EACCES, for root
+// too; a file shorter than offset + size is refused with EINVAL ("File is shorter than its
+// layout"), nothing written. Not torn-safe by itself: the caller's layout must tell a torn write
+// (the run journal's two checksummed slots). Calls DurableWriteDone once the data is on disk.
+Result<void, FileError> OverwriteInPlace(const std::string& path, std::uint64_t offset,
+                                         std::string_view bytes);
 
 // Flushes a folder's entries (a rename, a new or removed name) to disk.
 void SyncDirectory(const std::string& directory);

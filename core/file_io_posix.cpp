@@ -8,7 +8,9 @@
 #include <random>
 #include <system_error>
 
+#include "core/durable_write.h"
 #include "core/file_io.h"
+#include "core/file_trust.h"
 
 namespace tarkelo {
 
@@ -35,6 +37,50 @@ int FileDescriptor::Close() {
     const int result = ::close(fd_);
     fd_ = -1;
     return result;
+}
+
+bool WriteProtected(const struct stat& info) {
+    return (info.st_mode & S_IWUSR) == 0;
+}
+
+Result<void, FileError> OverwriteInPlace(const std::string& path, std::uint64_t offset,
+                                         std::string_view bytes) {
+    Result<std::string, FileError> target = TrustedTarget(path);
+    if (!target)
+        return Failure{target.error()};
+    const int fd = ::open(target->c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return Failure{SystemError(errno)};
+    FileDescriptor file(fd);
+    struct stat opened {};
+    if (::fstat(file.get(), &opened) != 0)
+        return Failure{SystemError(errno)};
+    if (!S_ISREG(opened.st_mode))
+        return Failure{NotARegularFile()};
+    if (Result<void, FileError> owner = CheckFileOwner(*target, opened); !owner)
+        return owner;
+    if (WriteProtected(opened))
+        return Failure{SystemError(EACCES)};
+    if (static_cast<std::uint64_t>(opened.st_size) < offset + bytes.size())
+        return Failure{FileError{EINVAL, "File is shorter than its layout"}};
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::pwrite(file.get(), bytes.data() + done, bytes.size() - done,
+                                       static_cast<off_t>(offset + done));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return Failure{SystemError(errno)};
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    // The length stays, so the data alone makes the write durable: no inode times waited for.
+    if (::fdatasync(file.get()) != 0)
+        return Failure{SystemError(errno)};
+    if (file.Close() != 0)
+        return Failure{SystemError(errno)};
+    DurableWriteDone();
+    return {};
 }
 
 std::string DirectoryOf(const std::string& path) {

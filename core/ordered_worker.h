@@ -5,6 +5,8 @@
 #include <QThread>
 #include <functional>
 
+#include "core/work_queue.h"
+
 namespace tarkelo {
 
 // One thread of its own that does work in the order it is posted, one piece at a time: the
@@ -16,19 +18,19 @@ namespace tarkelo {
 //
 // Destroying the worker does what was posted before, then ends the thread: a save asked for is
 // never cut short. The work must not throw (nothing would catch it on the worker's thread).
-class OrderedWorker {
+class OrderedWorker final : public WorkQueue {
   public:
     // `name` is the thread's name, as a debugger or `top -H` shows it.
     explicit OrderedWorker(const QString& name);
-    ~OrderedWorker();
+    ~OrderedWorker() override;
     OrderedWorker(const OrderedWorker&) = delete;
     OrderedWorker& operator=(const OrderedWorker&) = delete;
 
     // Queues `work` after everything posted before it; returns at once. Any thread may post.
-    void Post(std::function<void()> work);
+    void Post(std::function<void()> work) override;
     // Returns once everything posted so far has run. Not from the worker's own work (it would
     // wait for itself).
-    void Wait();
+    void Wait() override;
     // True on the worker's thread: for checks that a piece runs where it should.
     bool OnWorkerThread() const;
 

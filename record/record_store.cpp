@@ -101,6 +101,23 @@ std::optional<std::int64_t> RecordStore::BeginRun(const RunRow& row) {
 bool RecordStore::AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs,
                            bool unsure) {
     QSqlDatabase& db = database_.Db();
+    // The piece's commit goes to the write-ahead log without a sync of its own: the run journal
+    // has the piece on disk already (written just before on the same worker), and the next commit
+    // that syncs (the run's end, a press, a hold) or a checkpoint takes this one with it. One sync
+    // a piece in all; a kill still leaves every commit in the file.
+    QSqlQuery relaxed(db);
+    if (!relaxed.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
+        return Fail("kus", relaxed.lastError());
+    const bool added = AddPieceRow(run, number, madeMs, unsure);
+    QSqlQuery full(db);
+    if (!full.exec(QStringLiteral("PRAGMA synchronous=FULL")) && added)
+        return Fail("kus", full.lastError());
+    return added;
+}
+
+bool RecordStore::AddPieceRow(std::int64_t run, std::int64_t number, std::int64_t madeMs,
+                              bool unsure) {
+    QSqlDatabase& db = database_.Db();
     if (!db.transaction())
         return Fail("kus", db.lastError());
     QSqlQuery query(db);
@@ -125,7 +142,6 @@ bool RecordStore::AddPiece(std::int64_t run, std::int64_t number, std::int64_t m
         db.rollback();
         return Fail("kus", error);
     }
-    DurableWriteDone();
     return true;
 }
 

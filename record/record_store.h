@@ -13,7 +13,8 @@
 namespace tarkelo {
 
 // Writes the production record, one statement set per call, each in a transaction of its own: a
-// kill between two calls leaves every call before it in the file. Synchronous: the window's
+// kill between two calls leaves every call before it in the file, and so does a power cut but for
+// the pieces since the last synced commit (AddPiece). Synchronous: the window's
 // recorder calls it from a thread of its own (RunRecorder), tests and the benchmarks directly.
 class RecordStore {
   public:
@@ -27,7 +28,9 @@ class RecordStore {
     // A new run: its runs row and parameters. Its id, or nothing with Error() set.
     std::optional<std::int64_t> BeginRun(const RunRow& row);
     // A completed piece: its row and the run's count of pieces made. `unsure`: a command was named
-    // "mozna nedosel" during it.
+    // "mozna nedosel" during it. Committed without a sync of its own (the run journal holds the
+    // piece on disk; see record_store.cpp): a kill keeps it, a power cut may lose the pieces since
+    // the last commit that synced.
     bool AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs, bool unsure = false);
     // `run` continues an interrupted run: it is linked to the row written just before it when that
     // is a run of the same job (fingerprint) that did not finish, and takes that row's job name.
@@ -40,6 +43,7 @@ class RecordStore {
     int MarkInterrupted();
 
   private:
+    bool AddPieceRow(std::int64_t run, std::int64_t number, std::int64_t madeMs, bool unsure);
     bool Fail(const char* what, const QSqlError& error);
     RecordDatabase database_;
     std::string error_;

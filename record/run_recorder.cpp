@@ -23,11 +23,13 @@ std::int64_t RunRecorder::SystemClock() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-RunRecorder::RunRecorder(std::string path, RunEngine& engine, ProblemSink problem, Clock clock)
+RunRecorder::RunRecorder(std::string path, RunEngine& engine, ProblemSink problem, Clock clock,
+                         const RunJournal* journal)
     : path_(std::move(path)),
       engine_(engine),
       problem_(std::move(problem)),
       clock_(std::move(clock)),
+      journal_(journal),
       worker_(QStringLiteral("tarkelo-record")) {
     worker_.Post([this] { OpenAtStart(); });  // Flush waits for it
 }
@@ -109,7 +111,12 @@ void RunRecorder::OpenAtStart() {
 }
 
 void RunRecorder::Queue(Task task) {
-    worker_.Post([this, task = std::move(task)] {
+    const std::uint64_t journalWrites = journal_ ? journal_->WritesAsked() : 0;
+    worker_.Post([this, journalWrites, task = std::move(task)] {
+        // A piece is in the journal before it is in the record: a kill between the two leaves
+        // the record behind, never ahead.
+        if (journal_)
+            journal_->WaitForWrites(journalWrites);
         if (waiting_.size() < kMaxWaitingWrites) {
             waiting_.push_back(std::move(task));
         } else if (!std::exchange(toldFull_, true) && problem_) {

@@ -13,6 +13,7 @@
 #include "record/record_database.h"
 #include "run/problem_sink.h"
 #include "run/run_events.h"
+#include "run/run_journal.h"
 
 namespace tarkelo {
 
@@ -28,8 +29,8 @@ std::optional<std::int64_t> PlannedPieces(const LoopSpan& loop, std::int32_t cyc
 // Keeps the production record from the run's events: a row when a run starts (or an interrupted
 // one is continued), a row per completed piece, the row's end and counters when it ends. The
 // events arrive on the tick's thread and only queue the writes: a thread of the recorder's own
-// opens the record and writes it, one transaction per piece (about a millisecond each with the
-// fsyncs, none of it in the tick). A record that cannot be opened or written never stops a run;
+// opens the record and writes it, one transaction per piece (a piece's without a sync of its own,
+// none of it in the tick). A record that cannot be opened or written never stops a run;
 // each kind of failure is told to `problem` once (again after a write worked), from the recorder's
 // thread. Writes wait, in order, in the recorder's memory while the record is locked by another
 // process (retried with a growing pause), while the disk is full or the record cannot be opened
@@ -44,8 +45,12 @@ class RunRecorder final : public RunEvents {
     using Clock = std::function<std::int64_t()>;  // ms since the epoch
     // Opens the record at `path` on the recorder's thread (at once when the file is there, else at
     // the first run); runs still going there from an earlier process are marked "preruseno" first.
+    // With `journal` (the window's run journal, whose events come before the recorder's), each
+    // write waits until the journal's writes asked for before it are done: the record is never
+    // ahead of the journal, and the journal never waits for the record (a locked record's retries
+    // hold up the record alone).
     RunRecorder(std::string path, RunEngine& engine, ProblemSink problem = {},
-                Clock clock = SystemClock);
+                Clock clock = SystemClock, const RunJournal* journal = nullptr);
     ~RunRecorder() override;  // writes what is queued, then closes the record
     RunRecorder(const RunRecorder&) = delete;
     RunRecorder& operator=(const RunRecorder&) = delete;
@@ -91,6 +96,7 @@ class RunRecorder final : public RunEvents {
     RunEngine& engine_;
     ProblemSink problem_;
     Clock clock_;
+    const RunJournal* journal_;  // outlives the recorder; none without a journal to follow
     std::string jobFile_;
 
     // The run under way, as the tick's thread knows it; its id is the worker's.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/file_content.h"
+#include "core/file_io.h"
 #include "core/fnv_hash.h"
 #include "run/run_engine.h"
 
@@ -21,6 +22,10 @@ constexpr std::string_view kDamaged = "zaznam je poskozeny";
 constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::string_view kFieldPrefix = "Pole.";
+constexpr std::string_view kWriteKey = "Zapis";
+// A slot of the file written in place is a whole number of pages, at least twice its text, so
+// that the counts growing by a digit or a longer job file name rarely lay the file out anew.
+constexpr std::size_t kSlotUnit = 4096;
 
 // The ends the journal writes and reads; the record's other ones are no end of a journal's.
 bool JournalEnd(RunEnding end) {
@@ -106,9 +111,8 @@ void Put(std::string& text, std::string_view key, std::string_view value) {
     text.append(JournalEntry(key, value)).append("\n");
 }
 
-}  // namespace
-
-std::string FormatJournal(const JournalRecord& record) {
+// The journal's text; `write` > 0 numbers it as a write of the file kept in place.
+std::string FormatNumbered(const JournalRecord& record, std::uint64_t write) {
     std::string text(kFirstLine);
     text += '\n';
     if (JournalEnd(record.end))
@@ -133,13 +137,16 @@ std::string FormatJournal(const JournalRecord& record) {
         for (const auto& [index, line] : p->rewrittenLines)
             Put(text, std::string(kRewrittenPrefix) + std::to_string(index), line);
     }
+    if (write > 0)
+        Put(text, kWriteKey, std::to_string(write));
     FnvHash check;
     check.Add(text);
     Put(text, kCheckKey, check.Hex());
     return text;
 }
 
-Result<JournalRecord> ParseJournal(std::string_view text) {
+// One whole journal text; `write` is its write's number, 0 when it has none.
+Result<JournalRecord> ParseWhole(std::string_view text, std::uint64_t& write) {
     if (!text.starts_with(kFirstLine) || text.size() <= kFirstLine.size() ||
         text[kFirstLine.size()] != '\n')
         return Failure{"neni to zaznam o behu teto verze"};
@@ -172,6 +179,13 @@ Result<JournalRecord> ParseJournal(std::string_view text) {
         const auto it = values.find(key);
         return it == values.end() ? nullptr : &it->second;
     };
+    write = 0;
+    if (const std::string* number = take(kWriteKey)) {
+        const auto parsed = ParseInteger<std::uint64_t>(*number);
+        if (!parsed)
+            return Failure{kDamaged};
+        write = *parsed;
+    }
     const std::string* end = take("Konec");
     const std::optional<RunEnding> ending = end ? EndingFromName(*end) : std::nullopt;
     if (!ending || !JournalEnd(*ending))
@@ -246,6 +260,42 @@ Result<JournalRecord> ParseJournal(std::string_view text) {
     return record;
 }
 
+}  // namespace
+
+std::string FormatJournal(const JournalRecord& record) {
+    return FormatNumbered(record, 0);
+}
+
+Result<JournalRecord> ParseJournal(std::string_view text) {
+    std::uint64_t write = 0;
+    if (text.find('\0') == std::string_view::npos)
+        return ParseWhole(text, write);
+    // The file kept in place: its slots are the texts between the NUL bytes. The whole one
+    // written last counts; a torn one (its fingerprint wrong) leaves the one before it.
+    std::optional<JournalRecord> newest;
+    std::uint64_t newestWrite = 0;
+    std::optional<std::string> refused;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == '\0') {
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(text.find('\0', at), text.size());
+        Result<JournalRecord> slot = ParseWhole(text.substr(at, end - at), write);
+        if (slot && (!newest || write > newestWrite)) {
+            newest = std::move(slot).value();
+            newestWrite = write;
+        } else if (!slot && !refused) {
+            refused = slot.error();
+        }
+        at = end;
+    }
+    if (newest)
+        return *std::move(newest);
+    return Failure{refused.value_or(std::string(kDamaged))};
+}
+
 std::string JournalEntry(std::string_view key, std::string_view value) {
     return std::string(key) + "=" + Escape(value);
 }
@@ -254,16 +304,32 @@ std::string JournalPathFor(const std::string& settingsPath) {
     return settingsPath + ".beh";
 }
 
-RunJournal::RunJournal(std::string path, RunEngine& engine, ProblemSink problem)
-    : path_(std::move(path)), engine_(engine), problem_(std::move(problem)) {
+RunJournal::RunJournal(std::string path, RunEngine& engine, ProblemSink problem, WorkQueue* queue)
+    : path_(std::move(path)), engine_(engine), problem_(std::move(problem)), queue_(queue) {
     engine_.Pieces().OnReset = [this] { Write(); };
 }
 
 RunJournal::~RunJournal() {
     engine_.Pieces().OnReset = nullptr;
+    Flush();  // what is queued writes to this journal
+}
+
+void RunJournal::Flush() {
+    if (queue_)
+        queue_->Wait();
+}
+
+void RunJournal::WaitForWrites(std::uint64_t count) const {
+    std::unique_lock lock(doneMutex_);
+    doneChanged_.wait(lock, [&] { return done_ >= count; });
 }
 
 void RunJournal::Record(RunEnding end) {
+    Keep(end);
+    Flush();
+}
+
+void RunJournal::Keep(RunEnding end) {
     const bool keepPosition = end == RunEnding::Going || (end == RunEnding::Closed && RunGoing());
     record_.end = end;
     if (!keepPosition)
@@ -281,7 +347,7 @@ void RunJournal::PassCompleted() {
 }
 
 void RunJournal::RunFinished() {
-    Record(RunEnding::Finished);
+    Keep(RunEnding::Finished);
 }
 
 void RunJournal::RestartPressed() {
@@ -289,7 +355,7 @@ void RunJournal::RestartPressed() {
 }
 
 void RunJournal::StopPressed() {
-    Record(RunEnding::Stopped);
+    Keep(RunEnding::Stopped);
 }
 
 void RunJournal::TakePosition() {
@@ -300,19 +366,69 @@ void RunJournal::TakePosition() {
 
 void RunJournal::Write() {
     record_.pieces = engine_.Pieces().Get();
-    if (const std::optional<FileError> failed = ReplaceFileContent(path_, FormatJournal(record_))) {
+    ++asked_;
+    auto write = [this, record = record_] {
+        Done(WriteFile(record));
+        {
+            const std::lock_guard lock(doneMutex_);
+            ++done_;
+        }
+        doneChanged_.notify_all();
+    };
+    if (queue_)
+        queue_->Post(std::move(write));
+    else
+        write();
+    TakeHold();
+}
+
+Result<void, FileError> RunJournal::WriteFile(const JournalRecord& record) {
+    const std::string text = FormatNumbered(record, ++writes_);
+    std::optional<FileError> inPlace;
+    // A slot keeps at least one NUL byte after its text, which tells it from the next one.
+    if (slotBytes_ > text.size()) {
+        std::string slot = text;
+        slot.resize(slotBytes_, '\0');
+        const Result<void, FileError> written =
+            OverwriteInPlace(path_, nextSlot_ * slotBytes_, slot);
+        if (written) {
+            nextSlot_ = 1 - nextSlot_;
+            return {};
+        }
+        // Removed, cut short or made read-only since: laid out anew below, if it may be.
+        inPlace = written.error();
+        slotBytes_ = 0;
+    }
+    const std::size_t slotBytes =
+        std::max(kSlotUnit, (2 * text.size() / kSlotUnit + 1) * kSlotUnit);
+    std::string file = text;
+    file.resize(2 * slotBytes, '\0');
+    if (const std::optional<FileError> failed = ReplaceFileContent(path_, file))
+        return Failure{inPlace.value_or(*failed)};
+    slotBytes_ = slotBytes;
+    nextSlot_ = 1;
+    return {};
+}
+
+void RunJournal::Done(const Result<void, FileError>& written) {
+    if (!written) {
         // Said once, and the run held once: a journal that cannot be written usually stays so
         // until something changes, and the operator who goes on with "Pauza" has decided for
         // this run without one. The hold writes again (RunHeld), which fails quietly.
         if (!std::exchange(failing_, true)) {
             if (problem_)
-                problem_("Zurnal behu nelze zapsat: " + path_ + ": " + failed->text);
-            engine_.HoldIfGoing(HoldReason::JournalFailed);
+                problem_("Zurnal behu nelze zapsat: " + path_ + ": " + written.error().text);
+            holdAsked_.store(true);
         }
     } else {
         failing_ = false;
-        written_ = true;
+        written_.store(true);
     }
+}
+
+void RunJournal::TakeHold() {
+    if (holdAsked_.exchange(false))
+        engine_.HoldIfGoing(HoldReason::JournalFailed);
 }
 
 }  // namespace tarkelo

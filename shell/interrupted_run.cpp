@@ -35,7 +35,7 @@ std::string WrittenAt(const std::string& path) {
 
 std::string InterruptedRun::TakeOver(const std::string& path, ProblemSink problem,
                                      const std::optional<RunRow>& lastRecorded) {
-    journal_ = std::make_unique<RunJournal>(path, engine_, std::move(problem));
+    journal_ = std::make_unique<RunJournal>(path, engine_, std::move(problem), &diskWorker_);
 
     FileError readError;
     const std::optional<std::string> text = ReadRegularFile(path, readError);
@@ -151,8 +151,12 @@ bool InterruptedRun::RunGoing() const {
 }
 
 void InterruptedRun::Closed() {
-    // A window that never ran and found no journal leaves none behind.
-    if (journal_ && (found_ || journal_->Written()))
+    if (!journal_)
+        return;
+    // A window that never ran and found no journal leaves none behind; the writes asked for
+    // before tell whether it wrote one.
+    journal_->Flush();
+    if (found_ || journal_->Written())
         journal_->Record(RunEnding::Closed);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/ordered_worker.h"
 #include "record/production_record.h"
 #include "run/run_journal.h"
 
@@ -24,7 +25,7 @@ class SequencerControls;
 class InterruptedRun {
   public:
     InterruptedRun(RunEngine& engine, SequencerControls& controls)
-        : engine_(engine), controls_(controls) {}
+        : engine_(engine), controls_(controls), diskWorker_(QStringLiteral("tarkelo-disk")) {}
 
     // FormShow, once the settings and the job file are loaded: reads the journal at `path`, takes
     // its counter after an unclean end and keeps the journal from now on (its write failures go to
@@ -55,6 +56,8 @@ class InterruptedRun {
   private:
     RunEngine& engine_;
     SequencerControls& controls_;
+    // The journal's writes, off the tick; before journal_, which waits for it as it goes.
+    OrderedWorker diskWorker_;
     std::unique_ptr<RunJournal> journal_;
     std::optional<RunPosition> offered_;
     bool found_ = false;  // a journal was there at start-up

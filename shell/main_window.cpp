@@ -289,7 +289,9 @@ void TForm1::WatchRun() {
     engine_->AddListener(*interrupted_->Journal());
     if (options_.keepRecord) {
         // After the journal, whose continuation the record hears of as a held run.
-        recorder_ = std::make_unique<RunRecorder>(RecordFile(), *engine_, NoteSink());
+        // Never ahead of the journal: its writes wait for the journal's before them.
+        recorder_ = std::make_unique<RunRecorder>(
+            RecordFile(), *engine_, NoteSink(), RunRecorder::SystemClock, interrupted_->Journal());
         engine_->AddListener(*recorder_);
     }
 }

@@ -44,6 +44,53 @@ TEST(RunJournal, ARecordComesBackAsItWasWritten) {
     }
 }
 
+// A slot of the file a window keeps in place: the record's text numbered as write `write`,
+// sealed again, and NUL bytes to `size`.
+std::string Slot(const JournalRecord& record, int write, std::size_t size = 4096) {
+    const std::string text = FormatJournal(record);
+    std::string body = text.substr(0, text.rfind("Kontrola="));
+    body += "Zapis=" + std::to_string(write) + "\n";
+    FnvHash seal;
+    seal.Add(body);
+    std::string slot = body + "Kontrola=" + seal.Hex() + "\n";
+    slot.resize(size, '\0');
+    return slot;
+}
+
+// The two slots: the whole one written last counts, whichever slot it is in; a torn one (a
+// power cut during its write, as many bytes of the new text as reached the disk over the old
+// slot) leaves the other; nothing whole is refused.
+TEST(RunJournal, TheWholeSlotWrittenLastCounts) {
+    const JournalRecord older = RecordInAPass();
+    JournalRecord newer = older;
+    ++newer.pieces;
+    ++newer.position->passesDone;
+    const std::string olderSlot = Slot(older, 7);
+    const std::string newerSlot = Slot(newer, 8);
+    EXPECT_EQ(*ParseJournal(olderSlot + newerSlot), newer);
+    EXPECT_EQ(*ParseJournal(newerSlot + olderSlot), newer);
+    EXPECT_EQ(*ParseJournal(olderSlot + std::string(4096, '\0')), older);
+    const std::size_t textBytes = newerSlot.find('\0');
+    const std::string before = Slot(older, 6);  // what the slot held before the write
+    for (const std::size_t reached :
+         {std::size_t{1}, std::size_t{20}, textBytes / 2, textBytes - 1}) {
+        const std::string torn = newerSlot.substr(0, reached) + before.substr(reached);
+        // The end of the new text reached the disk, its beginning did not.
+        const std::string tornAtStart = before.substr(0, reached) + newerSlot.substr(reached);
+        for (const std::string& slot : {torn, tornAtStart}) {
+            const auto parsed = ParseJournal(olderSlot + slot);
+            ASSERT_TRUE(parsed) << reached;
+            // Unless the bytes that missed were the same in both (the text's first and last).
+            EXPECT_EQ(*parsed, slot == newerSlot ? newer : older) << reached;
+        }
+    }
+    EXPECT_FALSE(ParseJournal(std::string(8192, '\0')));
+    std::string bothTorn = olderSlot + newerSlot;
+    bothTorn[100] ^= 1;
+    bothTorn[4096 + 100] ^= 1;
+    EXPECT_FALSE(ParseJournal(bothTorn));
+}
+
 TEST(RunJournal, ADamagedOrForeignFileIsRefused) {
     const std::string whole = FormatJournal(RecordInAPass());
     // Every file cut short, as a torn write would leave it.

@@ -128,7 +128,10 @@ TEST_F(Continuation, AForgedJournalIsNotOfferedAndNoForgedCommandGoesOut) {
     machine.ticks.reset();
     machine.form.reset();
     std::string journal = machine.folder.Read(QStringLiteral("Setup.ini.beh")).toStdString();
-    ASSERT_TRUE(ParseJournal(journal));
+    const Result<JournalRecord> kept = ParseJournal(journal);
+    ASSERT_TRUE(kept);
+    // The file a window kept is two slots; the forger writes the one text that counts alone.
+    journal = FormatJournal(*kept);
     std::string body = journal.substr(0, journal.rfind("Kontrola="));
     const std::size_t pending = body.find("\nPrikaz=");
     ASSERT_NE(pending, std::string::npos);

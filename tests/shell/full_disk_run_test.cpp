@@ -1,10 +1,11 @@
 // The disk of the settings folder fills up during a run: a 1 MiB tmpfs mounted in a mount
 // namespace of the test's own (nothing outside sees it, and it goes with the test process), with
 // Setup.ini, the job, the run journal and the production record on it, filled to its last page
-// while the run goes. The journal's failure is said in red and holds the run once; the record says
-// it is full and keeps the pieces in memory, writing them all once room is made; the next start's
-// counter is not behind. Mounting needs root: the area runs as root (see CMakeLists.txt), and the
-// test skips, with the system's reason, where the namespace or the tmpfs is refused.
+// while the run goes. The journal, rewritten in place within the length it was laid out with, goes
+// on with every piece and the run is not held; the record says it is full and keeps the pieces in
+// memory, writing them all once room is made; the next start's counter is not behind. Mounting
+// needs root: the area runs as root (see CMakeLists.txt), and the test skips, with the system's
+// reason, where the namespace or the tmpfs is refused.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/file_content.h"
 #include "record/run_recorder.h"
 #include "run/run_journal.h"
 #include "store_checks.h"
@@ -77,7 +79,7 @@ class SmallDisk {
     bool mounted_ = false;
 };
 
-TEST(FullDiskDuringARun, TheJournalHoldsOnceTheRecordKeepsItsPiecesAndTheCounterIsNotBehind) {
+TEST(FullDiskDuringARun, TheJournalGoesOnTheRecordKeepsItsPiecesAndTheCounterIsNotBehind) {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a small file system needs root";
     SimulatedMachine m;
@@ -106,28 +108,10 @@ TEST(FullDiskDuringARun, TheJournalHoldsOnceTheRecordKeepsItsPiecesAndTheCounter
     ASSERT_TRUE(WaitFor([&] { return PiecesOfLatestRun(record).size() >= 2; }, 20000));
     ASSERT_EQ(FillDisk(filler), "");
 
-    // The journal's next write fails: said in red with the system's reason, and the run held.
-    ASSERT_TRUE(
-        WaitFor([&] { return m.form->Engine().State().Held == HoldReason::JournalFailed; }, 20000));
-    const qsizetype commandsHeld = m.Commands().size();
-    const QString journalSaid = QStringLiteral("Zurnal behu nelze zapsat: ") +
-                                m.folder.Path(QStringLiteral("Setup.ini.beh")) +
-                                QStringLiteral(": No space left on device");
-    QString status = StatusText(m);
-    EXPECT_TRUE(status.contains(journalSaid)) << Str(status);
-    EXPECT_TRUE(status.contains(QString::fromLatin1(HoldText(HoldReason::JournalFailed))))
-        << Str(status);
-    bool red = false;
-    for (const StatusField& field : m.form->Engine().StatusFields(true))
-        red = red || (field.alarm && QString::fromStdString(field.text).contains(journalSaid));
-    EXPECT_TRUE(red);
-    ASSERT_TRUE(m.TicksGoOn());
-    EXPECT_EQ(m.Commands().size(), commandsHeld);  // nothing sent while held
-
-    // "Pauza": on without a journal, and not held for it again. The record cannot take the next
-    // pieces either: it says so, and they wait in memory.
-    Click(m.Button("Button5"));
-    const std::int64_t madeWhenHeld = m.form->Engine().Pieces().Get();
+    // The journal, laid out at "Start", is rewritten in place: the full disk does not stop it,
+    // and the run goes on unheld with its position on disk at every piece. The record cannot take
+    // the next pieces: it says so, and they wait in memory.
+    const std::int64_t madeWhenFull = m.form->Engine().Pieces().Get();
     ASSERT_TRUE(WaitFor(
         [&] {
             return StatusText(m).contains(QStringLiteral("zapisy cekaji v pameti, az bude misto"));
@@ -135,9 +119,20 @@ TEST(FullDiskDuringARun, TheJournalHoldsOnceTheRecordKeepsItsPiecesAndTheCounter
         20000))
         << Str(StatusText(m));
     ASSERT_TRUE(
-        WaitFor([&] { return m.form->Engine().Pieces().Get() >= madeWhenHeld + 3; }, 20000));
+        WaitFor([&] { return m.form->Engine().Pieces().Get() >= madeWhenFull + 3; }, 20000));
     EXPECT_EQ(m.form->Engine().State().Held, HoldReason::None);
+    EXPECT_FALSE(StatusText(m).contains(QStringLiteral("Zurnal behu nelze zapsat")))
+        << Str(StatusText(m));
+    // The journal's writes go before the record's on their one worker: flushed with it.
+    const std::int64_t madeWhileFull = m.form->Engine().Pieces().Get();
     m.form->Recorder()->Flush();
+    FileError readError;
+    const auto journalText = ReadRegularFile(m.folder.File("Setup.ini.beh"), readError);
+    ASSERT_TRUE(journalText) << readError.text;
+    const Result<JournalRecord> journal = ParseJournal(*journalText);
+    ASSERT_TRUE(journal) << journal.error();
+    EXPECT_EQ(journal->pieces, madeWhileFull);
+    EXPECT_EQ(journal->end, RunEnding::Going);
     const std::size_t onDiskWhileFull = PiecesOfLatestRun(record).size();
     EXPECT_LT(onDiskWhileFull, static_cast<std::size_t>(m.form->Engine().Pieces().Get()));
 
