@@ -79,7 +79,8 @@ struct RunProbe {
 // A file of one T, mapped shared; zeroed when `create`.
 template <class T>
 T* MapShared(const std::string& path, bool create) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0), 0644);
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0), 0644);
     if (fd < 0)
         return nullptr;
     void* mapped = MAP_FAILED;
@@ -227,10 +228,10 @@ class Window {
         setenv("LD_PRELOAD", shim.c_str(), 1);
         setenv("TARKELO_SYNC_COUNTS", countsPath_.c_str(), 1);
         setenv("TARKELO_SYNC_DELAY_MS", std::to_string(kind_.delayMs).c_str(), 1);
-        const bool spawned = child_.Spawn({tarkelo::bench::SelfPath(), "window", folder_, settings,
-                                           probePath_, kind_.log ? "log" : "nolog",
-                                           kind_.job == WindowKind::Idle ? "idle" : "run"},
-                                          false);
+        const bool spawned = child_.Spawn(
+            {tarkelo::bench::SelfPath(), "window", folder_, settings, probePath_,
+             kind_.log ? "log" : "nolog", kind_.job == WindowKind::Idle ? "idle" : "run"},
+            false);
         unsetenv("LD_PRELOAD");
         unsetenv("TARKELO_SYNC_COUNTS");
         unsetenv("TARKELO_SYNC_DELAY_MS");
@@ -242,8 +243,8 @@ class Window {
     }
 
     Reading Read() const {
-        return {tarkelo::bench::ProcessCpuSeconds(child_.Pid()), ReadShared<SyncCounts>(countsPath_),
-                ReadShared<RunProbe>(probePath_)};
+        return {tarkelo::bench::ProcessCpuSeconds(child_.Pid()),
+                ReadShared<SyncCounts>(countsPath_), ReadShared<RunProbe>(probePath_)};
     }
 
     // The gaps between the frames the controller read from the window, within [from, to].
@@ -349,9 +350,8 @@ std::string LoadAverage() {
 
 // Starts every window (and the baseline when `baseline`), waits out their start-up, measures
 // `options.rounds` rounds and stops them all. Nothing when something did not start or ended early.
-std::optional<Measurement> Measure(Windows& windows, bool baseline,
-                                   const Options& options, const std::string& shim,
-                                   const std::string& base) {
+std::optional<Measurement> Measure(Windows& windows, bool baseline, const Options& options,
+                                   const std::string& shim, const std::string& base) {
     std::unique_ptr<tarkelo::SimulatorProcess> baselineSim;
     tarkelo::bench::ChildProcess baselineChild;
     for (auto& window : windows) {
@@ -378,7 +378,8 @@ std::optional<Measurement> Measure(Windows& windows, bool baseline,
     // Start-up and the first second of each run are not counted.
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     QTest::qWait(2000);
-    while (!std::all_of(windows.begin(), windows.end(), [](const auto& w) { return w->Started(); })) {
+    while (
+        !std::all_of(windows.begin(), windows.end(), [](const auto& w) { return w->Started(); })) {
         if (Clock::now() > deadline) {
             std::fprintf(stderr, "a run did not start within 20 s\n");
             return std::nullopt;
@@ -469,20 +470,30 @@ std::vector<double> GapsOf(const Window& window, const Measurement& m) {
     return gaps;
 }
 
+// A gap this long is a tick missed outright rather than one late.
+constexpr double kLongGapMs = 25;
+
 std::string GapsText(const std::vector<double>& gaps) {
-    char text[160];
-    std::snprintf(text, sizeof text, "median %.2f ms, p99 %.2f ms, longest %.1f ms (%zu gaps)",
+    const auto longGaps =
+        std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > kLongGapMs; });
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "median %.2f ms, p99 %.2f ms, longest %.1f ms, %td over %.0f ms (%zu gaps)",
                   tarkelo::bench::Quantile(gaps, 0.5), tarkelo::bench::Quantile(gaps, 0.99),
-                  tarkelo::bench::Quantile(gaps, 1.0), gaps.size());
+                  tarkelo::bench::Quantile(gaps, 1.0), longGaps, kLongGapMs, gaps.size());
     return text;
 }
 
 int MeasureCpu(const Options& options, const std::string& shim, const std::string& base) {
     Windows windows;
-    windows.push_back(std::make_unique<Window>(WindowKind{"idle-nolog", WindowKind::Idle, false}, base));
-    windows.push_back(std::make_unique<Window>(WindowKind{"idle-log", WindowKind::Idle, true}, base));
-    windows.push_back(std::make_unique<Window>(WindowKind{"nopieces", WindowKind::NoPieces, true}, base));
-    windows.push_back(std::make_unique<Window>(WindowKind{"looping", WindowKind::Looping, true}, base));
+    windows.push_back(
+        std::make_unique<Window>(WindowKind{"idle-nolog", WindowKind::Idle, false}, base));
+    windows.push_back(
+        std::make_unique<Window>(WindowKind{"idle-log", WindowKind::Idle, true}, base));
+    windows.push_back(
+        std::make_unique<Window>(WindowKind{"nopieces", WindowKind::NoPieces, true}, base));
+    windows.push_back(
+        std::make_unique<Window>(WindowKind{"looping", WindowKind::Looping, true}, base));
     const std::optional<Measurement> m = Measure(windows, true, options, shim, base);
     if (!m)
         return 1;
@@ -504,24 +515,28 @@ int MeasureCpu(const Options& options, const std::string& shim, const std::strin
     const Span noPieces = m->Total(2);
     const Span looping = m->Total(3);
     const double pieces = static_cast<double>(std::max<long long>(looping.pieces, 1));
-    std::printf("(d) CPU per piece, all threads, (c) - (b): %.3f ms (goal <= 0.3 ms) %lld pieces, "
-                "%.1f a second\n",
-                (looping.cpu - noPieces.cpu) * 1000 / pieces, looping.pieces,
-                static_cast<double>(looping.pieces) / m->seconds);
-    std::printf("(d) durable syncs per piece: %.2f (goal exactly 1) fsync %llu, fdatasync %llu, "
-                "sync_file_range %llu, msync %llu, syncfs %llu over %lld pieces; the job making "
-                "no pieces %llu, port open without a job %llu\n",
-                static_cast<double>(looping.syncs) / pieces, looping.perKind.fsync,
-                looping.perKind.fdatasync, looping.perKind.syncFileRange, looping.perKind.msync,
-                looping.perKind.syncfs, looping.pieces, noPieces.syncs,
-                m->Total(0).syncs + m->Total(1).syncs);
+    std::printf(
+        "(d) CPU per piece, all threads, (c) - (b): %.3f ms (goal <= 0.3 ms) %lld pieces, "
+        "%.1f a second\n",
+        (looping.cpu - noPieces.cpu) * 1000 / pieces, looping.pieces,
+        static_cast<double>(looping.pieces) / m->seconds);
+    std::printf(
+        "(d) durable syncs per piece: %.2f (goal exactly 1) fsync %llu, fdatasync %llu, "
+        "sync_file_range %llu, msync %llu, syncfs %llu over %lld pieces; the job making "
+        "no pieces %llu, port open without a job %llu\n",
+        static_cast<double>(looping.syncs) / pieces, looping.perKind.fsync,
+        looping.perKind.fdatasync, looping.perKind.syncFileRange, looping.perKind.msync,
+        looping.perKind.syncfs, looping.pieces, noPieces.syncs,
+        m->Total(0).syncs + m->Total(1).syncs);
     return looping.pieces > 0 ? 0 : 1;
 }
 
 int MeasureSlowDisk(const Options& options, const std::string& shim, const std::string& base) {
     Windows windows;
-    windows.push_back(std::make_unique<Window>(WindowKind{"disk", WindowKind::Looping, true, 0, 0, true}, base));
-    windows.push_back(std::make_unique<Window>(WindowKind{"slow-disk", WindowKind::Looping, true, options.delayMs, 0, true}, base));
+    windows.push_back(
+        std::make_unique<Window>(WindowKind{"disk", WindowKind::Looping, true, 0, 0, true}, base));
+    windows.push_back(std::make_unique<Window>(
+        WindowKind{"slow-disk", WindowKind::Looping, true, options.delayMs, 0, true}, base));
     const std::optional<Measurement> m = Measure(windows, false, options, shim, base);
     if (!m)
         return 1;
@@ -529,21 +544,24 @@ int MeasureSlowDisk(const Options& options, const std::string& shim, const std::
     const std::vector<double> slow = GapsOf(*windows[1], *m);
     std::printf("tick gaps as the controller sees them, syncs as they come: %s; %lld pieces\n",
                 GapsText(plain).c_str(), m->Total(0).pieces);
-    std::printf("tick gaps with every fsync and fdatasync %d ms late: %s; %lld pieces, %llu "
-                "syncs\n",
-                options.delayMs, GapsText(slow).c_str(), m->Total(1).pieces, m->Total(1).syncs);
+    std::printf(
+        "tick gaps with every fsync and fdatasync %d ms late: %s; %lld pieces, %llu "
+        "syncs\n",
+        options.delayMs, GapsText(slow).c_str(), m->Total(1).pieces, m->Total(1).syncs);
     const double plainP99 = tarkelo::bench::Quantile(plain, 0.99);
     std::printf("slow disk: tick p99 gap, slow / as they come: %.2fx (goal <= 1.2x)\n",
                 plainP99 > 0 ? tarkelo::bench::Quantile(slow, 0.99) / plainP99 : 0.0);
-    std::printf("slow disk: longest tick gap: %.1f ms (goal <= 25 ms)\n",
-                tarkelo::bench::Quantile(slow, 1.0));
+    std::printf("slow disk: longest tick gap: %.1f ms (goal <= %.0f ms)\n",
+                tarkelo::bench::Quantile(slow, 1.0), kLongGapMs);
     return plain.empty() || slow.empty() ? 1 : 0;
 }
 
 int MeasureFolder(const Options& options, const std::string& shim, const std::string& base) {
     Windows windows;
-    windows.push_back(std::make_unique<Window>(WindowKind{"folder-empty", WindowKind::Looping, true, 0, 0, true}, base));
-    windows.push_back(std::make_unique<Window>(WindowKind{"folder-full", WindowKind::Looping, true, 0, options.files, true}, base));
+    windows.push_back(std::make_unique<Window>(
+        WindowKind{"folder-empty", WindowKind::Looping, true, 0, 0, true}, base));
+    windows.push_back(std::make_unique<Window>(
+        WindowKind{"folder-full", WindowKind::Looping, true, 0, options.files, true}, base));
     const std::optional<Measurement> m = Measure(windows, false, options, shim, base);
     if (!m)
         return 1;
@@ -557,7 +575,8 @@ int MeasureFolder(const Options& options, const std::string& shim, const std::st
                 RatioText(CpuOf(*m, 1), CpuOf(*m, 0)).c_str());
     const double emptyP99 = tarkelo::bench::Quantile(empty, 0.99);
     std::printf("%d job files: tick p99 gap, full / empty folder: %.2fx (goal <= 1.05x)\n",
-                options.files, emptyP99 > 0 ? tarkelo::bench::Quantile(full, 0.99) / emptyP99 : 0.0);
+                options.files,
+                emptyP99 > 0 ? tarkelo::bench::Quantile(full, 0.99) / emptyP99 : 0.0);
     return empty.empty() || full.empty() ? 1 : 0;
 }
 
@@ -596,10 +615,11 @@ int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     QTemporaryDir folder;
     const std::string base = folder.path().toStdString();
-    std::printf("tick_figures_bench %s: %g s in %d rounds, all windows side by side; load average "
-                "%s on %ld cores at the start\n",
-                mode.c_str(), options.seconds, options.rounds, LoadAverage().c_str(),
-                sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf(
+        "tick_figures_bench %s: %g s in %d rounds, all windows side by side; load average "
+        "%s on %ld cores at the start\n",
+        mode.c_str(), options.seconds, options.rounds, LoadAverage().c_str(),
+        sysconf(_SC_NPROCESSORS_ONLN));
     std::fflush(stdout);
     if (mode == "cpu")
         return MeasureCpu(options, FSYNC_SHIM_PATH, base);

@@ -77,8 +77,7 @@ int fdatasync(int fd) {
 }
 
 int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags) {
-    static const auto next =
-        Next<int (*)(int, off64_t, off64_t, unsigned int)>("sync_file_range");
+    static const auto next = Next<int (*)(int, off64_t, off64_t, unsigned int)>("sync_file_range");
     Count(&tarkelo::bench::SyncCounts::syncFileRange);
     return next(fd, offset, count, flags);
 }
