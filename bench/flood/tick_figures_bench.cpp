@@ -76,16 +76,23 @@ struct RunProbe {
     long long finished = 0;  // the run ran out (a job meant to outlast the measurement did not)
 };
 
-// A file of one T, mapped shared; zeroed when `create`.
+// A file of `size` zero bytes, made afresh.
+bool MakeZeroedFile(const std::string& path, std::size_t size) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    ::close(fd);
+    return sized;
+}
+
+// The file of one T (made by MakeZeroedFile), mapped shared for the rest of the process.
 template <class T>
-T* MapShared(const std::string& path, bool create) {
-    const int fd =
-        ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0), 0644);
+T* MapShared(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    void* mapped = MAP_FAILED;
-    if (!create || ::ftruncate(fd, sizeof(T)) == 0)
-        mapped = ::mmap(nullptr, sizeof(T), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* mapped = ::mmap(nullptr, sizeof(T), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     ::close(fd);
     return mapped == MAP_FAILED ? nullptr : static_cast<T*>(mapped);
 }
@@ -116,7 +123,7 @@ class ProbeWriter final : public tarkelo::RunEvents {
 int RunWindow(char* argv[]) {
     const std::string folder = argv[2];
     const std::string settings = argv[3];
-    RunProbe* probe = MapShared<RunProbe>(argv[4], false);
+    RunProbe* probe = MapShared<RunProbe>(argv[4]);
     const bool log = std::strcmp(argv[5], "log") == 0;
     const bool run = std::strcmp(argv[6], "run") == 0;
     if (probe == nullptr || ::chdir(folder.c_str()) != 0)
@@ -221,8 +228,8 @@ class Window {
             << "JmenoProgramu=" << job << "\r\n[Parametry]\r\nCyklu=1000000\r\n[Nastaveni]\r\n"
             << "Interval=10\r\n";
         // Both files made empty here, before the child: whatever it starts counts into them too.
-        if (MapShared<RunProbe>(probePath_, true) == nullptr ||
-            MapShared<SyncCounts>(countsPath_, true) == nullptr)
+        if (!MakeZeroedFile(probePath_, sizeof(RunProbe)) ||
+            !MakeZeroedFile(countsPath_, sizeof(SyncCounts)))
             return false;
         // Only the window gets the shim; set around the spawn alone.
         setenv("LD_PRELOAD", shim.c_str(), 1);
