@@ -25,12 +25,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "port/com_port.h"
+#include "process_cpu.h"
 #include "quantile.h"
 #include "shell/event_dispatcher.h"
 #include "shell/main_window.h"
@@ -39,26 +39,7 @@
 
 namespace {
 
-// User plus system time of a process, in seconds.
-double ProcessCpuSeconds(qint64 pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::size_t afterName = stat.rfind(')');
-    if (afterName == std::string::npos)
-        return 0;
-    std::istringstream fields(stat.substr(afterName + 2));
-    std::string field;
-    double user = 0;
-    double system = 0;
-    // Fields 3 to 15 of proc(5); utime is the 14th, stime the 15th.
-    for (int index = 3; index <= 15 && fields >> field; ++index) {
-        if (index == 14)
-            user = std::stod(field);
-        else if (index == 15)
-            system = std::stod(field);
-    }
-    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
+using tarkelo::bench::ProcessCpuSeconds;
 
 int RunWindow(int argc, char* argv[]) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
