@@ -123,7 +123,7 @@ void Round(const Mode& mode, const QTemporaryDir& folder, const std::string& por
     figures.runSeconds += static_cast<double>(clock.elapsed() - begin) / 1000.0;
     figures.processorSeconds += ProcessorSeconds() - cpuBefore;
     QObject::disconnect(connection);
-    form.close();
+    tarkelo::bench::StopAndClose(form);
 }
 
 }  // namespace

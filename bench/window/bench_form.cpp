@@ -1,5 +1,7 @@
 #include "bench_form.h"
 
+#include <QPushButton>
+
 namespace tarkelo::bench {
 
 FormOptions BenchFormOptions(const std::string& settings) {
@@ -7,6 +9,12 @@ FormOptions BenchFormOptions(const std::string& settings) {
     options.settingsPath = [settings] { return settings; };
     options.numberFormat.decimalSeparator = ',';
     return options;
+}
+
+void StopAndClose(TForm1& form) {
+    if (auto* stop = form.findChild<QPushButton*>(QStringLiteral("Button7")))
+        stop->click();
+    form.close();
 }
 
 }  // namespace tarkelo::bench

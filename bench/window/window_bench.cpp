@@ -357,7 +357,7 @@ void StatusLine(const std::string& settings, double seconds) {
         "%zu passes completed\n",
         drawnPaints / std::max(drawnSeconds, 1e-9), most,
         static_cast<std::size_t>(form.Engine().Pieces().Get()));
-    form.close();
+    tarkelo::bench::StopAndClose(form);
     sim->Stop();
 }
 
@@ -411,7 +411,7 @@ void RecordOnAndOff(const std::string& settings, double seconds, int rounds) {
             side.wallMs += static_cast<double>(clock.elapsed() - wallBefore);
             side.pieces += form.Engine().Pieces().Get() - piecesBefore;
             QObject::disconnect(gaps);
-            form.close();
+            tarkelo::bench::StopAndClose(form);
         }
     }
     for (bool keep : {false, true}) {
@@ -481,7 +481,7 @@ void TypingIntoPortField(const std::string& settings, double seconds) {
             tarkelo::bench::Quantile(gapsMs, 0.99), 100.0 * std::max(0.0, lost), gapsMs.size(),
             typing ? typed : 0);
     }
-    form.close();
+    tarkelo::bench::StopAndClose(form);
     sim->Stop();
 }
 
@@ -550,7 +550,7 @@ void JobFilesInFolder(double seconds, int rounds, int files) {
             side.cpuMs += ProcessCpuMs() - cpuBefore;
             side.wallMs += static_cast<double>(clock.elapsed() - wallBefore);
             QObject::disconnect(gaps);
-            form.close();
+            tarkelo::bench::StopAndClose(form);
             QDir::setCurrent(before);
         }
     }
