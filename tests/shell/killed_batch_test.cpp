@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "core/file_content.h"
+#include "port/serial_lock.h"
 #include "record/record_store.h"
 #include "run/run_journal.h"
 #include "test_seed.h"
@@ -111,6 +113,23 @@ struct BatchFolder {
     }
     std::string JournalPath() const { return folder.File("Setup.ini.beh"); }
     std::string RecordPath() const { return folder.File("Vyroba.sqlite"); }
+
+    // A killed window leaves the serial library's lock file for its terminal behind. Each is
+    // taken away once its process is gone, or they pile up on a machine that runs the tests
+    // often, until every new terminal is named by one.
+    ~BatchFolder() {
+        if (!simulator)
+            return;
+        std::error_code error;
+        const std::string device = std::filesystem::canonical(simulator->PortName(), error);
+        if (error)
+            return;
+        const long holder = SerialLockHolder(device);
+        if (holder <= 0 || ::kill(static_cast<pid_t>(holder), 0) == 0 || errno != ESRCH)
+            return;
+        for (const std::string& lockFolder : SerialLockFolders())
+            std::filesystem::remove(lockFolder + "/" + SerialLockName(device), error);
+    }
 
     TempDir folder;
     std::unique_ptr<Simulator> simulator;
