@@ -32,6 +32,10 @@ struct RunRow {
     // The interrupted run this one continued after a crash (the same batch), none for a run
     // begun with "Start".
     std::optional<std::int64_t> continues;
+    // What the run was made for: the order's and its article's numbers, empty for a job loaded
+    // by hand.
+    std::string orderNumber;
+    std::string article;
     bool operator==(const RunRow&) const = default;
 };
 

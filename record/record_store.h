@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "record/orders.h"
 #include "record/production_record.h"
 #include "record/record_database.h"
 
@@ -26,8 +27,10 @@ class RecordStore {
 
     // A new run: its runs row and parameters. Its id, or nothing with Error() set.
     std::optional<std::int64_t> BeginRun(const RunRow& row);
-    // A completed piece: its row and the run's count of pieces made.
-    bool AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs);
+    // A completed piece: its row and the run's count of pieces made, and, for a run made for an
+    // order, one good piece of `order` in the same transaction.
+    bool AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs,
+                  const std::string& order = {});
     // `run` continues an interrupted run: it is linked to the row written just before it when that
     // is a run of the same job (fingerprint) that did not finish, and takes that row's job name.
     // The earlier run's id, nothing when there is none to link to, or the failure.
@@ -37,9 +40,14 @@ class RecordStore {
     // Runs still "bezi" from an earlier process become "preruseno", ended at their last piece (or
     // their start): found at start-up, before a new run begins. How many, or -1 on an error.
     int MarkInterrupted();
+    // The order a run is made for: "bezi" at its start (SetOrderState), and at its end done or
+    // interrupted as StateAfterRun says (`finished`: the run ended "Hotovo").
+    bool SetOrderState(const std::string& order, OrderState state);
+    bool EndOrderRun(const std::string& order, bool finished);
 
   private:
     bool Fail(const char* what, const QSqlError& error);
+    bool FailWith(const char* what, const std::string& why);
     RecordDatabase database_;
     std::string error_;
     StoreTrouble trouble_ = StoreTrouble::None;

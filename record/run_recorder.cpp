@@ -180,6 +180,8 @@ void RunRecorder::BeginRun(std::optional<std::int64_t> planned) {
     RunRow row;
     row.startedMs = clock_();
     row.jobFile = jobFile_;
+    row.orderNumber = order_;
+    row.article = article_;
     row.jobHash = position.jobFingerprint;
     for (const FieldInfo& info : kFields) {
         if (!info.derived)
@@ -196,6 +198,12 @@ void RunRecorder::BeginRun(std::optional<std::int64_t> planned) {
         rowId_ = store.BeginRun(row);
         return rowId_ ? StoreTrouble::None : store.Trouble();
     });
+    if (!row.orderNumber.empty()) {
+        Queue([order = row.orderNumber](RecordStore& store) {
+            return store.SetOrderState(order, OrderState::Running) ? StoreTrouble::None
+                                                                   : store.Trouble();
+        });
+    }
 }
 
 void RunRecorder::QueueUpdate() {
@@ -215,6 +223,12 @@ void RunRecorder::EndRun(RunEnding ending) {
     run_->ending = ending;
     run_->endedMs = clock_();
     QueueUpdate();
+    if (!run_->orderNumber.empty()) {
+        Queue([order = run_->orderNumber, finished = ending == RunEnding::Finished](
+                  RecordStore& store) {
+            return store.EndOrderRun(order, finished) ? StoreTrouble::None : store.Trouble();
+        });
+    }
     run_.reset();
 }
 
@@ -250,8 +264,8 @@ void RunRecorder::PassCompleted() {
         return;
     const std::int64_t number = engine_.State().PassesDone - passesBefore_;
     run_->piecesMade = number;
-    Queue([this, number, now = clock_()](RecordStore& store) {
-        if (!rowId_ || store.AddPiece(*rowId_, number, now))
+    Queue([this, number, now = clock_(), order = run_->orderNumber](RecordStore& store) {
+        if (!rowId_ || store.AddPiece(*rowId_, number, now, order))
             return StoreTrouble::None;
         return store.Trouble();
     });
