@@ -5,9 +5,12 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -239,6 +242,63 @@ TEST_F(Orders, LoadingIsRefusedWhileAJobRuns) {
     EXPECT_EQ(m.form->LoadedOrder()->Number(), "");
     EXPECT_EQ(FieldText("Edit2"), "1000");
     Click(m.Button("Button7"));
+    ASSERT_TRUE(WaitFor([&] { return m.Finished(); }));
+
+    // Stopped, with edits that are in no file: asked as before "Nacist"; "Zrusit" keeps them and
+    // loads nothing, "Neukladat" loads the order.
+    JobEditor* editor = m.form->Controls().Memo1;
+    ASSERT_TRUE(Activate(*m.form));
+    ASSERT_TRUE(Focus(editor));
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("M3=3*"));
+    const std::string edited = editor->Text();
+    for (const char* answer : {"Zrusit", "Neukladat"}) {
+        auto asked = std::make_shared<QString>();
+        OnNextModal<QMessageBox>([asked, answer](QMessageBox& box) {
+            *asked = box.text();
+            ClickBoxButton(box, QString::fromLatin1(answer));
+        });
+        Click(window->LoadButton());
+        ASSERT_TRUE(WaitFor([&] { return !asked->isEmpty(); })) << answer;
+        EXPECT_EQ(Str(*asked), "Ulozit zmeny?");
+        if (std::string(answer) == "Zrusit") {
+            ASSERT_TRUE(m.TicksGoOn(3));
+            EXPECT_EQ(m.form->LoadedOrder()->Number(), "");
+            EXPECT_EQ(editor->Text(), edited);
+        }
+    }
+    ASSERT_TRUE(WaitFor([&] { return m.form->LoadedOrder()->Number() == "Z-1"; }));
+    EXPECT_EQ(editor->Text(), kOrderJob);
+    EXPECT_FALSE(m.form->windowTitle().endsWith(QStringLiteral(" *")));
+}
+
+TEST_F(Orders, AContinuedRunIsMadeForTheOrderOfTheInterruptedOne) {
+    ASSERT_TRUE(Load(QStringLiteral("Z-2")));
+    Click(m.Button("Button4"));
+    ASSERT_TRUE(
+        WaitFor([&] { return m.form->Engine().State().Held == HoldReason::FirstPiece; }, 20000));
+    Click(m.Button("Button5"));
+    ASSERT_TRUE(WaitFor([&] { return m.form->Engine().Pieces().Get() >= 2; }, 20000));
+
+    // A crash: the next window finds the order's job in no file, takes it from the article
+    // of the record's last run and continues that run for the order; no first-piece hold again.
+    OnNextModal<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+    ASSERT_TRUE(m.ShowAgain());
+    ASSERT_TRUE(WaitFor([&] { return m.form->Engine().State().Held == HoldReason::Continuation; }));
+    EXPECT_EQ(m.form->LoadedOrder()->Number(), "Z-2");
+    EXPECT_EQ(m.form->Controls().Memo1->Content().CrLfText(), kOrderJob);
+    ASSERT_TRUE(WaitFor([&] { return m.form->ComPort().Connected(); }, 10000));
+    Click(m.Button("Button5"));
+    ASSERT_TRUE(WaitFor([&] { return m.Finished(); }, 30000));
+    const Order done = Recorded("Z-2");
+    EXPECT_EQ(done.good, 5);
+    EXPECT_EQ(done.state, OrderState::Done);
+    RecordDatabase db;
+    ASSERT_TRUE(db.Open(m.folder.File("Vyroba.sqlite"), RecordDatabase::Mode::Read));
+    const std::optional<RunRow> run = LatestRun(db.Db());
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->orderNumber, "Z-2");
+    EXPECT_EQ(run->ending, RunEnding::Finished);
 }
 
 TEST(OrderAtStartUp, TheOrderOptionLoadsItNotStarted) {
