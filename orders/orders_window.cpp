@@ -127,11 +127,10 @@ OrdersWindow::OrdersWindow(std::string recordPath, std::vector<std::string> scra
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("OrdersTable"));
     table_->setColumnCount(kProgress + 1);
-    table_->setHorizontalHeaderLabels({QStringLiteral("Zakazka"), QStringLiteral("Artikl"),
-                                       QStringLiteral("Kusu"), QStringLiteral("Dobrych"),
-                                       QStringLiteral("Zmetku"), QStringLiteral("Zbyva"),
-                                       QStringLiteral("Stav"), QStringLiteral("Termin"),
-                                       QStringLiteral("Prubeh")});
+    table_->setHorizontalHeaderLabels(
+        {QStringLiteral("Zakazka"), QStringLiteral("Artikl"), QStringLiteral("Kusu"),
+         QStringLiteral("Dobrych"), QStringLiteral("Zmetku"), QStringLiteral("Zbyva"),
+         QStringLiteral("Stav"), QStringLiteral("Termin"), QStringLiteral("Prubeh")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -353,7 +352,8 @@ void OrdersWindow::AskScrap() {
     scrapPieces_->setRange(1, int(kMaxOrderQuantity));
     scrapReason_ = new QComboBox(dialog);
     scrapReason_->setObjectName(QStringLiteral("ScrapReason"));
-    for (const std::string& reason : reasons_) scrapReason_->addItem(QString::fromStdString(reason));
+    for (const std::string& reason : reasons_)
+        scrapReason_->addItem(QString::fromStdString(reason));
     auto* buttons = new QDialogButtonBox(dialog);
     buttons->addButton(QStringLiteral("Zapsat"), QDialogButtonBox::AcceptRole)
         ->setObjectName(QStringLiteral("ScrapBookButton"));
@@ -377,8 +377,7 @@ void OrdersWindow::AskScrap() {
     dialog->show();
 }
 
-void OrdersWindow::Book(const std::string& number, std::int64_t pieces,
-                        const std::string& reason) {
+void OrdersWindow::Book(const std::string& number, std::int64_t pieces, const std::string& reason) {
     OffTheWindow<Result<void>>(
         [path = recordPath_, number, pieces, reason, now = nowMs_()] {
             return BookScrapInRecord(path, number, pieces, now, reason);

@@ -224,8 +224,8 @@ void RunRecorder::EndRun(RunEnding ending) {
     run_->endedMs = clock_();
     QueueUpdate();
     if (!run_->orderNumber.empty()) {
-        Queue([order = run_->orderNumber, finished = ending == RunEnding::Finished](
-                  RecordStore& store) {
+        Queue([order = run_->orderNumber,
+               finished = ending == RunEnding::Finished](RecordStore& store) {
             return store.EndOrderRun(order, finished) ? StoreTrouble::None : store.Trouble();
         });
     }

@@ -137,9 +137,9 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
     line.until = parser.value(until).toStdString();
     line.csv = parser.isSet(csv);
     line.order = parser.value(order).toStdString();
-    if (parser.isSet(order) && (line.report || parser.isSet(orders) ||
-                                parser.isSet(importArticles) || parser.isSet(importOrders) ||
-                                parser.isSet(exportArticles))) {
+    if (parser.isSet(order) &&
+        (line.report || parser.isSet(orders) || parser.isSet(importArticles) ||
+         parser.isSet(importOrders) || parser.isSet(exportArticles))) {
         std::fprintf(stderr, "tarkelo: --order starts the window; it goes with no command.\n");
         std::exit(1);
     }

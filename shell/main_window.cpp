@@ -29,9 +29,9 @@
 #include "job/split_lines.h"
 #include "log/communication_log.h"
 #include "log/log_view.h"
+#include "orders/orders_window.h"
 #include "port/com_port.h"
 #include "port/port_link.h"
-#include "orders/orders_window.h"
 #include "production/production_window.h"
 #include "record/articles.h"
 #include "record/orders.h"
@@ -551,8 +551,8 @@ void TForm1::ResetPieces() {
 void TForm1::ShowCaption(bool unsaved) {
     const std::string order = orderRun_ ? orderRun_->Number() : std::string();
     setWindowTitle(QStringLiteral("Tarkelo v") + QLatin1String(kVersion) +
-                   (order.empty() ? QString() : QStringLiteral(" - zakazka ") +
-                                                    QString::fromStdString(order)) +
+                   (order.empty() ? QString()
+                                  : QStringLiteral(" - zakazka ") + QString::fromStdString(order)) +
                    (unsaved ? QStringLiteral(" *") : QString()));
 }
 
@@ -656,7 +656,7 @@ void TForm1::LoadOrder(const OrderToLoad& order) {
         JobText text;
         text.Assign(order.article.jobText);
         c_.Memo1->LoadText(std::move(text));
-        jobFiles_->MarkSaved();  // the article keeps it: nothing is lost when it goes
+        jobFiles_->MarkSaved();       // the article keeps it: nothing is lost when it goes
         adapter_.SetJobFileName({});  // the editor holds no file's text now
         for (const auto& [key, value] : order.article.parameters) {
             for (const FieldInfo& info : kFields) {
@@ -703,8 +703,8 @@ void TForm1::LoadStartOrder() {
         return;
     const Result<OrderToLoad> order = ReadOrderToLoad(RecordFile(), options_.startOrder);
     if (!order) {
-        engine_->Status().AddNote("Zakazku " + options_.startOrder + " nelze nacist: " +
-                                  order.error());
+        engine_->Status().AddNote("Zakazku " + options_.startOrder +
+                                  " nelze nacist: " + order.error());
         return;
     }
     if (const std::string refused = OrderRefusal(*order); !refused.empty()) {

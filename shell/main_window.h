@@ -7,9 +7,9 @@
 #include <string>
 
 #include "job/number_format.h"
+#include "record/production_record.h"
 #include "run/problem_sink.h"
 #include "run/run_view.h"
-#include "record/production_record.h"
 #include "settings/settings.h"
 #include "shell/form_adapter.h"
 #include "shell/form_layout.h"

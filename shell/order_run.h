@@ -47,8 +47,8 @@ class OrderRun final : public RunEvents {
 
     RunEngine& engine_;
     std::optional<Loaded> current_;
-    bool going_ = false;           // a run made for the order is under way
-    bool firstPieceDue_ = false;   // its first piece is still to be held for the check
+    bool going_ = false;          // a run made for the order is under way
+    bool firstPieceDue_ = false;  // its first piece is still to be held for the check
 };
 
 }  // namespace tarkelo

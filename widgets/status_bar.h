@@ -48,8 +48,8 @@ class StatusFields : public QWidget {
 
 // The run status line under the form: the status fields on the left (alarm fields in red) and the
 // piece counter "Kusu: n" on the right, whose context menu opens the production window, resets
-// the counter and opens the orders window. It spans its parent's width: a wider window gives the fields
-// more room.
+// the counter and opens the orders window. It spans its parent's width: a wider window gives the
+// fields more room.
 class RunStatusBar : public QStatusBar {
     Q_OBJECT
   public:

@@ -372,9 +372,11 @@ TEST(ScrapReasonsSetting, AreTheListTypedOrTheDefaults) {
         const char* file;
         std::vector<std::string> reasons;
     } cases[] = {
-        {"typed", "[Zmetky]\r\nDuvody=kratky;dlouhy;spatny rez\r\n",
+        {"typed",
+         "[Zmetky]\r\nDuvody=kratky;dlouhy;spatny rez\r\n",
          {"kratky", "dlouhy", "spatny rez"}},
-        {"blanks and empty entries", "[Zmetky]\nDuvody= kratky ;; dlouhy ;\n",
+        {"blanks and empty entries",
+         "[Zmetky]\nDuvody= kratky ;; dlouhy ;\n",
          {"kratky", "dlouhy"}},
         {"one", "[Zmetky]\nDuvody=jiny\n", {"jiny"}},
         {"none named", "[Zmetky]\nDuvody= ; \n", defaults},

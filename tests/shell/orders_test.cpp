@@ -1,6 +1,8 @@
 // The orders window against tarkelo-sim: an order loaded and run to its quantity, its first piece
 // held for the check and booked as scrap, more scrap booked in the dialog, what is left loaded
 // again; a scanned number selecting its order; loading refused while a run goes; --order.
+#include "record/orders.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -16,7 +18,6 @@
 
 #include "orders/orders_window.h"
 #include "record/articles.h"
-#include "record/orders.h"
 #include "record/record_database.h"
 #include "record/record_store.h"
 #include "record/run_recorder.h"
@@ -99,7 +100,9 @@ class Orders : public ::testing::Test {
                    << "not loaded: " << Str(number) << "; " << Str(window->Message()->text());
         return ::testing::AssertionSuccess();
     }
-    std::string FieldText(const char* name) { return Str(Control<QLineEdit>(*m.form, name)->text()); }
+    std::string FieldText(const char* name) {
+        return Str(Control<QLineEdit>(*m.form, name)->text());
+    }
     std::string StatusLine() { return Str(m.form->StatusBar().StatusLabel()->PlainText()); }
     Order Recorded(const std::string& number) {
         m.form->Recorder()->Flush();
@@ -142,8 +145,8 @@ TEST_F(Orders, AWholeOrderWithItsFirstPieceHeldScrapAndWhatIsLeft) {
         return window->SelectedOrder() == "Z-2";
     }));
     Click(window->LoadButton());
-    ASSERT_TRUE(WaitFor([&] { return Str(window->Message()->text()).find("beh probiha") !=
-                                     std::string::npos; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Str(window->Message()->text()).find("beh probiha") != std::string::npos; }));
     EXPECT_EQ(m.form->LoadedOrder()->Number(), "Z-1");
     EXPECT_EQ(FieldText("Edit2"), "10");
 
@@ -215,15 +218,15 @@ TEST_F(Orders, AScanSelectsItsOrderAndAnUnknownOneIsSaid) {
     ASSERT_TRUE(WaitFor([&] { return window->SelectedOrder() == "Z-2"; }));
     EXPECT_EQ(Str(window->ScanField()->text()), "");  // ready for the next scan
     Scan(QStringLiteral("Z-9"));
-    ASSERT_TRUE(WaitFor([&] {
-        return Str(window->Message()->text()) == "Zakazka Z-9 neni v zaznamu vyroby";
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Str(window->Message()->text()) == "Zakazka Z-9 neni v zaznamu vyroby"; }));
     EXPECT_EQ(window->SelectedOrder(), "");
     // A cancelled order is not loaded; the editor keeps its job.
     Scan(QStringLiteral("Z-3"));
     ASSERT_TRUE(WaitFor([&] { return window->SelectedOrder() == "Z-3"; }));
     Click(window->LoadButton());
-    ASSERT_TRUE(WaitFor([&] { return Str(window->Message()->text()) == "Zakazka Z-3 je zrusena."; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return Str(window->Message()->text()) == "Zakazka Z-3 je zrusena."; }));
     EXPECT_EQ(m.form->LoadedOrder()->Number(), "");
 }
 
