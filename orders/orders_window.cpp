@@ -232,6 +232,7 @@ void OrdersWindow::Follow() {
 }
 
 void OrdersWindow::Show(OrdersRead read) {
+    const bool failedBefore = !shown_.error.empty();
     shown_ = std::move(read);
     std::string selected = wanted_.empty() ? SelectedOrder() : wanted_;
     if (!after_.empty()) {
@@ -240,6 +241,8 @@ void OrdersWindow::Show(OrdersRead read) {
     }
     if (!shown_.error.empty())
         Say(shown_.error);
+    else if (failedBefore)
+        Say({});  // read again after all
     table_->setUpdatesEnabled(false);
     table_->clearContents();
     table_->setRowCount(int(shown_.orders.size()));

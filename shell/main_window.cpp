@@ -370,8 +370,11 @@ void TForm1::showEvent(QShowEvent* event) {
     }
     if (!continueQuestion_.empty()) {
         QTimer::singleShot(0, this, [this] {
-            guard_.Handle(
-                [this] { interrupted_->Ask(*this, std::exchange(continueQuestion_, {})); });
+            guard_.Handle([this] {
+                interrupted_->Ask(*this, std::exchange(continueQuestion_, {}));
+                if (!interrupted_->RunGoing())
+                    orderRun_->Unload();  // declined: the next run is made for no order
+            });
         });
     }
 }
@@ -506,8 +509,10 @@ void TForm1::UpdateStatus() {
         view.windowAlarms.push_back(portLink_->Notice());
     AddTickLimitAlarm(view);
     std::vector<StatusField> fields = StatusFieldsOf(view);
-    if (orderRun_ && orderRun_->Current())  // beside the run's state, which it is for
-        fields.insert(fields.begin() + 1, {"Zakazka " + orderRun_->Number()});
+    if (orderRun_ && orderRun_->Current()) {  // beside the run's state, which it is for
+        fields.insert(fields.empty() ? fields.end() : fields.begin() + 1,
+                      {"Zakazka " + orderRun_->Number()});
+    }
     if (telemetry_) {
         telemetry_->Update(view, engine_->Link().MotorStates, adapter_.JobFileName());
         if (!telemetryProblem_.empty())

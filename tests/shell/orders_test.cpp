@@ -100,6 +100,16 @@ class Orders : public ::testing::Test {
                    << "not loaded: " << Str(number) << "; " << Str(window->Message()->text());
         return ::testing::AssertionSuccess();
     }
+    // A run of the order going past its first piece, checked: ShowAgain then destroys the
+    // window as a crash leaves it.
+    void CrashDuringARunOf(const QString& number) {
+        ASSERT_TRUE(Load(number));
+        Click(m.Button("Button4"));
+        ASSERT_TRUE(WaitFor([&] { return m.form->Engine().State().Held == HoldReason::FirstPiece; },
+                            20000));
+        Click(m.Button("Button5"));
+        ASSERT_TRUE(WaitFor([&] { return m.form->Engine().Pieces().Get() >= 2; }, 20000));
+    }
     std::string FieldText(const char* name) {
         return Str(Control<QLineEdit>(*m.form, name)->text());
     }
@@ -214,6 +224,16 @@ TEST_F(Orders, AWholeOrderWithItsFirstPieceHeldScrapAndWhatIsLeft) {
 }
 
 TEST_F(Orders, AScanSelectsItsOrderAndAnUnknownOneIsSaid) {
+    // Opened again with Ctrl+K from the editor: the same window, the scan field ready.
+    window->close();
+    ASSERT_TRUE(Activate(*m.form));
+    ASSERT_TRUE(Focus(m.form->Controls().Memo1));
+    QTest::keyClick(m.form->Controls().Memo1, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    EXPECT_EQ(m.form->Orders(), window);
+    EXPECT_EQ(m.form->Controls().Memo1->Text().find('\x0b'), std::string::npos);
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == window->ScanField(); }));
+
     Scan(QStringLiteral("Z-2"));
     ASSERT_TRUE(WaitFor([&] { return window->SelectedOrder() == "Z-2"; }));
     EXPECT_EQ(Str(window->ScanField()->text()), "");  // ready for the next scan
@@ -244,8 +264,12 @@ TEST_F(Orders, LoadingIsRefusedWhileAJobRuns) {
     }));
     EXPECT_EQ(m.form->LoadedOrder()->Number(), "");
     EXPECT_EQ(FieldText("Edit2"), "1000");
-    Click(m.Button("Button7"));
+    // Esc in the orders window is STOP, and the window stays.
+    ASSERT_TRUE(Activate(*window));
+    PressKey(Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return m.simulator->TraceHas("RX", "M123=STOP*"); }));
     ASSERT_TRUE(WaitFor([&] { return m.Finished(); }));
+    EXPECT_TRUE(window->isVisible());
 
     // Stopped, with edits that are in no file: asked as before "Nacist"; "Zrusit" keeps them and
     // loads nothing, "Neukladat" loads the order.
@@ -276,15 +300,9 @@ TEST_F(Orders, LoadingIsRefusedWhileAJobRuns) {
 }
 
 TEST_F(Orders, AContinuedRunIsMadeForTheOrderOfTheInterruptedOne) {
-    ASSERT_TRUE(Load(QStringLiteral("Z-2")));
-    Click(m.Button("Button4"));
-    ASSERT_TRUE(
-        WaitFor([&] { return m.form->Engine().State().Held == HoldReason::FirstPiece; }, 20000));
-    Click(m.Button("Button5"));
-    ASSERT_TRUE(WaitFor([&] { return m.form->Engine().Pieces().Get() >= 2; }, 20000));
-
-    // A crash: the next window finds the order's job in no file, takes it from the article
-    // of the record's last run and continues that run for the order; no first-piece hold again.
+    CrashDuringARunOf(QStringLiteral("Z-2"));
+    // The next window finds the order's job in no file, takes it from the article of the
+    // record's last run and continues that run for the order; no first-piece hold again.
     OnNextModal<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
     ASSERT_TRUE(m.ShowAgain());
     ASSERT_TRUE(WaitFor([&] { return m.form->Engine().State().Held == HoldReason::Continuation; }));
@@ -302,6 +320,20 @@ TEST_F(Orders, AContinuedRunIsMadeForTheOrderOfTheInterruptedOne) {
     ASSERT_TRUE(run);
     EXPECT_EQ(run->orderNumber, "Z-2");
     EXPECT_EQ(run->ending, RunEnding::Finished);
+}
+
+TEST_F(Orders, AContinuationDeclinedLeavesNoOrderLoaded) {
+    CrashDuringARunOf(QStringLiteral("Z-2"));
+    OnNextModal<QMessageBox>([](QMessageBox& box) {
+        OnNextModal<QMessageBox>([](QMessageBox& sure) { ClickBoxButton(sure, "Ano"); });
+        ClickBoxButton(box, "Zahodit");
+    });
+    ASSERT_TRUE(m.ShowAgain());
+    ASSERT_TRUE(WaitFor([&] { return m.form->LoadedOrder() != nullptr; }));
+    ASSERT_TRUE(m.TicksGoOn(3));
+    EXPECT_EQ(m.form->LoadedOrder()->Number(), "");
+    EXPECT_FALSE(m.form->windowTitle().contains(QStringLiteral("zakazka")));
+    EXPECT_EQ(StatusLine().find("Zakazka"), std::string::npos);
 }
 
 TEST(OrderAtStartUp, TheOrderOptionLoadsItNotStarted) {
