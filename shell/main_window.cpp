@@ -706,6 +706,12 @@ void TForm1::TakeOrderOfInterruptedRun(const std::optional<RunRow>& lastRecorded
 void TForm1::LoadStartOrder() {
     if (options_.startOrder.empty())
         return;
+    if (!continueQuestion_.empty()) {
+        // The interrupted run is offered first: its job must stay in the editor for it.
+        engine_->Status().AddNote("Zakazka " + options_.startOrder +
+                                  " nenactena: nejdriv preruseny beh");
+        return;
+    }
     const Result<OrderToLoad> order = ReadOrderToLoad(RecordFile(), options_.startOrder);
     if (!order) {
         engine_->Status().AddNote("Zakazku " + options_.startOrder +
