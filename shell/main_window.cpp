@@ -299,9 +299,14 @@ void TForm1::WatchRun() {
     }
     orderRun_ = std::make_unique<OrderRun>(*engine_);
     orderRun_->OnChanged = [this](const std::string& finished) { OrderChanged(finished); };
-    TakeOrderOfInterruptedRun(lastRecorded);
+    const std::string jobAtStart = c_.Memo1->Text();
+    const bool articleJobPut = TakeOrderOfInterruptedRun(lastRecorded);
     continueQuestion_ =
         interrupted_->TakeOver(JournalPathFor(SettingsFile()), NoteSink(), lastRecorded);
+    if (articleJobPut && continueQuestion_.empty()) {
+        c_.Memo1->SetText(jobAtStart);  // nothing is continued: the job file's text comes back
+        jobFiles_->MarkSaved();
+    }
     engine_->AddListener(*interrupted_->Journal());
     if (options_.keepRecord) {
         // After the journal, whose continuation the record hears of as a held run.
@@ -687,20 +692,20 @@ void TForm1::OrderChanged(const std::string& finished) {
         orders_->Reload();
 }
 
-void TForm1::TakeOrderOfInterruptedRun(const std::optional<RunRow>& lastRecorded) {
+bool TForm1::TakeOrderOfInterruptedRun(const std::optional<RunRow>& lastRecorded) {
     if (!lastRecorded || lastRecorded->orderNumber.empty() ||
         lastRecorded->ending == RunEnding::Finished || lastRecorded->ending == RunEnding::Stopped)
-        return;
+        return false;
     // The continued run is made for the order the interrupted one was made for; the article's
     // job is put in the editor when the run ran it, so that the journal finds its job there.
     const Result<Article> article = ReadArticleOfRecord(RecordFile(), lastRecorded->article);
-    if (article && article->jobHash == lastRecorded->jobHash) {
-        JobText text;
-        text.Assign(article->jobText);
-        c_.Memo1->LoadText(std::move(text));
+    const bool put = article && article->jobHash == lastRecorded->jobHash;
+    if (put) {
+        c_.Memo1->SetText(article->jobText);
         jobFiles_->MarkSaved();
     }
     orderRun_->Load({lastRecorded->orderNumber, lastRecorded->article, false});
+    return put;
 }
 
 void TForm1::LoadStartOrder() {

@@ -133,9 +133,10 @@ class TForm1 : public QWidget {
     void CentreOnDesktop();
     // The caption, marked " *" while the editor holds edits that are in no file.
     void ShowCaption(bool unsaved);
-    // The order of the last run, when the journal offers to continue that run: its order and
-    // article, the article's job in the editor when it is the job the run ran. At start-up.
-    void TakeOrderOfInterruptedRun(const std::optional<RunRow>& lastRecorded);
+    // The order of the record's last run, when that run did not end: its order and article for
+    // the continuation the journal may offer, the article's job in the editor when it is the job
+    // the run ran (true then). At start-up, before the journal is checked against the editor.
+    bool TakeOrderOfInterruptedRun(const std::optional<RunRow>& lastRecorded);
     // --order: the order loaded at start-up; a failure goes to the status line.
     void LoadStartOrder();
     // The loaded order changed: the caption, and the orders window (the order after `finished`

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -347,6 +348,17 @@ TEST(OrderAtStartUp, TheOrderOptionLoadsItNotStarted) {
     EXPECT_EQ(Str(Control<QLineEdit>(*form, "Edit2")->text()), "5");
     EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("zakazka Z-2")));
     EXPECT_TRUE(form->Adapter().StartEnabled());
+}
+
+TEST_F(Orders, WithoutAJournalToContinueTheJobFileStaysInTheEditor) {
+    CrashDuringARunOf(QStringLiteral("Z-2"));
+    // The record's last run did not end, but there is no journal to continue it from.
+    ASSERT_TRUE(QFile::remove(m.folder.Path(QStringLiteral("Setup.ini.beh"))));
+    ASSERT_TRUE(m.ShowAgain());
+    ASSERT_TRUE(WaitFor([&] { return m.form->LoadedOrder() != nullptr; }));
+    EXPECT_EQ(m.form->LoadedOrder()->Number(), "");
+    EXPECT_EQ(m.form->Controls().Memo1->Text(), "M1=1*\r\nLOOP\r\nM1=2*\r\nENDL\r\n");
+    EXPECT_FALSE(m.form->windowTitle().endsWith(QStringLiteral(" *")));
 }
 
 }  // namespace
