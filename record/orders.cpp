@@ -221,4 +221,8 @@ Result<std::vector<ScrapBooking>> ReadScrapBookings(QSqlDatabase& db, const std:
     return bookings;
 }
 
+OrderState StateAfterRun(const Order& order, bool finished) {
+    return finished && order.StillToMake() == 0 ? OrderState::Done : OrderState::Interrupted;
+}
+
 }  // namespace tarkelo

@@ -71,4 +71,9 @@ struct ScrapBooking {
 // The order's bookings of scrap, oldest first.
 Result<std::vector<ScrapBooking>> ReadScrapBookings(QSqlDatabase& db, const std::string& number);
 
+// Where an order stands once a run made for it ends: done when the run ended "Hotovo"
+// (`finished`) with the quantity reached, else interrupted with its progress (a STOP, a close, a
+// run too short for what is left).
+OrderState StateAfterRun(const Order& order, bool finished);
+
 }  // namespace tarkelo

@@ -35,6 +35,10 @@ struct RunRow {
     // Of the pieces made, those during which a command was named "mozna nedosel" (read by
     // ProductionQuery::Runs).
     std::int64_t piecesUnsure = 0;
+    // What the run was made for: the order's and its article's numbers, empty for a job loaded
+    // by hand.
+    std::string orderNumber;
+    std::string article;
     bool operator==(const RunRow&) const = default;
 };
 

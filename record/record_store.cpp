@@ -6,6 +6,8 @@
 #include <map>
 
 #include "core/durable_write.h"
+#include "record/articles.h"
+#include "record/orders.h"
 
 namespace tarkelo {
 
@@ -28,7 +30,18 @@ QString Text(const std::string& bytes) {
     return QString::fromUtf8(bytes);
 }
 
+// None for an empty text: a run of a job loaded by hand has no order and no article.
+QVariant OptionalText(const std::string& bytes) {
+    return bytes.empty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(Text(bytes));
+}
+
 }  // namespace
+
+bool RecordStore::FailWith(const char* what, const std::string& why) {
+    error_ = std::string(what) + ": " + why;
+    trouble_ = StoreTrouble::Other;
+    return false;
+}
 
 bool RecordStore::Fail(const char* what, const QSqlError& error) {
     error_ = std::string(what) + ": " + error.text().toStdString();
@@ -56,8 +69,8 @@ std::optional<std::int64_t> RecordStore::BeginRun(const RunRow& row) {
     QSqlQuery query(db);
     query.prepare(QStringLiteral(
         "INSERT INTO runs (started_ms, ended_ms, ending, job_file, job_hash, interval_ms,"
-        " pieces_planned, pieces_made, paused_ms, link_losses, lost_command_warnings, continues)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        " pieces_planned, pieces_made, paused_ms, link_losses, lost_command_warnings, continues,"
+        " order_number, article) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     query.addBindValue(static_cast<qlonglong>(row.startedMs));
     query.addBindValue(Optional(row.endedMs));
     query.addBindValue(QString::fromLatin1(EndingName(row.ending)));
@@ -70,6 +83,8 @@ std::optional<std::int64_t> RecordStore::BeginRun(const RunRow& row) {
     query.addBindValue(row.linkLosses);
     query.addBindValue(row.lostCommandWarnings);
     query.addBindValue(Optional(row.continues));
+    query.addBindValue(OptionalText(row.orderNumber));
+    query.addBindValue(OptionalText(row.article));
     if (!query.exec()) {
         Fail("zacatek behu", query.lastError());
         db.rollback();
@@ -99,7 +114,7 @@ std::optional<std::int64_t> RecordStore::BeginRun(const RunRow& row) {
 }
 
 bool RecordStore::AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs,
-                           bool unsure) {
+                           const PieceMarks& marks) {
     QSqlDatabase& db = database_.Db();
     // The piece's commit goes to the write-ahead log without a sync of its own: the run journal
     // has the piece on disk already (written just before on the same worker), and the next commit
@@ -108,7 +123,7 @@ bool RecordStore::AddPiece(std::int64_t run, std::int64_t number, std::int64_t m
     QSqlQuery relaxed(db);
     if (!relaxed.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
         return Fail("kus", relaxed.lastError());
-    const bool added = AddPieceRow(run, number, madeMs, unsure);
+    const bool added = AddPieceRow(run, number, madeMs, marks);
     QSqlQuery full(db);
     if (!full.exec(QStringLiteral("PRAGMA synchronous=FULL")) && added)
         return Fail("kus", full.lastError());
@@ -116,7 +131,7 @@ bool RecordStore::AddPiece(std::int64_t run, std::int64_t number, std::int64_t m
 }
 
 bool RecordStore::AddPieceRow(std::int64_t run, std::int64_t number, std::int64_t madeMs,
-                              bool unsure) {
+                              const PieceMarks& marks) {
     QSqlDatabase& db = database_.Db();
     if (!db.transaction())
         return Fail("kus", db.lastError());
@@ -126,7 +141,7 @@ bool RecordStore::AddPieceRow(std::int64_t run, std::int64_t number, std::int64_
     query.addBindValue(static_cast<qlonglong>(run));
     query.addBindValue(static_cast<qlonglong>(number));
     query.addBindValue(static_cast<qlonglong>(madeMs));
-    query.addBindValue(unsure ? 1 : 0);
+    query.addBindValue(marks.unsure ? 1 : 0);
     QSqlQuery count(db);
     count.prepare(QStringLiteral(
         "UPDATE runs SET pieces_made = (SELECT count(*) FROM pieces WHERE run = ?) WHERE id = ?"));
@@ -136,6 +151,13 @@ bool RecordStore::AddPieceRow(std::int64_t run, std::int64_t number, std::int64_
         const QSqlError error = query.lastError().isValid() ? query.lastError() : count.lastError();
         db.rollback();
         return Fail("kus", error);
+    }
+    if (!marks.order.empty()) {
+        // The order's count in the piece's own transaction: a crash keeps both or neither.
+        if (const Result<void> counted = CountGoodPiece(db, marks.order); !counted) {
+            db.rollback();
+            return FailWith("kus zakazky", counted.error());
+        }
     }
     if (!db.commit()) {
         const QSqlError error = db.lastError();
@@ -272,8 +294,11 @@ std::vector<RunRow> ReadRuns(QSqlDatabase& db, std::optional<std::int64_t> since
 std::optional<RunRow> LatestRun(QSqlDatabase& db) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT id, started_ms, job_hash, pieces_made, ending FROM runs"
-                                   " ORDER BY id DESC LIMIT 1")) ||
+    // A file of an older version, read as it is, has no orders: its runs were made for none.
+    const bool orders = HasArticleTables(db);
+    if (!query.exec(QStringLiteral("SELECT id, started_ms, job_hash, pieces_made, ending") +
+                    (orders ? QStringLiteral(", order_number, article") : QString()) +
+                    QStringLiteral(" FROM runs ORDER BY id DESC LIMIT 1")) ||
         !query.next())
         return std::nullopt;
     RunRow row;
@@ -283,6 +308,10 @@ std::optional<RunRow> LatestRun(QSqlDatabase& db) {
     row.piecesMade = query.value(3).toLongLong();
     row.ending =
         EndingFromName(query.value(4).toString().toStdString()).value_or(RunEnding::Interrupted);
+    if (orders) {
+        row.orderNumber = query.value(5).toString().toStdString();
+        row.article = query.value(6).toString().toStdString();
+    }
     return row;
 }
 
@@ -296,6 +325,19 @@ std::vector<std::int64_t> ReadPieceTimes(QSqlDatabase& db, std::int64_t run) {
         while (query.next()) times.push_back(query.value(0).toLongLong());
     }
     return times;
+}
+
+bool RecordStore::SetOrderState(const std::string& order, OrderState state) {
+    if (const Result<void> set = tarkelo::SetOrderState(database_.Db(), order, state); !set)
+        return FailWith("stav zakazky", set.error());
+    return true;
+}
+
+bool RecordStore::EndOrderRun(const std::string& order, bool finished) {
+    const Result<Order> found = FindOrder(database_.Db(), order);
+    if (!found)
+        return FailWith("stav zakazky", found.error());
+    return SetOrderState(order, StateAfterRun(*found, finished));
 }
 
 }  // namespace tarkelo

@@ -7,10 +7,18 @@
 #include <vector>
 
 #include "core/result.h"
+#include "record/orders.h"
 #include "record/production_record.h"
 #include "record/record_database.h"
 
 namespace tarkelo {
+
+// What a piece is besides its number and time: `unsure` when a command was named "mozna nedosel"
+// during it; `order` the order it was made for, none for a job loaded by hand.
+struct PieceMarks {
+    bool unsure = false;
+    std::string order;
+};
 
 // Writes the production record, one statement set per call, each in a transaction of its own: a
 // kill between two calls leaves every call before it in the file, and so does a power cut but for
@@ -27,11 +35,12 @@ class RecordStore {
 
     // A new run: its runs row and parameters. Its id, or nothing with Error() set.
     std::optional<std::int64_t> BeginRun(const RunRow& row);
-    // A completed piece: its row and the run's count of pieces made. `unsure`: a command was named
-    // "mozna nedosel" during it. Committed without a sync of its own (the run journal holds the
-    // piece on disk; see record_store.cpp): a kill keeps it, a power cut may lose the pieces since
-    // the last commit that synced.
-    bool AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs, bool unsure = false);
+    // A completed piece: its row and the run's count of pieces made, and, for a run made for an
+    // order, one good piece of that order in the same transaction. Committed without a sync of
+    // its own (the run journal holds the piece on disk; see record_store.cpp): a kill keeps it, a
+    // power cut may lose the pieces since the last commit that synced.
+    bool AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs,
+                  const PieceMarks& marks = {});
     // `run` continues an interrupted run: it is linked to the row written just before it when that
     // is a run of the same job (fingerprint) that did not finish, and takes that row's job name.
     // The earlier run's id, nothing when there is none to link to, or the failure.
@@ -41,10 +50,16 @@ class RecordStore {
     // Runs still "bezi" from an earlier process become "preruseno", ended at their last piece (or
     // their start): found at start-up, before a new run begins. How many, or -1 on an error.
     int MarkInterrupted();
+    // The order a run is made for: "bezi" at its start (SetOrderState), and at its end done or
+    // interrupted as StateAfterRun says (`finished`: the run ended "Hotovo").
+    bool SetOrderState(const std::string& order, OrderState state);
+    bool EndOrderRun(const std::string& order, bool finished);
 
   private:
-    bool AddPieceRow(std::int64_t run, std::int64_t number, std::int64_t madeMs, bool unsure);
+    bool AddPieceRow(std::int64_t run, std::int64_t number, std::int64_t madeMs,
+                     const PieceMarks& marks);
     bool Fail(const char* what, const QSqlError& error);
+    bool FailWith(const char* what, const std::string& why);
     RecordDatabase database_;
     std::string error_;
     StoreTrouble trouble_ = StoreTrouble::None;

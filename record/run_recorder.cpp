@@ -187,6 +187,8 @@ void RunRecorder::BeginRun(std::optional<std::int64_t> planned) {
     RunRow row;
     row.startedMs = clock_();
     row.jobFile = jobFile_;
+    row.orderNumber = order_;
+    row.article = article_;
     row.jobHash = position.jobFingerprint;
     for (const FieldInfo& info : kFields) {
         if (!info.derived)
@@ -203,6 +205,12 @@ void RunRecorder::BeginRun(std::optional<std::int64_t> planned) {
         rowId_ = store.BeginRun(row);
         return rowId_ ? StoreTrouble::None : store.Trouble();
     });
+    if (!row.orderNumber.empty()) {
+        Queue([order = row.orderNumber](RecordStore& store) {
+            return store.SetOrderState(order, OrderState::Running) ? StoreTrouble::None
+                                                                   : store.Trouble();
+        });
+    }
 }
 
 void RunRecorder::QueueUpdate() {
@@ -222,6 +230,12 @@ void RunRecorder::EndRun(RunEnding ending) {
     run_->ending = ending;
     run_->endedMs = clock_();
     QueueUpdate();
+    if (!run_->orderNumber.empty()) {
+        Queue([order = run_->orderNumber,
+               finished = ending == RunEnding::Finished](RecordStore& store) {
+            return store.EndOrderRun(order, finished) ? StoreTrouble::None : store.Trouble();
+        });
+    }
     run_.reset();
 }
 
@@ -259,8 +273,8 @@ void RunRecorder::PassCompleted() {
     run_->piecesMade = number;
     // The status hears of the piece first and tells whether a command of it may have been lost.
     const bool unsure = engine_.Status().LastPieceUnsure();
-    Queue([this, number, now = clock_(), unsure](RecordStore& store) {
-        if (!rowId_ || store.AddPiece(*rowId_, number, now, unsure))
+    Queue([this, number, now = clock_(), unsure, order = run_->orderNumber](RecordStore& store) {
+        if (!rowId_ || store.AddPiece(*rowId_, number, now, {.unsure = unsure, .order = order}))
             return StoreTrouble::None;
         return store.Trouble();
     });

@@ -57,6 +57,13 @@ class RunRecorder final : public RunEvents {
 
     // The job file named in the record from the next "Start" on.
     void SetJobFile(std::string name) { jobFile_ = std::move(name); }
+    // The order and its article the runs are made for from the next "Start" (or continuation)
+    // on; empty for none. Each piece of such a run counts for the order in the piece's own
+    // transaction; the order is "bezi" while the run goes and done or interrupted at its end.
+    void SetOrder(std::string order, std::string article) {
+        order_ = std::move(order);
+        article_ = std::move(article);
+    }
     // The window closes: a run under way ends "zavreno" (or "spojeni" when held for a lost link).
     void WindowClosed();
     // Waits until every write queued so far is done (tests, the report of a closing window).
@@ -98,6 +105,8 @@ class RunRecorder final : public RunEvents {
     Clock clock_;
     const RunJournal* journal_;  // outlives the recorder; none without a journal to follow
     std::string jobFile_;
+    std::string order_;
+    std::string article_;
 
     // The run under way, as the tick's thread knows it; its id is the worker's.
     std::optional<RunRow> run_;

@@ -21,6 +21,9 @@ enum class HoldReason {
     // after a crash, so the operator decides. Once let go, it is not held again for the journal
     // until a write of it worked.
     JournalFailed,
+    // The first piece of an order whose article asks for it is made: the operator measures it
+    // before the rest of the order is cut to a length or a stripping that may be wrong.
+    FirstPiece,
 };
 
 // What the run engine tells whoever watches a run: the sequencer's steps, the operator's presses

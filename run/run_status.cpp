@@ -403,6 +403,8 @@ const char* HoldText(HoldReason reason) {
         case HoldReason::JournalFailed:
             // Why it cannot be written is the journal's own red field, beside this one.
             return "Zurnal behu nelze zapsat; dal tlacitkem Pauza bez moznosti navazani";
+        case HoldReason::FirstPiece:
+            return "Prvni kus: zkontrolujte delku a odizolovani, dal tlacitkem Pauza";
     }
     return "";
 }

@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -24,6 +25,8 @@ constexpr std::string_view kIntervalKey = "Interval";
 constexpr std::string_view kPiecesKey = "Kusu";
 constexpr std::string_view kCodePageKey = "KodovaStranka";
 constexpr std::string_view kNotesKey = "Poznamky";
+constexpr std::string_view kScrap = "Zmetky";
+constexpr std::string_view kScrapReasonsKey = "Duvody";
 
 // A whole number from 0 up, or 0.
 std::int64_t ReadPieces(const std::string& text) {
@@ -89,6 +92,26 @@ std::optional<int> LoadCodePageNumber(const std::string& path) {
 
 bool LoadNotesSkipped(const std::string& path) {
     return ReadInteger(ReadProfileFile(path).ReadString(kProgram, kNotesKey, "")) == 1;
+}
+
+std::vector<std::string> LoadScrapReasons(const std::string& path) {
+    const std::string list = ReadProfileFile(path).ReadString(kScrap, kScrapReasonsKey, "");
+    std::vector<std::string> reasons;
+    std::string_view rest = list;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find(';'), rest.size());
+        std::string_view reason = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        while (!reason.empty() && (reason.front() == ' ' || reason.front() == '\t'))
+            reason.remove_prefix(1);
+        while (!reason.empty() && (reason.back() == ' ' || reason.back() == '\t'))
+            reason.remove_suffix(1);
+        if (!reason.empty())
+            reasons.emplace_back(reason);
+    }
+    if (reasons.empty())
+        reasons = {"delka", "odizolovani", "poskozena izolace", "jiny"};
+    return reasons;
 }
 
 }  // namespace tarkelo

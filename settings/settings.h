@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "job/fields.h"
 #include "link/port_settings.h"
@@ -53,5 +54,10 @@ std::optional<int> LoadCodePageNumber(const std::string& path);
 // them; anything else, or no key, sends them as every other line, as job files written before
 // notes may expect. Set by hand and never written by the program.
 bool LoadNotesSkipped(const std::string& path);
+
+// Zmetky/Duvody: the reasons a booking of scrap is chosen from, separated by ";" (blanks around
+// each taken off, empty ones left out); delka, odizolovani, poskozena izolace, jiny when the key
+// is missing or names none. Set by hand and never written by the program.
+std::vector<std::string> LoadScrapReasons(const std::string& path);
 
 }  // namespace tarkelo

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/redo_record.h"
 #include "core/version.h"
@@ -39,6 +40,7 @@ struct CommandLine {
     bool csv = false;
     // --import-articles, --import-orders, --export-articles, --orders: the command and its file.
     std::optional<tarkelo::OrderCommand> orderCommand;
+    std::string order;  // --order: the window starts with that order loaded
 };
 
 // The one command on articles or orders the command line asks for, in the order of `options`
@@ -121,8 +123,13 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
     const QCommandLineOption orders(
         QStringList{QStringLiteral("orders")},
         QStringLiteral("Prints the orders (by due date) and ends; with --csv as CSV."));
+    const QCommandLineOption order(
+        QStringList{QStringLiteral("order")},
+        QStringLiteral("Starts the window with the order <number> of the production record "
+                       "loaded (its article's job and fields), not started."),
+        QStringLiteral("number"));
     parser.addOptions({settings, report, since, until, csv, importArticles, importOrders,
-                       exportArticles, orders});
+                       exportArticles, orders, order});
     parser.process(commandLine);
     CommandLine line;
     // Absolute now, so that the file stays the same whatever the working directory becomes.
@@ -132,6 +139,13 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
     line.since = parser.value(since).toStdString();
     line.until = parser.value(until).toStdString();
     line.csv = parser.isSet(csv);
+    line.order = parser.value(order).toStdString();
+    if (parser.isSet(order) &&
+        (line.report || parser.isSet(orders) || parser.isSet(importArticles) ||
+         parser.isSet(importOrders) || parser.isSet(exportArticles))) {
+        std::fprintf(stderr, "tarkelo: --order starts the window; it goes with no command.\n");
+        std::exit(1);
+    }
     line.orderCommand =
         ReadOrderCommand(parser, {&importArticles, &importOrders, &exportArticles, &orders});
     if (line.orderCommand && line.report) {
@@ -259,7 +273,9 @@ int main(int argc, char* argv[]) {
     // Qt's own texts (its dialogs' buttons, the editor's context menu) in the language of the
     // user's locale (LC_ALL, LC_MESSAGES, LANG), beside the program's Czech ones.
     tarkelo::InstallQtTranslations(application, QLocale::system());
-    tarkelo::TForm1 form(tarkelo::ProgramFormOptions(settingsFile));
+    tarkelo::FormOptions options = tarkelo::ProgramFormOptions(settingsFile);
+    options.startOrder = line.order;
+    tarkelo::TForm1 form(std::move(options));
     // Signals and the session's logout close the window as its close button does.
     tarkelo::ShutdownRequests requests([&form] { form.CloseUnattended(); });
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &form,

@@ -25,12 +25,16 @@
 #include "core/version.h"
 #include "job/job_check.h"
 #include "job/job_file.h"
+#include "job/job_text.h"
 #include "job/split_lines.h"
 #include "log/communication_log.h"
 #include "log/log_view.h"
+#include "orders/orders_window.h"
 #include "port/com_port.h"
 #include "port/port_link.h"
 #include "production/production_window.h"
+#include "record/articles.h"
+#include "record/orders.h"
 #include "record/production_record.h"
 #include "record/record_database.h"
 #include "record/record_store.h"
@@ -41,6 +45,7 @@
 #include "shell/error_box.h"
 #include "shell/interrupted_run.h"
 #include "shell/job_file_dialogs.h"
+#include "shell/order_run.h"
 #include "shell/port_field.h"
 #include "telemetry/status_telemetry.h"
 #include "widgets/code_page_text.h"
@@ -74,8 +79,9 @@ QRect GlobalRect(const QWidget& widget) {
     return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
 }
 
-// The production window beside the form on the form's screen, never over STOP or the status line
-// (PlaceBeside). Its frame is taken to be as wide as the form's, as it is not shown yet.
+// The production or the orders window beside the form on the form's screen, never over STOP or
+// the status line (PlaceBeside). Its frame is taken to be as wide as the form's, as it is not
+// shown yet.
 void PlaceProductionWindow(const QWidget& form, QWidget& production, const QWidget& stop,
                            const QWidget& statusLine) {
     const QScreen* screen = form.screen();
@@ -93,7 +99,8 @@ void PlaceProductionWindow(const QWidget& form, QWidget& production, const QWidg
         production.setGeometry(place.marginsRemoved(margins));
 }
 
-// Esc in the production window is STOP, as in the form: the one key for safety works in either.
+// Esc in the production or the orders window is STOP, as in the form: the one key for safety
+// works in each.
 void WireStopKey(QWidget& production, std::function<void()> stop) {
     auto* stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), &production);
     stopKey->setObjectName(QStringLiteral("StopShortcut"));
@@ -154,6 +161,7 @@ TForm1::TForm1(FormOptions options, QWidget* parent)
     statusBar_->setGeometry(0, formHeight, formWidth, barHeight);
     statusBar_->OnResetPieces = [this] { AskResetPieces(); };
     statusBar_->OnShowProduction = [this] { ShowProduction(); };
+    statusBar_->OnShowOrders = [this] { ShowOrders(); };
     jobFiles_ = std::make_unique<JobFileDialogs>(
         *c_.Memo1, *c_.OpenDialog1, *c_.SaveDialog1, guard_,
         [this] { return adapter_.JobFileName(); },
@@ -231,6 +239,10 @@ void TForm1::BindEvents() {
     productionKey->setObjectName(QStringLiteral("ProductionShortcut"));
     productionKey->setContext(Qt::WindowShortcut);
     connect(productionKey, &QShortcut::activated, this, [this] { ShowProduction(); });
+    auto* ordersKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
+    ordersKey->setObjectName(QStringLiteral("OrdersShortcut"));
+    ordersKey->setContext(Qt::WindowShortcut);
+    connect(ordersKey, &QShortcut::activated, this, [this] { ShowOrders(); });
     connect(c_.ListBox2, &LogListView::DoubleClicked, this, [this] { ListBox2DblClick(); });
     // Bound after the initial position is set, so creating the window runs no change.
     connect(c_.TrackBar1, &QSlider::valueChanged, this, [this](int p) { TrackBar1Change(p); });
@@ -273,6 +285,7 @@ void TForm1::FormShow() {
     engine_->RecomputeParameters();
     portLink_->ShowPortNumber();
     WatchRun();
+    LoadStartOrder();
 }
 
 void TForm1::WatchRun() {
@@ -284,8 +297,16 @@ void TForm1::WatchRun() {
         if (record.Open(RecordFile(), RecordDatabase::Mode::Read))
             lastRecorded = LatestRun(record.Db());
     }
+    orderRun_ = std::make_unique<OrderRun>(*engine_);
+    orderRun_->OnChanged = [this](const std::string& finished) { OrderChanged(finished); };
+    const std::string jobAtStart = c_.Memo1->Text();
+    const bool articleJobPut = TakeOrderOfInterruptedRun(lastRecorded);
     continueQuestion_ =
         interrupted_->TakeOver(JournalPathFor(SettingsFile()), NoteSink(), lastRecorded);
+    if (articleJobPut && continueQuestion_.empty()) {
+        c_.Memo1->SetText(jobAtStart);  // nothing is continued: the job file's text comes back
+        jobFiles_->MarkSaved();
+    }
     engine_->AddListener(*interrupted_->Journal());
     if (options_.keepRecord) {
         // After the journal, whose continuation the record hears of as a held run.
@@ -294,6 +315,12 @@ void TForm1::WatchRun() {
             RecordFile(), *engine_, NoteSink(), RunRecorder::SystemClock, interrupted_->Journal());
         engine_->AddListener(*recorder_);
     }
+    if (continueQuestion_.empty())
+        orderRun_->Unload();  // nothing to continue: the last run's order is not this one's
+    else if (recorder_ && orderRun_->Current())
+        recorder_->SetOrder(orderRun_->Current()->number, orderRun_->Current()->article);
+    // Last: it may hold the run after a piece the recorder has counted.
+    engine_->AddListener(*orderRun_);
 }
 
 ProblemSink TForm1::NoteSink() {
@@ -350,8 +377,11 @@ void TForm1::showEvent(QShowEvent* event) {
     }
     if (!continueQuestion_.empty()) {
         QTimer::singleShot(0, this, [this] {
-            guard_.Handle(
-                [this] { interrupted_->Ask(*this, std::exchange(continueQuestion_, {})); });
+            guard_.Handle([this] {
+                interrupted_->Ask(*this, std::exchange(continueQuestion_, {}));
+                if (!interrupted_->RunGoing())
+                    orderRun_->Unload();  // declined: the next run is made for no order
+            });
         });
     }
 }
@@ -430,8 +460,11 @@ void TForm1::Button4Click() {
     guard_.Handle([this] {
         jobFiles_->RefuseWhileLoading();  // the editor still holds the text before "Nacist"
         interrupted_->SetJobFile(adapter_.JobFileName());
-        if (recorder_)
+        if (recorder_) {
             recorder_->SetJobFile(adapter_.JobFileName());
+            recorder_->SetOrder(orderRun_->Number(),
+                                orderRun_->Current() ? orderRun_->Current()->article : "");
+        }
         engine_->Start();
         // The copy keeps the rows as shown; the operator is told which typed lines it split.
         engine_->Status().SetStartWarning(SplitLinesWarning(c_.Memo1->SplitInLastCopy()));
@@ -483,6 +516,10 @@ void TForm1::UpdateStatus() {
         view.windowAlarms.push_back(portLink_->Notice());
     AddTickLimitAlarm(view);
     std::vector<StatusField> fields = StatusFieldsOf(view);
+    if (orderRun_ && orderRun_->Current()) {  // beside the run's state, which it is for
+        fields.insert(fields.empty() ? fields.end() : fields.begin() + 1,
+                      {"Zakazka " + orderRun_->Number()});
+    }
     if (telemetry_) {
         telemetry_->Update(view, engine_->Link().MotorStates, adapter_.JobFileName());
         if (!telemetryProblem_.empty())
@@ -524,7 +561,10 @@ void TForm1::ResetPieces() {
 // ---- Questions before work is lost ----
 
 void TForm1::ShowCaption(bool unsaved) {
+    const std::string order = orderRun_ ? orderRun_->Number() : std::string();
     setWindowTitle(QStringLiteral("Tarkelo v") + QLatin1String(kVersion) +
+                   (order.empty() ? QString()
+                                  : QStringLiteral(" - zakazka ") + QString::fromStdString(order)) +
                    (unsaved ? QStringLiteral(" *") : QString()));
 }
 
@@ -574,6 +614,122 @@ void TForm1::PortOpenChanged(bool open, bool deviceGone) {
     } else
         engine_->PortClosed(deviceGone);
     adapter_.GreyStateLabels(!open);
+}
+
+// ---- Orders ----
+
+void TForm1::ShowOrders() {
+    if (orders_ == nullptr) {
+        orders_ = new OrdersWindow(RecordFile(), LoadScrapReasons(SettingsFile()), this);
+        WireStopKey(*orders_, [this] { Button7Click(); });
+        orders_->OnLoad = [this](const OrderToLoad& order) { LoadOrder(order); };
+        orders_->CurrentOrder = [this] { return orderRun_ ? orderRun_->Number() : std::string(); };
+    } else {
+        orders_->Reload();
+    }
+    if (!orders_->isVisible())
+        PlaceProductionWindow(*this, *orders_, *c_.Button7, *statusBar_);
+    orders_->show();
+    orders_->raise();
+    orders_->activateWindow();
+    orders_->ScanField()->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+std::string TForm1::OrderRefusal(const OrderToLoad& order) const {
+    if (interrupted_->RunGoing())
+        return "Zakazku nelze nacist, beh probiha: nejdriv STOP nebo konec behu.";
+    if (jobFiles_->Loading())
+        return "Zakazku nelze nacist, nacitani souboru jeste probiha.";
+    if (order.order.state == OrderState::Done || order.order.state == OrderState::Cancelled)
+        return "Zakazka " + order.order.number + " je " +
+               std::string(OrderStateText(order.order.state)) + ".";
+    if (order.order.StillToMake() == 0)
+        return "Zakazka " + order.order.number + " ma vsechny kusy.";
+    return {};
+}
+
+void TForm1::LoadOrder(const OrderToLoad& order) {
+    // The question about unsaved edits is modal: never inside the tick.
+    if (guard_.DeferPastTheTick([this, order] { LoadOrder(order); }))
+        return;
+    if (const std::string refused = OrderRefusal(order); !refused.empty()) {
+        if (orders_ != nullptr)
+            orders_->Say(refused);
+        return;
+    }
+    const Result<bool> goOn = jobFiles_->KeepEdits();  // "Ulozit zmeny?", as before "Nacist"
+    if (!goOn) {
+        guard_.Report(goOn.error());
+        return;
+    }
+    if (!*goOn || !OrderRefusal(order).empty())  // a run may have begun while it was asked
+        return;
+    guard_.Handle([&] {
+        JobText text;
+        text.Assign(order.article.jobText);
+        c_.Memo1->LoadText(std::move(text));
+        jobFiles_->MarkSaved();       // the article keeps it: nothing is lost when it goes
+        adapter_.SetJobFileName({});  // the editor holds no file's text now
+        for (const auto& [key, value] : order.article.parameters) {
+            for (const FieldInfo& info : kFields) {
+                if (!info.derived && info.settingsKey == key && !value.empty())
+                    adapter_.SetFieldText(info.field, value);
+            }
+        }
+        adapter_.SetFieldText(Field::Edit2, std::to_string(order.order.StillToMake()));
+        engine_->JobReplaced();
+        engine_->RecomputeParameters();
+        orderRun_->Load({order.order.number, order.article.number,
+                         order.article.firstPieceCheck && order.order.good == 0});
+    });
+}
+
+void TForm1::OrderChanged(const std::string& finished) {
+    ShowCaption(jobFiles_->Unsaved());
+    if (orders_ == nullptr)
+        return;
+    if (!finished.empty())  // the next one is chosen for the operator, never started
+        orders_->SelectNextOrder(finished);
+    else
+        orders_->Reload();
+}
+
+bool TForm1::TakeOrderOfInterruptedRun(const std::optional<RunRow>& lastRecorded) {
+    if (!lastRecorded || lastRecorded->orderNumber.empty() ||
+        lastRecorded->ending == RunEnding::Finished || lastRecorded->ending == RunEnding::Stopped)
+        return false;
+    // The continued run is made for the order the interrupted one was made for; the article's
+    // job is put in the editor when the run ran it, so that the journal finds its job there.
+    const Result<Article> article = ReadArticleOfRecord(RecordFile(), lastRecorded->article);
+    const bool put = article && article->jobHash == lastRecorded->jobHash;
+    if (put) {
+        c_.Memo1->SetText(article->jobText);
+        jobFiles_->MarkSaved();
+    }
+    orderRun_->Load({lastRecorded->orderNumber, lastRecorded->article, false});
+    return put;
+}
+
+void TForm1::LoadStartOrder() {
+    if (options_.startOrder.empty())
+        return;
+    if (!continueQuestion_.empty()) {
+        // The interrupted run is offered first: its job must stay in the editor for it.
+        engine_->Status().AddNote("Zakazka " + options_.startOrder +
+                                  " nenactena: nejdriv preruseny beh");
+        return;
+    }
+    const Result<OrderToLoad> order = ReadOrderToLoad(RecordFile(), options_.startOrder);
+    if (!order) {
+        engine_->Status().AddNote("Zakazku " + options_.startOrder +
+                                  " nelze nacist: " + order.error());
+        return;
+    }
+    if (const std::string refused = OrderRefusal(*order); !refused.empty()) {
+        engine_->Status().AddNote(refused);
+        return;
+    }
+    LoadOrder(*order);
 }
 
 }  // namespace tarkelo

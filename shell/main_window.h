@@ -3,9 +3,11 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "job/number_format.h"
+#include "record/production_record.h"
 #include "run/problem_sink.h"
 #include "run/run_view.h"
 #include "settings/settings.h"
@@ -23,7 +25,10 @@ class RunRecorder;
 class JobFileDialogs;
 class PortField;
 class PortLink;
+class OrderRun;
+class OrdersWindow;
 class ProductionWindow;
+struct OrderToLoad;
 class RunEngine;
 class RunStatusBar;
 class StatusTelemetry;
@@ -36,6 +41,7 @@ struct FormOptions {
     NumberFormat numberFormat;          // the regional decimal separator in the program
     qreal dotsPerInch = 0;              // 0: the primary screen's density
     bool keepRecord = true;             // the production record beside the settings file
+    std::string startOrder;             // --order: the order loaded at start-up, not started
 };
 // The options the program runs with: the settings file `settingsFile` names, or the one
 // LocateSettings finds when it is empty; the user's locale.
@@ -83,6 +89,11 @@ class TForm1 : public QWidget {
     // "Vyroba..." in the piece counter's menu and Ctrl+P: the production window, opened on the
     // record of this settings file (or brought to the front and read again).
     void ShowProduction();
+    // "Zakazky..." in the piece counter's menu and Ctrl+K: the orders window beside the form.
+    void ShowOrders();
+    // "Nacist zakazku": the order's article into the editor and the fields, "Pocet cyklu" what is
+    // still to make; refused while a run goes, edits not yet saved asked about first. Not started.
+    void LoadOrder(const OrderToLoad& order);
     void PortOpenChanged(bool open, bool deviceGone);
 
     // The parts, for whoever watches the window (the tests, the tools).
@@ -96,6 +107,9 @@ class TForm1 : public QWidget {
     CommunicationLog& Log() { return *log_; }
     RunStatusBar& StatusBar() const { return *statusBar_; }
     ProductionWindow* Production() const { return production_; }
+    OrdersWindow* Orders() const { return orders_; }
+    // The order the next run is made for; none before the window is shown.
+    const OrderRun* LoadedOrder() const { return orderRun_.get(); }
     // The production record's writer; none before the window is shown or with keepRecord off.
     RunRecorder* Recorder() const { return recorder_.get(); }
     // The production record's file for this window's settings file.
@@ -119,6 +133,17 @@ class TForm1 : public QWidget {
     void CentreOnDesktop();
     // The caption, marked " *" while the editor holds edits that are in no file.
     void ShowCaption(bool unsaved);
+    // The order of the record's last run, when that run did not end: its order and article for
+    // the continuation the journal may offer, the article's job in the editor when it is the job
+    // the run ran (true then). At start-up, before the journal is checked against the editor.
+    bool TakeOrderOfInterruptedRun(const std::optional<RunRow>& lastRecorded);
+    // --order: the order loaded at start-up; a failure goes to the status line.
+    void LoadStartOrder();
+    // The loaded order changed: the caption, and the orders window (the order after `finished`
+    // selected when its run ran to its end).
+    void OrderChanged(const std::string& finished);
+    // Whether "Nacist zakazku" may put the order in: a reason it may not, empty when it may.
+    std::string OrderRefusal(const OrderToLoad& order) const;
     // The operator's close (the close button, the desktop's close key): asked first while a run
     // is under way or edits are unsaved. False keeps the window open. A close the program asks
     // for (a test, a tool) is not asked.
@@ -148,6 +173,8 @@ class TForm1 : public QWidget {
     PortField* portField_ = nullptr;  // owned by Edit1
     RunStatusBar* statusBar_ = nullptr;
     ProductionWindow* production_ = nullptr;  // made on its first opening
+    OrdersWindow* orders_ = nullptr;          // made on its first opening
+    std::unique_ptr<OrderRun> orderRun_;      // the order the runs are made for
     QTimer* statusTimer_ = nullptr;
     std::unique_ptr<JobFileDialogs> jobFiles_;     // "Nacist" and "Ulozit"
     std::unique_ptr<InterruptedRun> interrupted_;  // the run journal

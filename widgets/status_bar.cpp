@@ -118,6 +118,11 @@ RunStatusBar::RunStatusBar(QWidget* parent) : QStatusBar(parent) {
             if (OnResetPieces)
                 OnResetPieces();
         });
+        // Last, so that the reset keeps its place one item below the pointer's.
+        menu->addAction(QStringLiteral("Zakazky..."), this, [this] {
+            if (OnShowOrders)
+                OnShowOrders();
+        });
         menu->popup(pieces_->mapToGlobal(at));
     });
     if (parent != nullptr)

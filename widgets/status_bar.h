@@ -47,9 +47,9 @@ class StatusFields : public QWidget {
 };
 
 // The run status line under the form: the status fields on the left (alarm fields in red) and the
-// piece counter "Kusu: n" on the right, whose context menu opens the production window and,
-// below that, resets the counter. It spans its parent's width: a wider window gives the fields
-// more room.
+// piece counter "Kusu: n" on the right, whose context menu opens the production window, resets
+// the counter and opens the orders window. It spans its parent's width: a wider window gives the
+// fields more room.
 class RunStatusBar : public QStatusBar {
     Q_OBJECT
   public:
@@ -62,6 +62,8 @@ class RunStatusBar : public QStatusBar {
     std::function<void()> OnResetPieces;
     // Bound by the window: the operator chose "Vyroba..." in the counter's menu.
     std::function<void()> OnShowProduction;
+    // Bound by the window: the operator chose "Zakazky..." in the counter's menu.
+    std::function<void()> OnShowOrders;
 
     StatusFields* StatusLabel() const { return status_; }
     QLabel* PiecesLabel() const { return pieces_; }

@@ -150,7 +150,8 @@ TEST(UnsurePieces, AreCountedPerRunAndInTheTotalsBesideTheMadeOnes) {
                                               {*first, 3, true},
                                               {*second, 1, false},
                                               {*second, 2, true}})
-        ASSERT_TRUE(store.AddPiece(run, number, 2'000 + number, unsure)) << store.Error();
+        ASSERT_TRUE(store.AddPiece(run, number, 2'000 + number, {.unsure = unsure, .order = {}}))
+            << store.Error();
 
     ProductionQuery query(store.Db());
     const std::vector<RunRow> all = query.Runs();
@@ -233,7 +234,7 @@ TEST(UnsurePieces, AVersionTwoRecordKeepsEveryRunAndPieceWhenBroughtUpToDate) {
     EXPECT_EQ(version.value(0).toInt(), kRecordSchemaVersion);
     check(store.Db());
     EXPECT_EQ(UnsureByPiece(store.Db()), (std::map<std::int64_t, bool>{{1, false}, {2, false}}));
-    ASSERT_TRUE(store.AddPiece(3, 1, 9100, /*unsure=*/true)) << store.Error();
+    ASSERT_TRUE(store.AddPiece(3, 1, 9100, {.unsure = true, .order = {}})) << store.Error();
     EXPECT_EQ(ProductionQuery(store.Db()).Runs().at(0).piecesUnsure, 1);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fake_targets.h"
 #include "temp_dir.h"
@@ -360,6 +361,35 @@ TEST(NotesSetting, IsOnOnlyForOneAndKeptAsTyped) {
         FakeWindow window;
         SaveWindowSettings(window, path);
         EXPECT_EQ(LoadNotesSkipped(path), c.skipped);
+    }
+}
+
+// Zmetky/Duvody: the reasons scrap is booked with, as typed in the file, or the four defaults.
+TEST(ScrapReasonsSetting, AreTheListTypedOrTheDefaults) {
+    const std::vector<std::string> defaults{"delka", "odizolovani", "poskozena izolace", "jiny"};
+    const struct {
+        const char* name;
+        const char* file;
+        std::vector<std::string> reasons;
+    } cases[] = {
+        {"typed",
+         "[Zmetky]\r\nDuvody=kratky;dlouhy;spatny rez\r\n",
+         {"kratky", "dlouhy", "spatny rez"}},
+        {"blanks and empty entries",
+         "[Zmetky]\nDuvody= kratky ;; dlouhy ;\n",
+         {"kratky", "dlouhy"}},
+        {"one", "[Zmetky]\nDuvody=jiny\n", {"jiny"}},
+        {"none named", "[Zmetky]\nDuvody= ; \n", defaults},
+        {"no key", "[Zmetky]\n", defaults},
+        {"in another section", "[Program]\nDuvody=kratky\n", defaults},
+        {"no file content", "", defaults},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("Setup.ini");
+        WriteBytes(path, c.file);
+        EXPECT_EQ(LoadScrapReasons(path), c.reasons);
     }
 }
 

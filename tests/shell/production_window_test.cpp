@@ -277,7 +277,7 @@ TEST_F(ProductionWindowTest, TheMainFormOpensItFromThePieceCounterAndWithCtrlP) 
     }));
     QStringList items;
     for (const QAction* action : menu->actions()) items << action->text();
-    EXPECT_EQ(Str(items), Str(QStringList{"Vyroba...", "Vynulovat pocet kusu"}));
+    EXPECT_EQ(Str(items), Str(QStringList{"Vyroba...", "Vynulovat pocet kusu", "Zakazky..."}));
     menu->actions().at(0)->trigger();
     menu->close();
     ASSERT_NE(form->Production(), nullptr);

@@ -268,10 +268,11 @@ TEST_F(StatusLine, PieceCounterSurvivesCloseAndReopenAndResets) {
         ASSERT_NE(menu, nullptr);
         menuSeen = true;
         // "Vyroba..." (the production window) first, then the reset, which asks; the operator
-        // says yes.
-        ASSERT_EQ(menu->actions().size(), 2);
+        // says yes. The orders window last.
+        ASSERT_EQ(menu->actions().size(), 3);
         EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Vyroba..."));
         EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Vynulovat pocet kusu"));
+        EXPECT_EQ(menu->actions()[2]->text(), QStringLiteral("Zakazky..."));
         AnswerNextBox(QStringLiteral("Ano"));
         menu->actions()[1]->trigger();
         menu->close();

@@ -22,8 +22,9 @@
 
 namespace tarkelo::testing {
 
-std::unique_ptr<TForm1> MakeForm(const TempDir& folder) {
+std::unique_ptr<TForm1> MakeForm(const TempDir& folder, const std::string& startOrder) {
     FormOptions options;
+    options.startOrder = startOrder;
     const std::string settings = folder.File("Setup.ini");
     options.settingsPath = [settings] { return settings; };
     options.numberFormat.decimalSeparator = ',';

@@ -24,8 +24,9 @@ class QPushButton;
 namespace tarkelo::testing {
 
 // A window that reads and writes the settings file in the test's folder (a folder of its own
-// for each test, also for job files and the simulator's link), with a decimal comma.
-std::unique_ptr<TForm1> MakeForm(const TempDir& folder);
+// for each test, also for job files and the simulator's link), with a decimal comma; with
+// `startOrder`, as `tarkelo --order` starts it.
+std::unique_ptr<TForm1> MakeForm(const TempDir& folder, const std::string& startOrder = {});
 
 // Finds a control by its name; fails the test when it is missing.
 template <class W>

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "record/articles.h"
+#include "record/orders.h"
+
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTimer;
+
+namespace tarkelo {
+
+class OrderedWorker;
+
+// What one reading of the record gives the orders window.
+struct OrdersRead {
+    std::vector<Order> orders;  // by due date (none last), then as entered
+    std::string error;          // for the operator, empty when the record was read
+    bool operator==(const OrdersRead&) const = default;
+};
+OrdersRead ReadOrdersOfRecord(const std::string& recordPath);
+
+// An order with its article, as "Nacist zakazku" hands it to the form.
+struct OrderToLoad {
+    Order order;
+    Article article;
+};
+// The order of that number and its article from the record at `recordPath`, opened to read.
+Result<OrderToLoad> ReadOrderToLoad(const std::string& recordPath, const std::string& number);
+
+// `pieces` of the order `number` booked as scrap for `reason` at `bookedMs`, in the record at
+// `recordPath` opened to write (beside the run's recorder, which holds its own connection).
+Result<void> BookScrapInRecord(const std::string& recordPath, const std::string& number,
+                               std::int64_t pieces, std::int64_t bookedMs,
+                               const std::string& reason);
+
+// The orders window "Zakazky", a top-level window of its own beside the form: the orders by due
+// date, each with its progress (good of quantity) and state; a scan field that selects an order
+// by its number (a barcode scanner in keyboard mode types it and Enter); "Nacist zakazku", which
+// hands the selected order to the form (OnLoad); "Zmetek", one piece of the order the form runs as
+// scrap (the first piece found wrong); and "Zapsat zmetky", a number of bad pieces of the
+// selected (or current) order with a reason from the list, asked in a small dialog that blocks
+// nothing. The record is read and written on a worker of the window's own, never on the window's
+// thread, which runs the tick: again every kFollowMs while the window is shown.
+class OrdersWindow : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kFollowMs = 500;
+
+    OrdersWindow(std::string recordPath, std::vector<std::string> scrapReasons,
+                 QWidget* parent = nullptr, std::function<std::int64_t()> nowMs = {});
+    ~OrdersWindow() override;
+
+    // Reads the record again (on the worker); the table follows when the answer is back.
+    void Reload();
+    // Selects the order of that number, as a scan does; false (and said) when there is none.
+    bool SelectOrder(const std::string& number);
+    // The run of the order `finished` ran to its end: the next order that is neither done nor
+    // cancelled is selected once the record is read again (the one after it in the list, else
+    // the first), for the operator to load; nothing starts it.
+    void SelectNextOrder(const std::string& finished);
+    // The number of the order selected in the table, empty for none.
+    std::string SelectedOrder() const;
+
+    // Bound by the form: the order and article read for "Nacist zakazku".
+    std::function<void(const OrderToLoad& order)> OnLoad;
+    // Bound by the form: the order its run is made for, empty for none ("Zmetek" and the booking
+    // without a selection take it).
+    std::function<std::string()> CurrentOrder;
+    // Said in the window's message line (red for a failure, black otherwise); empty hides it.
+    void Say(const std::string& text, bool failure = true);
+
+    // The parts, for the tests.
+    QLineEdit* ScanField() const { return scan_; }
+    QTableWidget* OrdersTable() const { return table_; }
+    QPushButton* LoadButton() const { return load_; }
+    QPushButton* ScrapPieceButton() const { return scrapPiece_; }
+    QPushButton* BookScrapButton() const { return bookScrap_; }
+    QLabel* Message() const { return message_; }
+    // The booking's dialog while it is open, else null.
+    QDialog* ScrapDialog() const { return scrapDialog_; }
+    QSpinBox* ScrapPieces() const { return scrapPieces_; }
+    QComboBox* ScrapReason() const { return scrapReason_; }
+    // True while a reading or a write is on the worker.
+    bool Busy() const { return pending_ > 0; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    void Follow();
+    void Show(OrdersRead read);
+    void LoadSelected();
+    // The order a booking is for: the selected one, else the form's current one.
+    std::string OrderForBooking() const;
+    void AskScrap();
+    void Book(const std::string& number, std::int64_t pieces, const std::string& reason);
+    // Runs `work` on the worker and `done` with its result back on the window's thread.
+    template <class T>
+    void OffTheWindow(std::function<T()> work, std::function<void(T)> done);
+
+    std::string recordPath_;
+    std::vector<std::string> reasons_;
+    std::function<std::int64_t()> nowMs_;
+    OrdersRead shown_;
+    bool reading_ = false;  // a reading is on the worker
+    int pending_ = 0;       // readings and writes on the worker
+    std::string wanted_;    // a scanned number, selected once the table holds it
+    std::string after_;     // an order whose run finished: the next one is selected
+
+    QLineEdit* scan_;
+    QTableWidget* table_;
+    QPushButton* load_;
+    QPushButton* scrapPiece_;
+    QPushButton* bookScrap_;
+    QLabel* message_;
+    QDialog* scrapDialog_ = nullptr;
+    QSpinBox* scrapPieces_ = nullptr;
+    QComboBox* scrapReason_ = nullptr;
+    QTimer* follow_;
+    // Last: it ends, with any work under way, before the members that work answers to.
+    std::unique_ptr<OrderedWorker> worker_;
+};
+
+}  // namespace tarkelo
