@@ -170,7 +170,16 @@ class WindowAtStartUp : public ::testing::Test {
     std::unique_ptr<TForm1> form;
 };
 
-TEST_F(WindowAtStartUp, EveryControlHasItsKindPlaceTextAndState) {
+// The layout as it stands before the first tick and the port's opening a second later: both
+// timers stopped before the window shows, so a loaded machine that takes longer than a tick to
+// show it still sees the start-up texts.
+TEST(WindowBeforeItsTimers, EveryControlHasItsKindPlaceTextAndState) {
+    TempDir folder;
+    std::unique_ptr<TForm1> form = MakeForm(folder);
+    Control<QTimer>(*form, "Timer1")->stop();
+    Control<QTimer>(*form, "Timer2")->stop();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     for (const ControlRow& row : kControls) {
         SCOPED_TRACE(row.name);
         auto* widget = form->findChild<QWidget*>(QString::fromLatin1(row.name));
