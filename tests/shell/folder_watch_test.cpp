@@ -131,8 +131,8 @@ TEST_F(FolderWatch, ANameTypedReplacesTheLastOneWhenTheListingComesInLate) {
         name->selectAll();
         QFile::remove(folder.Path(QStringLiteral("a.txt")));
         const QFileSystemModel* model = dialog.findChild<QFileSystemModel*>();
-        EXPECT_TRUE(WaitFor(
-            [&] { return !model->index(folder.Path(QStringLiteral("a.txt"))).isValid(); }));
+        EXPECT_TRUE(
+            WaitFor([&] { return !model->index(folder.Path(QStringLiteral("a.txt"))).isValid(); }));
         QTest::qWait(50);  // the dialog's answer to the list's change
         selected = name->selectedText();
         EXPECT_TRUE(Activate(dialog));
@@ -154,8 +154,7 @@ TEST_F(FolderWatch, ANameTypedReplacesTheLastOneWhenTheListingComesInLate) {
 TEST(FolderWatchDuringARun, NothingWatchesTheSettingsFolderWhileTheRunMakesPieces) {
     SimulatedMachine machine;
     ASSERT_TRUE(machine.Open("M1=a*\r\nLOOP\r\nM2=d*\r\nENDL\r\n"));
-    for (int i = 0; i < 20; ++i)
-        machine.folder.Write(QStringLiteral("job%1.txt").arg(i), "M1=1*");
+    for (int i = 0; i < 20; ++i) machine.folder.Write(QStringLiteral("job%1.txt").arg(i), "M1=1*");
     machine.form->findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("1000"));
     TForm1& form = *machine.form;
     const QString watchedFolder = machine.folder.Path({});
