@@ -58,7 +58,9 @@ void WatchAfresh(const QFileDialog& dialog) {
 // went move the list's selection, and the dialog then writes the selected file's name into the
 // name field again while the field has no focus yet; that dropped the opening's selection of the
 // name, and the name the operator typed next was added to the old one ("job.txt/tmp/new.txt").
-// So the name the opening selected stays selected until the operator reaches the field.
+// So while the field has no focus and still holds the name the opening selected, that name is
+// selected again whenever it loses its selection; in the field, the operator's keys and clicks
+// decide.
 QMetaObject::Connection KeepOpeningNameSelected(QLineEdit& name) {
     auto selected = std::make_shared<QString>();  // the name the opening selected, once it has
     return QObject::connect(&name, &QLineEdit::selectionChanged, &name, [&name, selected] {
