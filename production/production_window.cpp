@@ -31,6 +31,10 @@ namespace tarkelo {
 
 namespace {
 
+// How many rows the tables' columns are measured on: those in sight first, then the ones next to
+// them (the newest, at opening).
+constexpr int kMeasuredRows = 20;
+
 QTableWidget* MakeTable(QWidget* parent, const char* name,
                         const std::vector<std::string>& columns) {
     auto* table = new QTableWidget(parent);
@@ -43,6 +47,10 @@ QTableWidget* MakeTable(QWidget* parent, const char* name,
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The columns fit kMeasuredRows rows, not every row: measuring each of a year's thousand runs
+    // was over half of the window's opening, which the tick waits for. An older run with a longer
+    // job name is cut short ("...") when scrolled to.
+    table->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
     table->horizontalHeader()->setStretchLastSection(true);
     return table;
 }
@@ -52,14 +60,23 @@ void Fill(QTableWidget& table, const std::vector<std::vector<std::string>>& rows
     table.setUpdatesEnabled(false);
     table.clearContents();
     table.setRowCount(int(rows.size()));
-    for (int r = 0; r < int(rows.size()); ++r) {
-        for (int c = 0; c < int(rows[r].size()); ++c) {
-            auto* item = new QTableWidgetItem(QString::fromStdString(rows[r][c]));
-            if (c >= firstNumber)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table.setItem(r, c, item);
+    QAbstractItemModel& model = *table.model();
+    {
+        // Each cell set would tell the view and its headers of its change on its own, a year's
+        // nine thousand cells one by one; they hear of them all at once below.
+        const QSignalBlocker quiet(model);
+        for (int r = 0; r < int(rows.size()); ++r) {
+            for (int c = 0; c < int(rows[r].size()); ++c) {
+                auto* item = new QTableWidgetItem(QString::fromStdString(rows[r][c]));
+                if (c >= firstNumber)
+                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                table.setItem(r, c, item);
+            }
         }
     }
+    if (!rows.empty())
+        emit model.dataChanged(model.index(0, 0),
+                               model.index(int(rows.size()) - 1, model.columnCount() - 1));
     table.setUpdatesEnabled(true);
 }
 
@@ -141,6 +158,10 @@ ProductionWindow::ProductionWindow(std::string recordPath, NumberFormat format, 
       format_(format),
       nowMs_(nowMs ? std::move(nowMs) : WallClockMs),
       worker_(std::make_unique<OrderedWorker>(QStringLiteral("tarkelo-vyroba"))) {
+    // The record is read on the worker while the window's parts are made here, the two side by
+    // side; the window opens filled, as it always has, having waited only for the longer of them.
+    auto opening = std::make_shared<RecordRead>();
+    worker_->Post([opening, path = recordPath_] { *opening = ReadRecord(path); });
     setObjectName(QStringLiteral("ProductionWindow"));
     setWindowTitle(QStringLiteral("Vyroba"));
     resize(1100, 760);
@@ -177,14 +198,6 @@ ProductionWindow::ProductionWindow(std::string recordPath, NumberFormat format, 
     chart_->setObjectName(QStringLiteral("HourChart"));
     chart_->setRenderHint(QPainter::Antialiasing);
     chart_->setMinimumWidth(420);
-
-    csvDialog_ = new QFileDialog(this, QStringLiteral("Export CSV"));
-    csvDialog_->setObjectName(QStringLiteral("CsvDialog"));
-    // Our own dialog rather than the desktop's, as the job file dialogs.
-    csvDialog_->setOption(QFileDialog::DontUseNativeDialog);
-    csvDialog_->setAcceptMode(QFileDialog::AcceptSave);
-    csvDialog_->setDefaultSuffix(QStringLiteral("csv"));
-    csvDialog_->setNameFilter(QStringLiteral("CSV (*.csv)"));
 
     auto* choices = new QHBoxLayout;
     choices->addWidget(new QLabel(QStringLiteral("Zobrazit:"), this));
@@ -225,9 +238,8 @@ ProductionWindow::ProductionWindow(std::string recordPath, NumberFormat format, 
     });
     connect(job_, &QComboBox::currentIndexChanged, this, [this] { ShowChosen(); });
     connect(export_, &QPushButton::clicked, this, [this] { ExportCsv(); });
-    connect(csvDialog_, &QFileDialog::fileSelected, this,
-            [this](const QString& path) { WriteCsv(path); });
-    Reload();
+    worker_->Wait();
+    Show(std::move(*opening));
 }
 
 ProductionWindow::~ProductionWindow() {
@@ -367,7 +379,33 @@ void ProductionWindow::ShowHours(const std::vector<std::int64_t>& lastShift) {
 }
 
 void ProductionWindow::ExportCsv() {
-    csvDialog_->open();
+    if (csvDialog_ != nullptr) {
+        csvDialog_->raise();
+        return;
+    }
+    // Made for each export and gone once it closes: a file dialog lists its folder through a
+    // model that watches it, and one kept hidden for the next export would go on watching that
+    // folder (the working folder, as often as not, where the record and the run journal are
+    // written at every piece) all the while the window follows a run.
+    auto* dialog = new QFileDialog(this, QStringLiteral("Export CSV"));
+    csvDialog_ = dialog;
+    dialog->setObjectName(QStringLiteral("CsvDialog"));
+    // Our own dialog rather than the desktop's, as the job file dialogs.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->setNameFilter(QStringLiteral("CSV (*.csv)"));
+    // The next export opens where the last one was left.
+    if (!csvFolder_.isEmpty())
+        dialog->setDirectory(csvFolder_);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString& path) { WriteCsv(path); });
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        csvFolder_ = dialog->directory().absolutePath();
+        csvDialog_ = nullptr;
+        dialog->deleteLater();
+    });
+    dialog->open();
 }
 
 void ProductionWindow::WriteCsv(const QString& path) {

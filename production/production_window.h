@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -75,6 +76,7 @@ class ProductionWindow : public QWidget {
     QComboBox* ChoiceBox() const { return choice_; }
     QComboBox* JobBox() const { return job_; }
     QPushButton* ExportButton() const { return export_; }
+    // "Export CSV"'s dialog while it is open, else null.
     QFileDialog* CsvDialog() const { return csvDialog_; }
 
   protected:
@@ -106,7 +108,8 @@ class ProductionWindow : public QWidget {
     QTableWidget* jobs_;
     QChartView* chart_;
     QBarSeries* hours_;
-    QFileDialog* csvDialog_;
+    QFileDialog* csvDialog_ = nullptr;
+    QString csvFolder_;  // where the last export's dialog was left
     QTimer* follow_;
     // Last: it ends, with any reading under way, before the members that reading answers to.
     std::unique_ptr<OrderedWorker> worker_;

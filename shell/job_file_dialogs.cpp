@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <memory>
 #include <utility>
@@ -25,6 +26,67 @@ namespace {
 std::string ChosenPath(const QFileDialog& dialog) {
     const QByteArray path = QFile::encodeName(dialog.selectedFiles().value(0));
     return {path.constData(), std::size_t(path.size())};
+}
+
+// The model that lists a dialog's folder; null for a dialog without one (the desktop's).
+QFileSystemModel* FolderModel(const QFileDialog& dialog) {
+    return dialog.findChild<QFileSystemModel*>();
+}
+
+// A closed dialog watches no folder. Its model would otherwise keep watching the folder it last
+// showed (and any the name completion walked through), the one of Setup.ini and the run journal
+// as often as not, and gather every file there again after each piece's write.
+void StopWatching(const QFileDialog& dialog) {
+    if (QFileSystemModel* model = FolderModel(dialog))
+        model->setOption(QFileSystemModel::DontWatchForChanges, true);
+}
+
+// An opening watches again and reads the folder afresh: files came and went while nothing
+// watched. The model reads a folder anew only when its root comes back to it, so the root moves
+// away, to the list of drives (nothing read there, nothing watched), and back.
+void WatchAfresh(const QFileDialog& dialog) {
+    QFileSystemModel* model = FolderModel(dialog);
+    if (model == nullptr)
+        return;
+    model->setOption(QFileSystemModel::DontWatchForChanges, false);
+    const QString shown = model->rootPath();
+    model->setRootPath(QString());
+    model->setRootPath(shown);
+}
+
+// The fresh listing comes in from the model's thread after the dialog is up. Rows that came or
+// went move the list's selection, and the dialog then writes the selected file's name into the
+// name field again while the field has no focus yet; that dropped the opening's selection of the
+// name, and the name the operator typed next was added to the old one ("job.txt/tmp/new.txt").
+// So while the field has no focus and still holds the name the opening selected, that name is
+// selected again whenever it loses its selection; in the field, the operator's keys and clicks
+// decide.
+QMetaObject::Connection KeepOpeningNameSelected(QLineEdit& name) {
+    auto selected = std::make_shared<QString>();  // the name the opening selected, once it has
+    return QObject::connect(&name, &QLineEdit::selectionChanged, &name, [&name, selected] {
+        if (name.hasFocus() || name.text().isEmpty())
+            return;
+        if (selected->isEmpty() && name.selectedText() == name.text())
+            *selected = name.text();
+        else if (!name.hasSelectedText() && name.text() == *selected)
+            name.selectAll();
+    });
+}
+
+// ExecJobFileDialog with the dialog's folder watched only while it is open.
+int ExecWatchingWhileOpen(QFileDialog& dialog, const std::string& lastPath) {
+    struct Closing {
+        const QFileDialog& dialog;
+        QMetaObject::Connection keepSelected;
+        ~Closing() {
+            QObject::disconnect(keepSelected);
+            StopWatching(dialog);
+        }
+    } closing{dialog, {}};
+    if (QLineEdit* name = FileNameField(dialog))
+        closing.keepSelected = KeepOpeningNameSelected(*name);
+    WatchAfresh(dialog);
+    return ExecJobFileDialog(dialog, lastPath);
 }
 
 }  // namespace
@@ -76,6 +138,8 @@ JobFileDialogs::JobFileDialogs(JobEditor& editor, QFileDialog& open, QFileDialog
       lastName_(std::move(lastName)),
       rememberName_(std::move(rememberName)),
       files_(std::make_unique<FileWorker>()) {
+    StopWatching(open_);
+    StopWatching(save_);
     QObject::connect(&editor_, &JobEditor::edited, &editor_, [this] {
         const bool before = Unsaved();
         ++revision_;
@@ -114,7 +178,7 @@ Result<bool> JobFileDialogs::KeepEdits() {
 }
 
 Result<bool> JobFileDialogs::SaveAndWait() {
-    if (ExecJobFileDialog(save_, lastName_()) != QDialog::Accepted)
+    if (ExecWatchingWhileOpen(save_, lastName_()) != QDialog::Accepted)
         return false;
     files_->Finish();  // a save asked for before is written first
     const std::string path = ChosenPath(save_);
@@ -148,7 +212,7 @@ void JobFileDialogs::Load() {
         throw Error(goOn.error());
     if (!*goOn)
         return;
-    if (ExecJobFileDialog(open_, lastName_()) != QDialog::Accepted) {
+    if (ExecWatchingWhileOpen(open_, lastName_()) != QDialog::Accepted) {
         return;
     }
     // The file is read and indexed on the file thread; the editor takes it in one move.
@@ -173,7 +237,7 @@ void JobFileDialogs::Load() {
 }
 
 void JobFileDialogs::Save() {
-    if (ExecJobFileDialog(save_, lastName_()) != QDialog::Accepted) {
+    if (ExecWatchingWhileOpen(save_, lastName_()) != QDialog::Accepted) {
         return;
     }
     // The text as it is now is written on the file thread; an edit meanwhile makes the editor a

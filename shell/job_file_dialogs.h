@@ -40,8 +40,9 @@ class JobFileDialog : public QFileDialog {
 };
 
 // "Nacist" and "Ulozit": the job file dialogs, with the file read or written on a thread of its
-// own, so the ticks go on meanwhile. The editor and the remembered job file name change only once
-// the file is read or written; a failure goes to the error box.
+// own, so the ticks go on meanwhile. A dialog watches its folder only while it is open, and reads
+// it afresh on opening: nothing watches a folder while a run goes. The editor and the remembered
+// job file name change only once the file is read or written; a failure goes to the error box.
 class JobFileDialogs {
   public:
     // `lastName` gives the job file name (JmenoProgramu), which the dialogs open with;

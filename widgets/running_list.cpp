@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <utility>
 
 #include "widgets/code_page_text.h"
 #include "widgets/laid_text.h"
@@ -137,12 +138,64 @@ void RunningListView::SelectRow(int row) {
         return;
     }
     if (row < 0 || model() == nullptr || row >= model()->rowCount()) {
-        selectionModel()->clearSelection();
+        selectionModel()->clearSelection();  // the run's end shows at once
+        DrawAllIfBehind();
         return;
     }
     const QModelIndex index = model()->index(row, 0);
+    if (HoldBack()) {
+        holdingBack_ = true;
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        holdingBack_ = false;
+        return;
+    }
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     scrollTo(index);
+    DrawAllIfBehind();
+}
+
+bool RunningListView::HoldBack() {
+    if (!Locked())
+        return false;
+    const qint64 since = lastShown_.isValid() ? lastShown_.elapsed() : qint64{kShowEveryMs};
+    if (since >= kShowEveryMs) {
+        lastShown_.start();
+        return false;
+    }
+    behind_ = true;
+    if (!showTimer_.isActive())
+        showTimer_.start(int(kShowEveryMs - since), this);
+    return true;
+}
+
+bool RunningListView::DrawAllIfBehind() {
+    showTimer_.stop();
+    if (!std::exchange(behind_, false))
+        return false;
+    // Which rows were drawn selected since the last showing is not kept: all are drawn again.
+    viewport()->update();
+    return true;
+}
+
+void RunningListView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != showTimer_.timerId()) {
+        QListView::timerEvent(event);
+        return;
+    }
+    lastShown_.start();
+    if (DrawAllIfBehind() && currentIndex().isValid())
+        scrollTo(currentIndex());
+}
+
+void RunningListView::selectionChanged(const QItemSelection& selected,
+                                       const QItemSelection& deselected) {
+    if (!holdingBack_)
+        QListView::selectionChanged(selected, deselected);
+}
+
+void RunningListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (!holdingBack_)
+        QListView::currentChanged(current, previous);
 }
 
 QRegion RunningListView::visualRegionForSelection(const QItemSelection& selection) const {

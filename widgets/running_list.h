@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QListView>
 #include <functional>
 #include <string>
@@ -39,9 +41,17 @@ class RunningListModel : public QAbstractListModel {
 // selection, as the selection is the sequencer's position and only a click on a line moves it.
 // While the run steps on by itself the operator's keys and clicks leave the selection alone (the
 // wheel still scrolls); typing never jumps to a line that starts with the letter typed.
+//
+// The run moves the selection at every advance, up to a hundred times a second at the fastest
+// tick; the selection itself always follows at once (SelectedRow is exact), but the view shows it
+// (draws the rows, scrolls to the line) at most once every kShowEveryMs while the list is locked.
+// A change after a quiet spell, and every change while unlocked (the operator's own), shows at
+// once.
 class RunningListView : public QListView {
     Q_OBJECT
   public:
+    static constexpr int kShowEveryMs = 250;
+
     explicit RunningListView(QWidget* parent = nullptr);
 
     // The selected row, -1 when none.
@@ -56,6 +66,10 @@ class RunningListView : public QListView {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool viewportEvent(QEvent* event) override;
     QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     QItemSelectionModel::SelectionFlags selectionCommand(
@@ -63,8 +77,16 @@ class RunningListView : public QListView {
 
   private:
     bool Locked() const { return locked_ && locked_(); }
+    // Whether the selection the run moves to now waits for the next showing.
+    bool HoldBack();
+    // Draws the rows again when the view is behind the selection; true if it was.
+    bool DrawAllIfBehind();
 
     std::function<bool()> locked_;
+    QBasicTimer showTimer_;
+    QElapsedTimer lastShown_;
+    bool holdingBack_ = false;  // while a held-back selection change is being made
+    bool behind_ = false;       // the rows drawn are not the selection's
 };
 
 }  // namespace tarkelo

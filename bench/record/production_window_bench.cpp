@@ -2,6 +2,8 @@
 // 2,000 pieces each, four runs of 500 pieces a shift, 500,000 pieces in all, written through the
 // record's own writer. Measured on Qt's offscreen platform:
 //   BM_OpenProductionWindow  the window made, read from the file, filled and painted once
+//   BM_OpeningTickGap        the longest the window's thread is held while the window opens
+//                            (counter longest_gap_ms), as a tick of the main form sees it
 //   BM_ReadYearOfRuns        the runs alone, read back with their parameters
 //   BM_LastShiftPerHour      the last shift's pieces per hour alone
 // Usage: production_window_bench [--shifts N] [--benchmark_* options]
@@ -13,11 +15,15 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "production/production_window.h"
@@ -99,6 +105,71 @@ void BM_OpenProductionWindow(benchmark::State& state) {
     state.counters["runs"] = double(rows);
 }
 
+// Records the longest time between two of its firings: a 1 ms timer that stands for the tick.
+class GapWatch {
+  public:
+    GapWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            if (last_ >= 0)
+                longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    double LongestMs() const { return double(longest_) / 1e6; }
+
+  private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = -1;
+    qint64 longest_ = 0;
+};
+
+// Quits `loop` once `widget` has been painted and some more events have run.
+class PaintedThenQuit : public QObject {
+  public:
+    explicit PaintedThenQuit(QEventLoop& loop) : loop_(loop) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            QTimer::singleShot(50, &loop_, [this] { loop_.quit(); });
+        }
+        return false;
+    }
+
+  private:
+    QEventLoop& loop_;
+    bool painted_ = false;
+};
+
+// The window opened as the main form opens it, in one call from the event loop (Ctrl+P, the piece
+// counter's menu), with the loop then running on until it is drawn: the longest gap between two
+// firings of a 1 ms timer is the longest a tick would wait.
+void BM_OpeningTickGap(benchmark::State& state) {
+    const std::string record = YearOfRecords();
+    double longestMs = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        PaintedThenQuit quit(loop);
+        std::unique_ptr<tarkelo::ProductionWindow> window;
+        GapWatch gaps;
+        QTimer::singleShot(5, [&] {
+            window =
+                std::make_unique<tarkelo::ProductionWindow>(record, tarkelo::NumberFormat{','});
+            window->RunsTable()->viewport()->installEventFilter(&quit);
+            window->show();
+        });
+        QTimer::singleShot(5000, &loop, [&] { loop.quit(); });  // never drawn: no figure hangs
+        loop.exec();
+        longestMs = std::max(longestMs, gaps.LongestMs());
+    }
+    state.counters["longest_gap_ms"] = longestMs;
+}
+
 void BM_ReadYearOfRuns(benchmark::State& state) {
     const std::string record = YearOfRecords();
     tarkelo::RecordDatabase database;
@@ -149,6 +220,10 @@ int main(int argc, char** argv) {
                         ->UseRealTime();
     if (!minTimeGiven)
         opening->MinTime(3.0);
+    benchmark::RegisterBenchmark("BM_OpeningTickGap", BM_OpeningTickGap)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(10);
     benchmark::RegisterBenchmark("BM_ReadYearOfRuns", BM_ReadYearOfRuns)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

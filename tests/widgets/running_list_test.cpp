@@ -102,6 +102,32 @@ TEST_F(RunningList, TheWheelScrollsALockedListWithoutMovingTheSelection) {
     EXPECT_EQ(view.SelectedRow(), 0);
 }
 
+// While locked the run moves the selection at every advance: the selection is exact at once, and
+// the view catches up with it within a moment (drawn and scrolled to) rather than at each step.
+// Unlocked, a change shows at once.
+TEST_F(RunningList, ALockedListShowsTheRunsSelectionAFewTimesASecond) {
+    std::vector<std::string> many(400, "M1=1*");
+    model.Fill(LineList(many));
+    const auto inSight = [&](int row) {
+        return view.viewport()->rect().intersects(view.visualRect(model.index(row, 0)));
+    };
+    locked = true;
+    view.SelectRow(0);
+    ASSERT_TRUE(inSight(0));
+    for (int row = 1; row <= 300; ++row) {
+        view.SelectRow(row);
+        ASSERT_EQ(view.SelectedRow(), row);
+    }
+    EXPECT_FALSE(inSight(300)) << "scrolled at every step";
+    EXPECT_TRUE(inSight(0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inSight(300); }, 4 * RunningListView::kShowEveryMs));
+
+    locked = false;
+    view.SelectRow(50);
+    EXPECT_TRUE(inSight(50));
+    EXPECT_EQ(view.SelectedRow(), 50);
+}
+
 // The list shows the lines in the editor's code page; choosing it during a run keeps the line the
 // run stands on.
 TEST(RunningListText, LinesAreShownInTheCodePage) {
