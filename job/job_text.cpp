@@ -35,6 +35,7 @@ void JobText::Assign(std::string text) {
         starts->push_back(at + 1);
     text_ = std::make_shared<std::string>(std::move(text));
     starts_ = std::move(starts);
+    facts_.reset();
     history_.Clear();
 }
 
@@ -68,7 +69,9 @@ std::string_view JobText::Line(std::size_t line) const {
 LineList JobText::CopiedLines() const {
     const std::size_t count = LineCount();
     const std::size_t copied = Line(count - 1).empty() ? count - 1 : count;
-    return LineList(text_, starts_, copied);
+    LineList lines(text_, starts_, copied);
+    lines.SetFacts(facts_);
+    return lines;
 }
 
 std::size_t JobText::LineOf(std::size_t offset) const {
@@ -78,6 +81,7 @@ std::size_t JobText::LineOf(std::size_t offset) const {
 }
 
 void JobText::Apply(std::size_t from, std::size_t to, std::string_view inserted) {
+    facts_.reset();
     // A running list may share the text: it keeps its copy, the editor takes a new one.
     if (text_.use_count() > 1)
         text_ = std::make_shared<std::string>(*text_);

@@ -4,12 +4,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "job/edit_history.h"
 #include "job/line_list.h"
 
 namespace tarkelo {
+
+struct JobFacts;
 
 // The job editor's text: byte-string lines separated by '\n' in one buffer, with the start of
 // every line indexed. A 1 M-line job (24.6 MB as a file) costs its bytes plus 8 bytes a line;
@@ -39,8 +42,12 @@ class JobText {
     std::size_t LineEnd(std::size_t line) const;
     std::size_t LineOf(std::size_t offset) const;
     // The lines that "Start" copies when no line wraps: all of them but an empty one after the
-    // last line break, sharing this text.
+    // last line break, sharing this text, with its facts.
     LineList CopiedLines() const;
+    // What is known of the whole text (job/job_facts.h), worked out by whoever read it; null
+    // until then and after any change.
+    const JobFacts* Facts() const { return facts_.get(); }
+    void SetFacts(std::shared_ptr<const JobFacts> facts) { facts_ = std::move(facts); }
 
     // Replaces the bytes [from, to) by `inserted`, whose line breaks may be of any kind, and
     // returns the offset just after the inserted text. Typing (`typing`) right after the previous
@@ -60,6 +67,7 @@ class JobText {
 
     std::shared_ptr<std::string> text_;
     std::shared_ptr<std::vector<std::size_t>> starts_;
+    std::shared_ptr<const JobFacts> facts_;
     EditHistory history_;
 };
 

@@ -48,6 +48,7 @@ void LineList::Reserve(std::size_t bytes, std::size_t lines) {
 }
 
 void LineList::Append(std::string_view line) {
+    facts_.reset();
     if (count_ < starts_->size()) {
         // Lines dropped from a shared text: the text ends where the kept lines end.
         const std::size_t end = count_ > 0 ? (*starts_)[count_] - 1 : 0;
@@ -66,6 +67,7 @@ void LineList::Append(std::string_view line) {
 }
 
 void LineList::AddRow(std::size_t begin, bool joined) {
+    facts_.reset();
     OwnStarts().push_back(begin);
     if (joined_.size() != count_)
         joined_.resize(count_, false);
@@ -97,6 +99,7 @@ void LineList::Replace(std::size_t index, std::string_view text) {
     if (index >= count_)
         return;
     replaced_[index] = std::string(text);
+    facts_.reset();
 }
 
 std::vector<std::string> LineList::ToVector() const {

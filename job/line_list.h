@@ -6,9 +6,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarkelo {
+
+struct JobFacts;
 
 // A list of byte-string lines held in one buffer, lines separated by '\n', with the start of
 // every line indexed: a line costs its bytes plus 9 bytes, against some 60 bytes for a line kept
@@ -38,6 +41,11 @@ class LineList {
     std::string_view At(std::size_t index) const;
     void Replace(std::size_t index, std::string_view text);
 
+    // What is known of these lines as a whole (job/job_facts.h), or null. Any change to a line
+    // drops them.
+    const JobFacts* Facts() const { return facts_.get(); }
+    void SetFacts(std::shared_ptr<const JobFacts> facts) { facts_ = std::move(facts); }
+
     std::vector<std::string> ToVector() const;
     friend bool operator==(const LineList& a, const LineList& b);
 
@@ -51,6 +59,7 @@ class LineList {
     std::size_t count_ = 0;
     bool rowsOfText_ = false;  // made with AddRow: the last row ends at its line's end
     std::map<std::size_t, std::string> replaced_;
+    std::shared_ptr<const JobFacts> facts_;
 };
 
 }  // namespace tarkelo

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/fnv_hash.h"
 #include "job/job_check.h"
+#include "job/job_facts.h"
 #include "job/job_program.h"
 #include "job/numbers.h"
 #include "run/run_journal.h"
@@ -24,15 +24,6 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
 
 std::string LoopCaption(std::int32_t count) {
     return "LOOP " + std::to_string(count);
-}
-
-std::string Fingerprint(const LineList& lines) {
-    FnvHash hash;
-    for (std::size_t i = 0; i < lines.Size(); ++i) {
-        hash.Add(lines.At(i));
-        hash.Add("\n");
-    }
-    return hash.Hex();
 }
 
 // The parameter fields as a position recorded them, for the substitution its line had.
@@ -159,7 +150,7 @@ void Sequencer::Start() {
 
     LineList lines = controls_.EditorLines();
     const LoopSpan loop = FindLoop(lines);
-    state_.JobFingerprint = Fingerprint(lines);
+    state_.JobFingerprint = JobFingerprint(lines);
     state_.JobLines = static_cast<std::int64_t>(lines.Size());
     state_.RewrittenLines.clear();
     state_.Cycles = state_.LoopCount;
@@ -257,7 +248,7 @@ RunPosition Sequencer::Position() const {
 
 Result<void> Sequencer::CheckContinuation(const RunPosition& position, const LineList& lines) {
     if (static_cast<std::int64_t>(lines.Size()) != position.jobLines ||
-        Fingerprint(lines) != position.jobFingerprint) {
+        JobFingerprint(lines) != position.jobFingerprint) {
         return Failure{"text ulohy se od preruseni zmenil"};
     }
     const auto count = static_cast<int>(lines.Size());

@@ -114,13 +114,25 @@ std::vector<std::string> JobEditor::RowsOfLine(std::size_t line) const {
     return rows;
 }
 
+const JobFacts* JobEditor::FactsNow() const {
+    const JobFacts* facts = text_.Facts();
+    return facts != nullptr && facts->basis == FactsBasis() ? facts : nullptr;
+}
+
+JobFacts::Basis JobEditor::FactsBasis() const {
+    return {.wrap = Wrap(), .notesSkipped = checkRules_.notesSkipped};
+}
+
 LineList JobEditor::ShownLines() const {
     const RowWrap wrap = Wrap();
     LineList copied = text_.CopiedLines();  // shares the editor's text and index
     const std::size_t kept = copied.Size();
     lastCopySplit_ = {};
     std::size_t line = 0;
-    while (line < kept && wrap.FitsOneRow(text_.Line(line))) ++line;
+    if (const JobFacts* facts = FactsNow())
+        line = facts->firstSplit.value_or(kept);
+    else
+        while (line < kept && wrap.FitsOneRow(text_.Line(line))) ++line;
     if (line == kept)  // no line wraps
         return copied;
 
@@ -140,12 +152,20 @@ LineList JobEditor::ShownLines() const {
 }
 
 std::size_t JobEditor::RowCount(std::size_t line) const {
-    const RowWrap wrap = Wrap();
-    if (wrap.FitsOneRow(text_.Line(line)))
-        return 1;
-    std::vector<std::size_t> starts;
-    wrap.RowStarts(text_.Line(line), starts);
-    return starts.size();
+    return Wrap().RowCount(text_.Line(line));
+}
+
+std::vector<JobFinding> JobEditor::StartFindings(JobCheckRules rules) const {
+    const JobFacts* facts = FactsNow();
+    // The facts hold for every line one row and no count that makes a loop endless.
+    const bool endless = rules.cycles && *rules.cycles <= 0 && facts && facts->loop.end != -1;
+    if (facts && !facts->firstSplit && !endless && rules.restartSendsLoop &&
+        rules.notesSkipped == facts->basis.notesSkipped)
+        return facts->startFindings;
+    rules.rowsOf = [this, wrap = Wrap()](std::size_t line) {
+        return wrap.RowCount(text_.Line(line));
+    };
+    return CheckJob(text_.CopiedLines(), rules);
 }
 
 void JobEditor::SetText(std::string text) {
@@ -184,11 +204,11 @@ void JobEditor::SetNotesSkipped(bool skipped) {
 }
 
 void JobEditor::CheckText() {
-    checkedLines_.clear();
-    for (const JobFinding& finding : CheckJob(text_.CopiedLines(), checkRules_)) {
-        if (checkedLines_.empty() || checkedLines_.back() != finding.line)
-            checkedLines_.push_back(finding.line);
-    }
+    const JobFacts* facts = text_.Facts();
+    if (facts != nullptr && facts->basis.notesSkipped == checkRules_.notesSkipped)
+        checkedLines_ = facts->checkedLines;
+    else
+        checkedLines_ = FindingLines(CheckJob(text_.CopiedLines(), checkRules_));
 }
 
 QString JobEditor::PlainText() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "job/job_check.h"
+#include "job/job_facts.h"
 #include "job/job_text.h"
 #include "job/line_list.h"
 #include "job/row_wrap.h"
@@ -59,6 +60,12 @@ class JobEditor : public QFrame {
     std::vector<std::string> RowsOfLine(std::size_t line) const;
     // How many rows that is; a line that fits is not broken up to tell.
     std::size_t RowCount(std::size_t line) const;
+    // What a loading thread works the facts of a text out for (WorkOutFacts), so that the
+    // editor and "Start" take them instead of reading every line again.
+    JobFacts::Basis FactsBasis() const;
+    // CheckJob of the lines "Start" copies, each line as many rows as it is shown as (`rules`
+    // without rowsOf): from the text's facts where they hold.
+    std::vector<JobFinding> StartFindings(JobCheckRules rules) const;
 
     std::size_t CursorPosition() const { return cursor_; }
     bool HasSelection() const { return anchor_ != cursor_; }
@@ -108,6 +115,8 @@ class JobEditor : public QFrame {
     };
 
     RowWrap Wrap() const;
+    // The text's facts when they were worked out for the editor as it is now.
+    const JobFacts* FactsNow() const;
     QRect TextArea() const;
     int RowHeight() const { return rowHeight_; }
     int VisibleRows() const;
@@ -159,10 +168,8 @@ class JobEditor : public QFrame {
     bool caretShown_ = true;
     QBasicTimer blink_;
     mutable SplitLines lastCopySplit_;
-    // The margin's check: what typing makes of a line, without the run's count and its rewritten
-    // loop start (every loop would have that mark; "Start" names it).
-    JobCheckRules checkRules_{
-        .notesSkipped = false, .cycles = std::nullopt, .restartSendsLoop = false, .rowsOf = {}};
+    // The margin's check (MarginRules).
+    JobCheckRules checkRules_ = MarginRules(false);
     std::vector<std::size_t> checkedLines_;
     std::optional<JobText> beforeLoad_;  // the text the last load replaced, for Ctrl+Z
     std::optional<JobText> undoneLoad_;  // the loaded text Ctrl+Z took back, for Ctrl+Y
