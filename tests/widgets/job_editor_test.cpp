@@ -10,7 +10,9 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,68 @@ TEST_F(Editor, OnlyTheEmptyLineAfterTheLastBreakIsDropped) {
         memo->SetText(c.text);
         EXPECT_EQ(memo->ShownLines().ToVector(), c.lines);
     }
+}
+
+// "Start" and the margin read the facts a loading thread worked out (PreparedJobText) instead of
+// the lines: what they get must not depend on which way the text came in, nor on facts worked
+// out for another width or another notes setting.
+TEST_F(Editor, APreparedTextGivesWhatReadingItsLinesGives) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool notesSkipped;
+    };
+    const std::string wide = "M1=1000* M2=2000* M3=3000* M1=1001* M2=2001* M3=3001* M123=0*";
+    const Case cases[] = {
+        {"plain lines", "M1=1*\r\nM2=2*\r\n", false},
+        {"a loop and a line without its frame end", "M1=1*\nLOOP\nM2=2\nENDL\n;n", false},
+        {"notes passed over", "M1=1*\nLOOP\nM2=2\nENDL\n;n", true},
+        {"a line that wraps", "M1=1*\n" + wide + "\nLOOP\nM2=2*\nENDL", false},
+        {"nested loops", "M1=1*\nLOOP\nLOOP\nENDL\nENDL\nM2", false},
+        {"a line that wraps only in a narrower editor", "M1=1000* M2=2000*\nM3=3*", false},
+    };
+    struct Seen {
+        std::vector<std::string> shown;
+        SplitLines split;
+        std::vector<std::vector<JobFinding>> findings;
+        std::vector<std::size_t> checked;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto see = [&](bool notesSkipped) {
+        Seen seen;
+        seen.shown = memo->ShownLines().ToVector();
+        seen.split = memo->SplitInLastCopy();
+        for (const std::optional<std::int32_t> cycles :
+             {std::optional<std::int32_t>(), std::optional<std::int32_t>(3),
+              std::optional<std::int32_t>(0)}) {
+            JobCheckRules rules;
+            rules.notesSkipped = notesSkipped;
+            rules.cycles = cycles;
+            seen.findings.push_back(memo->StartFindings(rules));
+        }
+        seen.checked = memo->CheckedLines();
+        return seen;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memo->SetNotesSkipped(c.notesSkipped);
+        memo->SetText(c.text);
+        ASSERT_EQ(memo->Content().Facts(), nullptr);
+        const Seen read = see(c.notesSkipped);
+
+        memo->TakeText(PreparedJobText(c.text, memo->FactsBasis()));
+        ASSERT_NE(memo->Content().Facts(), nullptr);
+        EXPECT_TRUE(see(c.notesSkipped) == read);
+
+        // Facts for a narrower editor and the other notes setting are passed over.
+        editor->resize(101, 404);
+        JobFacts::Basis other = memo->FactsBasis();
+        other.notesSkipped = !c.notesSkipped;
+        editor->resize(201, 404);
+        memo->TakeText(PreparedJobText(c.text, other));
+        EXPECT_TRUE(see(c.notesSkipped) == read);
+    }
+    memo->SetNotesSkipped(false);
 }
 
 struct Key {
