@@ -39,6 +39,14 @@ void JobText::Assign(std::string text) {
     history_.Clear();
 }
 
+JobText JobText::SharedCopy() const {
+    JobText copy;
+    copy.text_ = text_;
+    copy.starts_ = starts_;
+    copy.facts_ = facts_;
+    return copy;
+}
+
 std::string WithCrLf(std::string_view text) {
     std::string out;
     out.reserve(text.size() + std::size_t(std::count(text.begin(), text.end(), '\n')));

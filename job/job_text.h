@@ -47,6 +47,9 @@ class JobText {
     // What is known of the whole text (job/job_facts.h), worked out by whoever read it; null
     // until then and after any change.
     const JobFacts* Facts() const { return facts_.get(); }
+    // The same text and line index, shared and without the undo history, for a reader on
+    // another thread: while it is held, the next edit copies them first.
+    JobText SharedCopy() const;
     void SetFacts(std::shared_ptr<const JobFacts> facts) { facts_ = std::move(facts); }
 
     // Replaces the bytes [from, to) by `inserted`, whose line breaks may be of any kind, and

@@ -7,6 +7,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleHints>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "widgets/code_page_text.h"
@@ -64,6 +66,7 @@ void JobEditor::FontChanged() {
     advances_['\t'] = 4 * space;
     rowHeight_ = std::max(1, int(std::ceil(metrics.height())));
     ascent_ = int(std::ceil(metrics.ascent()));
+    FactsLater();  // the rows' widths changed
     update();
 }
 
@@ -76,6 +79,7 @@ void JobEditor::changeEvent(QEvent* event) {
 void JobEditor::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     top_.row = 0;  // rows change with the width; the top line stays
+    FactsLater();
 }
 
 RowWrap JobEditor::Wrap() const {
@@ -193,6 +197,7 @@ void JobEditor::ShowNewText(JobText text) {
     desiredX_ = -1;
     top_ = {};
     CheckText();
+    FactsLater();
     update();
     emit textChanged();
 }
@@ -200,7 +205,40 @@ void JobEditor::ShowNewText(JobText text) {
 void JobEditor::SetNotesSkipped(bool skipped) {
     checkRules_.notesSkipped = skipped;
     CheckText();
+    FactsLater();
     update();
+}
+
+void JobEditor::FactsLater() {
+    if (text_.LineCount() < kFactsAfterLines || FactsNow() != nullptr) {
+        factsPause_.stop();
+        return;
+    }
+    // Typing goes on in bursts: a pause of a second before the text is read for the facts
+    // keeps the reading (which holds the text, so an edit meanwhile copies it) out of a burst.
+    factsPause_.start(1000, this);
+    factsAsked_ = true;
+}
+
+void JobEditor::WorkOutFactsNow() {
+    if (!factsWorker_)
+        factsWorker_ = std::make_unique<OrderedWorker>(QStringLiteral("tarkelo-job-facts"));
+    auto text = std::make_shared<JobText>(text_.SharedCopy());
+    factsWorker_->Post([this, text, basis = FactsBasis()] {
+        auto facts = std::make_shared<const JobFacts>(WorkOutFacts(*text, basis));
+        QMetaObject::invokeMethod(
+            this,
+            [this, text, facts] {
+                // The text read is still the editor's only while no edit copied it away.
+                if (text_.SharedBytes() == text->SharedBytes() &&
+                    text_.SharedStarts() == text->SharedStarts()) {
+                    text_.SetFacts(facts);
+                }
+                factsAsked_ = false;
+                FactsLater();  // the editor changed meanwhile: once more
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void JobEditor::CheckText() {
@@ -406,6 +444,7 @@ void JobEditor::Edit(std::size_t from, std::size_t to, std::string_view bytes, b
     top_.line = std::min(top_.line, text_.LineCount() - 1);
     top_.row = std::min(top_.row, RowStarts(top_.line).size() - 1);
     CheckText();
+    FactsLater();
     EnsureCursorVisible();
     RestartBlink();
     update();
@@ -460,6 +499,7 @@ void JobEditor::AfterHistoryStep(long cursor) {
     top_.line = std::min(top_.line, text_.LineCount() - 1);
     top_.row = 0;
     CheckText();
+    FactsLater();
     MoveCursor(std::size_t(cursor), false);
     emit textChanged();
     emit edited();
@@ -551,6 +591,11 @@ void JobEditor::RestartBlink() {
 }
 
 void JobEditor::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == factsPause_.timerId()) {
+        factsPause_.stop();
+        WorkOutFactsNow();
+        return;
+    }
     if (event->timerId() != blink_.timerId()) {
         QFrame::timerEvent(event);
         return;

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "job/line_list.h"
 #include "job/row_wrap.h"
 #include "job/split_lines.h"
+#include "core/ordered_worker.h"
 #include "widgets/code_page.h"
 
 namespace tarkelo {
@@ -66,6 +68,12 @@ class JobEditor : public QFrame {
     // CheckJob of the lines "Start" copies, each line as many rows as it is shown as (`rules`
     // without rowsOf): from the text's facts where they hold.
     std::vector<JobFinding> StartFindings(JobCheckRules rules) const;
+    // A text of this many lines or more whose facts no longer hold (an edit, another width) has
+    // them worked out again on a thread of the editor's own once it has been left alone for a
+    // moment; a smaller one is read at "Start" in a few milliseconds.
+    static constexpr std::size_t kFactsAfterLines = 100000;
+    // True while such a piece of work is waiting or running.
+    bool WorkingOutFacts() const { return factsAsked_; }
 
     std::size_t CursorPosition() const { return cursor_; }
     bool HasSelection() const { return anchor_ != cursor_; }
@@ -152,6 +160,10 @@ class JobEditor : public QFrame {
     void FontChanged();
     // Runs the job check on the text; the marks follow at the edit's repaint.
     void CheckText();
+    // Asks for the facts of a big text to be worked out again after a pause (kFactsAfterLines),
+    // and works them out when the pause is over.
+    void FactsLater();
+    void WorkOutFactsNow();
     std::size_t WordStart(std::size_t offset) const;
     std::size_t WordEnd(std::size_t offset) const;
 
@@ -173,6 +185,10 @@ class JobEditor : public QFrame {
     std::vector<std::size_t> checkedLines_;
     std::optional<JobText> beforeLoad_;  // the text the last load replaced, for Ctrl+Z
     std::optional<JobText> undoneLoad_;  // the loaded text Ctrl+Z took back, for Ctrl+Y
+    QBasicTimer factsPause_;
+    bool factsAsked_ = false;
+    // Last, so that it is the first to go: the work it still does hands results to this object.
+    std::unique_ptr<OrderedWorker> factsWorker_;
 };
 
 }  // namespace tarkelo

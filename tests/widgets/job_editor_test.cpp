@@ -120,6 +120,32 @@ TEST_F(Editor, APreparedTextGivesWhatReadingItsLinesGives) {
     memo->SetNotesSkipped(false);
 }
 
+// After an edit of a big job the facts are worked out again off the window's thread, for the text
+// as edited.
+TEST_F(Editor, ABigTextHasItsFactsAgainAfterAnEdit) {
+    std::string text = "M1=1*\nLOOP\n";
+    for (std::size_t i = 0; i < JobEditor::kFactsAfterLines; ++i) text += "M2=2*\n";
+    text += "ENDL\n";
+    memo->TakeText(PreparedJobText(text, memo->FactsBasis()));
+    ASSERT_NE(memo->Content().Facts(), nullptr);
+    EXPECT_FALSE(memo->WorkingOutFacts());
+
+    QTest::keyClick(memo, Qt::Key_End);
+    QTest::keyClick(memo, Qt::Key_Backspace);  // "M1=1*" loses its frame end
+    EXPECT_EQ(memo->Content().Facts(), nullptr);
+    EXPECT_TRUE(memo->WorkingOutFacts());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !memo->WorkingOutFacts(); }, 20000));
+    const JobFacts* facts = memo->Content().Facts();
+    ASSERT_NE(facts, nullptr);
+    const LineList lines(memo->Content().CopiedLines().ToVector());
+    EXPECT_EQ(facts->fingerprint, JobFingerprint(lines));
+    EXPECT_EQ(facts->loop.end, FindLoop(lines).end);
+    JobCheckRules rules;
+    rules.cycles = 1;
+    EXPECT_EQ(memo->StartFindings(rules), CheckJob(lines, rules));
+    EXPECT_EQ(memo->StartFindings(rules).front().problem, JobProblem::NoFrameEnd);
+}
+
 struct Key {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
