@@ -9,13 +9,14 @@
 
 #include "job/edit_history.h"
 #include "job/line_list.h"
+#include "job/line_starts.h"
 
 namespace tarkelo {
 
 struct JobFacts;
 
 // The job editor's text: byte-string lines separated by '\n' in one buffer, with the start of
-// every line indexed. A 1 M-line job (24.6 MB as a file) costs its bytes plus 8 bytes a line;
+// every line indexed. A 1 M-line job (24.6 MB as a file) costs its bytes plus 4 bytes a line;
 // an edit moves only the bytes and line starts after it (a few milliseconds at that size).
 // Positions are byte offsets into the text; a line break is one byte.
 class JobText {
@@ -33,10 +34,10 @@ class JobText {
     // The text and its line starts for a LineList that shares them: the next edit copies them
     // first, so what the list holds never changes.
     std::shared_ptr<const std::string> SharedBytes() const { return text_; }
-    std::shared_ptr<const std::vector<std::size_t>> SharedStarts() const { return starts_; }
+    std::shared_ptr<const LineStarts> SharedStarts() const { return starts_; }
 
     // There is always at least one line (an empty text is one empty line).
-    std::size_t LineCount() const { return starts_->size(); }
+    std::size_t LineCount() const { return starts_->Size(); }
     std::string_view Line(std::size_t line) const;
     std::size_t LineStart(std::size_t line) const { return (*starts_)[line]; }
     std::size_t LineEnd(std::size_t line) const;
@@ -69,7 +70,7 @@ class JobText {
     void Apply(std::size_t from, std::size_t to, std::string_view inserted);
 
     std::shared_ptr<std::string> text_;
-    std::shared_ptr<std::vector<std::size_t>> starts_;
+    std::shared_ptr<LineStarts> starts_;
     std::shared_ptr<const JobFacts> facts_;
     EditHistory history_;
 };

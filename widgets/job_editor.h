@@ -23,7 +23,7 @@ namespace tarkelo {
 
 // Memo1, the job editor: a multi-line editor with word wrap and no scroll bars. It holds the text
 // as bytes (JobText) and lays out only the rows on screen, so a 1 M-line job loads in a fraction
-// of a second and costs its bytes plus about 8 bytes a line. A general-purpose text document
+// of a second and costs its bytes plus about 4 bytes a line. A general-purpose text document
 // spends over 500 bytes and several seconds on such a job (measured: 3.5 s and 520 MB for 1 M
 // lines), and the tick would wait for it.
 class JobEditor : public QFrame {
