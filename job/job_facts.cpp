@@ -1,5 +1,6 @@
 #include "job/job_facts.h"
 
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -44,12 +45,17 @@ JobFacts WorkOutFacts(const JobText& text, const JobFacts::Basis& basis) {
     const LineList copied = text.CopiedLines();
     // The copied lines each ended by '\n' are the text's bytes, with one '\n' more unless the
     // text ends with a line break (whose empty last line is not copied): one pass over one
-    // buffer instead of a call per line.
-    FnvHash hash;
-    hash.Add(text.Bytes());
-    if (copied.Size() == text.LineCount())
-        hash.Add("\n");
-    facts.fingerprint = hash.Hex();
+    // buffer instead of a call per line. The hash takes a byte at a time, some 0.3 s for a
+    // 41 M-line job, so it goes beside the passes over the lines (where no thread is to be had,
+    // after them).
+    std::future<std::string> fingerprint =
+        std::async(std::launch::async | std::launch::deferred, [&text, &copied] {
+            FnvHash hash;
+            hash.Add(text.Bytes());
+            if (copied.Size() == text.LineCount())
+                hash.Add("\n");
+            return hash.Hex();
+        });
     facts.loop = FindLoop(copied);
     for (std::size_t line = 0; line < copied.Size(); ++line) {
         if (!basis.wrap.FitsOneRow(copied.At(line))) {
@@ -63,6 +69,7 @@ JobFacts WorkOutFacts(const JobText& text, const JobFacts::Basis& basis) {
                         .rowsOf = {}};
     facts.startFindings = CheckJob(copied, start);
     facts.checkedLines = FindingLines(CheckJob(copied, MarginRules(basis.notesSkipped)));
+    facts.fingerprint = fingerprint.get();
     return facts;
 }
 

@@ -49,7 +49,7 @@ JobCheckRules MarginRules(bool notesSkipped);
 // The lines `findings` name, each once, in order.
 std::vector<std::size_t> FindingLines(const std::vector<JobFinding>& findings);
 
-// Reads every line of `text` once for each fact; some 1.5 s for a 41 M-line job, so not for the
+// Reads every line of `text` once for each fact; some seconds for a 41 M-line job, so not for the
 // window's thread.
 JobFacts WorkOutFacts(const JobText& text, const JobFacts::Basis& basis);
 // A job file's bytes as the editor takes them: its lines indexed (JobText::Assign, the bytes
