@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "job/job_text.h"
-
 #include "job/job_check.h"
 #include "job/job_program.h"
+#include "job/job_text.h"
 #include "job/line_list.h"
 #include "job/row_wrap.h"
 

@@ -23,8 +23,7 @@ void BreakLinesWithLf(std::string& text) {
 }
 
 JobText::JobText()
-    : text_(std::make_shared<std::string>()),
-      starts_(std::make_shared<LineStarts>()) {
+    : text_(std::make_shared<std::string>()), starts_(std::make_shared<LineStarts>()) {
     starts_->Add(0);
 }
 

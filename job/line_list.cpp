@@ -3,8 +3,7 @@
 namespace tarkelo {
 
 LineList::LineList()
-    : text_(std::make_shared<const std::string>()),
-      starts_(std::make_shared<const LineStarts>()) {}
+    : text_(std::make_shared<const std::string>()), starts_(std::make_shared<const LineStarts>()) {}
 
 LineList::LineList(std::initializer_list<std::string_view> lines) : LineList() {
     for (std::string_view line : lines) Append(line);
@@ -22,9 +21,7 @@ LineList::LineList(std::shared_ptr<const std::string> text,
     : text_(std::move(text)), starts_(std::move(starts)), count_(count) {}
 
 LineList::LineList(std::shared_ptr<const std::string> text)
-    : text_(std::move(text)),
-      starts_(std::make_shared<const LineStarts>()),
-      rowsOfText_(true) {}
+    : text_(std::move(text)), starts_(std::make_shared<const LineStarts>()), rowsOfText_(true) {}
 
 std::string& LineList::OwnText() {
     if (text_.use_count() > 1)

@@ -27,8 +27,8 @@ class LineList {
     LineList(std::initializer_list<std::string_view> lines);
     explicit LineList(const std::vector<std::string>& lines);
     // The first `count` lines of `text`, whose lines begin at `starts`.
-    LineList(std::shared_ptr<const std::string> text,
-             std::shared_ptr<const LineStarts> starts, std::size_t count);
+    LineList(std::shared_ptr<const std::string> text, std::shared_ptr<const LineStarts> starts,
+             std::size_t count);
     // Rows of `text` to be added with AddRow.
     explicit LineList(std::shared_ptr<const std::string> text);
 

@@ -64,8 +64,8 @@ void LineStarts::Replace(std::size_t first, std::size_t last,
     if (!wide_ && !std::all_of(added.begin(), added.end(), Narrow))
         Widen();
     if (wide_) {
-        const auto at = wideStarts_.erase(wideStarts_.begin() + long(first),
-                                          wideStarts_.begin() + long(last));
+        const auto at =
+            wideStarts_.erase(wideStarts_.begin() + long(first), wideStarts_.begin() + long(last));
         wideStarts_.insert(at, added.begin(), added.end());
     } else {
         const auto at = narrowStarts_.erase(narrowStarts_.begin() + long(first),

@@ -156,8 +156,8 @@ void JobFileDialogs::Load() {
     files_->Run([this, path = ChosenPath(open_),
                  basis = editor_.FactsBasis()]() -> std::function<void()> {
         auto text = std::make_shared<JobText>();
-        if (auto failure = HandlerGuard::Attempt(
-                [&] { *text = PreparedJobText(ReadJobFile(path), basis); })) {
+        if (auto failure =
+                HandlerGuard::Attempt([&] { *text = PreparedJobText(ReadJobFile(path), basis); })) {
             return [this, failure] {
                 --loads_;
                 guard_.Report(failure);
@@ -180,8 +180,8 @@ void JobFileDialogs::LoadRemembered(const std::string& path, std::function<void(
     files_->Run([this, path, then = std::move(then),
                  basis = editor_.FactsBasis()]() -> std::function<void()> {
         auto text = std::make_shared<JobText>();
-        if (auto failure = HandlerGuard::Attempt(
-                [&] { *text = PreparedJobText(ReadJobFile(path), basis); })) {
+        if (auto failure =
+                HandlerGuard::Attempt([&] { *text = PreparedJobText(ReadJobFile(path), basis); })) {
             return [this, failure] {
                 --loads_;
                 guard_.Report(failure);

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ordered_worker.h"
 #include "job/job_check.h"
 #include "job/job_facts.h"
 #include "job/job_text.h"
 #include "job/line_list.h"
 #include "job/row_wrap.h"
 #include "job/split_lines.h"
-#include "core/ordered_worker.h"
 #include "widgets/code_page.h"
 
 namespace tarkelo {

@@ -324,7 +324,8 @@ bool JobLoaded(tarkelo::TForm1& form) {
            static_cast<tarkelo::JobEditor&>(Editor(form)).Content().Size() > 0;
 }
 bool WaitForJobLoaded(tarkelo::TForm1& form, Clock::duration limit) {
-    return WaitForEditorShown(form, limit) && RunEventsUntil([&] { return JobLoaded(form); }, limit);
+    return WaitForEditorShown(form, limit) &&
+           RunEventsUntil([&] { return JobLoaded(form); }, limit);
 }
 
 // Answers the next job file dialog as the operator does, with the steps of the window tests
@@ -738,14 +739,15 @@ int PeakChild(int argc, char* argv[]) {
 std::optional<std::array<double, 3>> MemoryMiB(const std::string& folder, const std::string& jobA,
                                                const std::string& jobB) {
     ChildProcess child;
-    if (!child.Spawn(
-            {tarkelo::bench::SelfPath(), "peak", jobA, jobB, folder + "/Setup-peak.ini"}, true))
+    if (!child.Spawn({tarkelo::bench::SelfPath(), "peak", jobA, jobB, folder + "/Setup-peak.ini"},
+                     true))
         return std::nullopt;
     const auto report = child.ReadLine(child.Started() + kChildLimit);
     child.Wait(Clock::now() + 30s);
     long base = -1, loaded = -1, running = -1, load = -1;
-    if (!report || std::sscanf(report->c_str(), "memory %ld %ld %ld %ld", &base, &loaded,
-                               &running, &load) != 4 ||
+    if (!report ||
+        std::sscanf(report->c_str(), "memory %ld %ld %ld %ld", &base, &loaded, &running, &load) !=
+            4 ||
         base <= 0)
         return std::nullopt;
     return std::array<double, 3>{(loaded - base) / 1024.0, (running - base) / 1024.0,
@@ -832,8 +834,8 @@ int main(int argc, char* argv[]) {
         wrap ? "every 4th line wraps" : "no line wraps", kTickMs, rounds, TARKELO_PROGRAM_PATH);
     std::printf("%9s %8s %15s %15s %15s %32s %27s %27s %27s %15s %15s\n", "lines", "file MB",
                 "start-up ms", "filled ms", "1st poll ms", "memory loaded/run/Nacist (x)",
-                "Start stall / done",
-                "Nacist stall / done", "Ulozit stall / done", "typing stall", "scroll stall");
+                "Start stall / done", "Nacist stall / done", "Ulozit stall / done", "typing stall",
+                "scroll stall");
     std::fflush(stdout);
 
     int failures = 0;
@@ -878,10 +880,9 @@ int main(int argc, char* argv[]) {
         auto pair = [](const std::vector<double>& stall, const std::vector<double>& done) {
             return Cell(stall) + " / " + Cell(done);
         };
-        std::printf("%9d %8.2f %15s %15s %15s %32s %27s %27s %27s %15s %15s\n", lines,
-                    bytes / 1e6, Cell(startUps).c_str(), Cell(fills).c_str(),
-                    Cell(firstPolls).c_str(), memoryCell,
-                    pair(figures.startStall, figures.startDone).c_str(),
+        std::printf("%9d %8.2f %15s %15s %15s %32s %27s %27s %27s %15s %15s\n", lines, bytes / 1e6,
+                    Cell(startUps).c_str(), Cell(fills).c_str(), Cell(firstPolls).c_str(),
+                    memoryCell, pair(figures.startStall, figures.startDone).c_str(),
                     pair(figures.loadStall, figures.loadDone).c_str(),
                     pair(figures.saveStall, figures.saveDone).c_str(),
                     Cell(figures.typingStall).c_str(), Cell(figures.scrollingStall).c_str());

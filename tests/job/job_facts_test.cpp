@@ -76,8 +76,7 @@ TEST(JobFacts, AgreeWithReadingTheLinesAfresh) {
                                   .restartSendsLoop = true,
                                   .rowsOf = {}};
         EXPECT_EQ(facts.startFindings, CheckJob(lines, start));
-        EXPECT_EQ(facts.checkedLines,
-                  FindingLines(CheckJob(lines, MarginRules(c.notesSkipped))));
+        EXPECT_EQ(facts.checkedLines, FindingLines(CheckJob(lines, MarginRules(c.notesSkipped))));
     }
 }
 
