@@ -217,13 +217,13 @@ void JobEditor::FactsLater() {
     // Typing goes on in bursts: a pause of a second before the text is read for the facts
     // keeps the reading (which holds the text, so an edit meanwhile copies it) out of a burst.
     factsPause_.start(1000, this);
-    factsAsked_ = true;
 }
 
 void JobEditor::WorkOutFactsNow() {
     if (!factsWorker_)
         factsWorker_ = std::make_unique<OrderedWorker>(QStringLiteral("tarkelo-job-facts"));
     auto text = std::make_shared<JobText>(text_.SharedCopy());
+    ++factsWorking_;
     factsWorker_->Post([this, text, basis = FactsBasis()] {
         auto facts = std::make_shared<const JobFacts>(WorkOutFacts(*text, basis));
         QMetaObject::invokeMethod(
@@ -234,7 +234,7 @@ void JobEditor::WorkOutFactsNow() {
                     text_.SharedStarts() == text->SharedStarts()) {
                     text_.SetFacts(facts);
                 }
-                factsAsked_ = false;
+                --factsWorking_;
                 FactsLater();  // the editor changed meanwhile: once more
             },
             Qt::QueuedConnection);

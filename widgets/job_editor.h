@@ -73,7 +73,7 @@ class JobEditor : public QFrame {
     // moment; a smaller one is read at "Start" in a few milliseconds.
     static constexpr std::size_t kFactsAfterLines = 100000;
     // True while such a piece of work is waiting or running.
-    bool WorkingOutFacts() const { return factsAsked_; }
+    bool WorkingOutFacts() const { return factsPause_.isActive() || factsWorking_ > 0; }
 
     std::size_t CursorPosition() const { return cursor_; }
     bool HasSelection() const { return anchor_ != cursor_; }
@@ -186,7 +186,7 @@ class JobEditor : public QFrame {
     std::optional<JobText> beforeLoad_;  // the text the last load replaced, for Ctrl+Z
     std::optional<JobText> undoneLoad_;  // the loaded text Ctrl+Z took back, for Ctrl+Y
     QBasicTimer factsPause_;
-    bool factsAsked_ = false;
+    int factsWorking_ = 0;  // pieces of work posted whose result has not come back
     // Last, so that it is the first to go: the work it still does hands results to this object.
     std::unique_ptr<OrderedWorker> factsWorker_;
 };
