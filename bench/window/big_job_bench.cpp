@@ -37,6 +37,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
@@ -46,6 +47,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -344,6 +346,17 @@ std::shared_ptr<DialogAnswer> AnswerNextDialog(const QString& path) {
     answer->watcher = watcher;
     watcher->setInterval(5);
     QObject::connect(watcher, &QTimer::timeout, [watcher, answer, path] {
+        // "Nacist" after the typing of a round asks first what becomes of the edits: dropped.
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box != nullptr && box->isVisible() &&
+            box->objectName() == QLatin1String("SaveChangesBox")) {
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == QLatin1String("Neukladat")) {
+                    button->click();
+                    return;
+                }
+            }
+        }
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr || !dialog->isVisible())
             return;
