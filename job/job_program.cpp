@@ -1,6 +1,7 @@
 #include "job/job_program.h"
 
 #include "core/ascii.h"
+#include "job/job_facts.h"
 
 namespace tarkelo {
 
@@ -13,6 +14,8 @@ bool IsLoopEnd(std::string_view line) {
 }
 
 LoopSpan FindLoop(const LineList& lines) {
+    if (const JobFacts* facts = lines.Facts())
+        return facts->loop;
     LoopSpan span;
     int firstLoop = -1;
     int depth = 0;      // LOOP lines opened since the first one and not yet closed

@@ -23,19 +23,29 @@ void BreakLinesWithLf(std::string& text) {
 }
 
 JobText::JobText()
-    : text_(std::make_shared<std::string>()),
-      starts_(std::make_shared<std::vector<std::size_t>>(1, 0)) {}
+    : text_(std::make_shared<std::string>()), starts_(std::make_shared<LineStarts>()) {
+    starts_->Add(0);
+}
 
 void JobText::Assign(std::string text) {
     BreakLinesWithLf(text);
-    auto starts = std::make_shared<std::vector<std::size_t>>();
-    starts->reserve(std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
-    starts->push_back(0);
+    auto starts = std::make_shared<LineStarts>();
+    starts->Reserve(std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
+    starts->Add(0);
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
-        starts->push_back(at + 1);
+        starts->Add(at + 1);
     text_ = std::make_shared<std::string>(std::move(text));
     starts_ = std::move(starts);
+    facts_.reset();
     history_.Clear();
+}
+
+JobText JobText::SharedCopy() const {
+    JobText copy;
+    copy.text_ = text_;
+    copy.starts_ = starts_;
+    copy.facts_ = facts_;
+    return copy;
 }
 
 std::string WithCrLf(std::string_view text) {
@@ -57,7 +67,7 @@ std::string JobText::CrLfText() const {
 }
 
 std::size_t JobText::LineEnd(std::size_t line) const {
-    return line + 1 < starts_->size() ? (*starts_)[line + 1] - 1 : text_->size();
+    return line + 1 < starts_->Size() ? (*starts_)[line + 1] - 1 : text_->size();
 }
 
 std::string_view JobText::Line(std::size_t line) const {
@@ -68,35 +78,34 @@ std::string_view JobText::Line(std::size_t line) const {
 LineList JobText::CopiedLines() const {
     const std::size_t count = LineCount();
     const std::size_t copied = Line(count - 1).empty() ? count - 1 : count;
-    return LineList(text_, starts_, copied);
+    LineList lines(text_, starts_, copied);
+    lines.SetFacts(facts_);
+    return lines;
 }
 
 std::size_t JobText::LineOf(std::size_t offset) const {
-    return std::size_t(std::upper_bound(starts_->begin(), starts_->end(), offset) -
-                       starts_->begin()) -
-           1;
+    return starts_->UpperBound(0, offset) - 1;
 }
 
 void JobText::Apply(std::size_t from, std::size_t to, std::string_view inserted) {
+    facts_.reset();
     // A running list may share the text: it keeps its copy, the editor takes a new one.
     if (text_.use_count() > 1)
         text_ = std::make_shared<std::string>(*text_);
     if (starts_.use_count() > 1)
-        starts_ = std::make_shared<std::vector<std::size_t>>(*starts_);
+        starts_ = std::make_shared<LineStarts>(*starts_);
     std::string& text = *text_;
-    std::vector<std::size_t>& starts = *starts_;
+    LineStarts& starts = *starts_;
     // Line starts inside the replaced bytes go; those after it move by the change in length
     // (unsigned wrap-around makes a shrinking text come out right); the inserted breaks add theirs.
-    const auto first = std::upper_bound(starts.begin(), starts.end(), from);
-    const auto last = std::upper_bound(first, starts.end(), to);
-    const std::size_t delta = inserted.size() - (to - from);
-    for (auto it = last; it != starts.end(); ++it) *it += delta;
+    const std::size_t first = starts.UpperBound(0, from);
+    const std::size_t last = starts.UpperBound(first, to);
+    starts.Shift(last, inserted.size() - (to - from));
     std::vector<std::size_t> added;
     for (std::size_t i = inserted.find('\n'); i != std::string_view::npos;
          i = inserted.find('\n', i + 1))
         added.push_back(from + i + 1);
-    const auto at = starts.erase(first, last);
-    starts.insert(at, added.begin(), added.end());
+    starts.Replace(first, last, added);
     text.replace(from, to - from, inserted);
 }
 

@@ -3,8 +3,7 @@
 namespace tarkelo {
 
 LineList::LineList()
-    : text_(std::make_shared<const std::string>()),
-      starts_(std::make_shared<const std::vector<std::size_t>>()) {}
+    : text_(std::make_shared<const std::string>()), starts_(std::make_shared<const LineStarts>()) {}
 
 LineList::LineList(std::initializer_list<std::string_view> lines) : LineList() {
     for (std::string_view line : lines) Append(line);
@@ -18,13 +17,11 @@ LineList::LineList(const std::vector<std::string>& lines) : LineList() {
 }
 
 LineList::LineList(std::shared_ptr<const std::string> text,
-                   std::shared_ptr<const std::vector<std::size_t>> starts, std::size_t count)
+                   std::shared_ptr<const LineStarts> starts, std::size_t count)
     : text_(std::move(text)), starts_(std::move(starts)), count_(count) {}
 
 LineList::LineList(std::shared_ptr<const std::string> text)
-    : text_(std::move(text)),
-      starts_(std::make_shared<const std::vector<std::size_t>>()),
-      rowsOfText_(true) {}
+    : text_(std::move(text)), starts_(std::make_shared<const LineStarts>()), rowsOfText_(true) {}
 
 std::string& LineList::OwnText() {
     if (text_.use_count() > 1)
@@ -32,33 +29,31 @@ std::string& LineList::OwnText() {
     return const_cast<std::string&>(*text_);
 }
 
-std::vector<std::size_t>& LineList::OwnStarts() {
-    if (starts_.use_count() > 1 || starts_->size() != count_) {
-        auto own = std::make_shared<std::vector<std::size_t>>(starts_->begin(),
-                                                              starts_->begin() + long(count_));
-        starts_ = std::move(own);
-    }
-    return const_cast<std::vector<std::size_t>&>(*starts_);
+LineStarts& LineList::OwnStarts() {
+    if (starts_.use_count() > 1 || starts_->Size() != count_)
+        starts_ = std::make_shared<const LineStarts>(starts_->Prefix(count_));
+    return const_cast<LineStarts&>(*starts_);
 }
 
 void LineList::Reserve(std::size_t bytes, std::size_t lines) {
     if (bytes > 0)
         OwnText().reserve(bytes);
-    OwnStarts().reserve(lines);
+    OwnStarts().Reserve(lines);
 }
 
 void LineList::Append(std::string_view line) {
-    if (count_ < starts_->size()) {
+    facts_.reset();
+    if (count_ < starts_->Size()) {
         // Lines dropped from a shared text: the text ends where the kept lines end.
         const std::size_t end = count_ > 0 ? (*starts_)[count_] - 1 : 0;
         OwnText().resize(end);
     }
-    std::vector<std::size_t>& starts = OwnStarts();
+    LineStarts& starts = OwnStarts();
     std::string& text = OwnText();
     // Rows added before end where the next line begins; the separator keeps that true.
     if (count_ > 0)
         text += '\n';
-    starts.push_back(text.size());
+    starts.Add(text.size());
     text.append(line);
     if (!joined_.empty())
         joined_.push_back(false);
@@ -66,7 +61,8 @@ void LineList::Append(std::string_view line) {
 }
 
 void LineList::AddRow(std::size_t begin, bool joined) {
-    OwnStarts().push_back(begin);
+    facts_.reset();
+    OwnStarts().Add(begin);
     if (joined_.size() != count_)
         joined_.resize(count_, false);
     joined_.push_back(joined);
@@ -79,10 +75,10 @@ std::string_view LineList::At(std::size_t index) const {
         if (found != replaced_.end())
             return found->second;
     }
-    const std::vector<std::size_t>& starts = *starts_;
-    const std::size_t begin = starts.at(index);
+    const LineStarts& starts = *starts_;
+    const std::size_t begin = starts.At(index);
     std::size_t end = text_->size();
-    if (index + 1 < starts.size()) {
+    if (index + 1 < starts.Size()) {
         const bool joined = !joined_.empty() && joined_[index];
         end = starts[index + 1] - (joined ? 0 : 1);
     } else if (rowsOfText_) {
@@ -97,6 +93,7 @@ void LineList::Replace(std::size_t index, std::string_view text) {
     if (index >= count_)
         return;
     replaced_[index] = std::string(text);
+    facts_.reset();
 }
 
 std::vector<std::string> LineList::ToVector() const {

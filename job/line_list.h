@@ -6,12 +6,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "job/line_starts.h"
 
 namespace tarkelo {
 
+struct JobFacts;
+
 // A list of byte-string lines held in one buffer, lines separated by '\n', with the start of
-// every line indexed: a line costs its bytes plus 9 bytes, against some 60 bytes for a line kept
+// every line indexed: a line costs its bytes plus 5 bytes, against some 60 bytes for a line kept
 // as a string of its own. The buffer and the index can be the job editor's own (JobText): "Start"
 // on a 1 M-line job then copies nothing, where copying 25 MB cost some 30 ms of the tick's time.
 // A line may also be a row of a longer line (word wrap): it then ends where the next one
@@ -22,8 +27,8 @@ class LineList {
     LineList(std::initializer_list<std::string_view> lines);
     explicit LineList(const std::vector<std::string>& lines);
     // The first `count` lines of `text`, whose lines begin at `starts`.
-    LineList(std::shared_ptr<const std::string> text,
-             std::shared_ptr<const std::vector<std::size_t>> starts, std::size_t count);
+    LineList(std::shared_ptr<const std::string> text, std::shared_ptr<const LineStarts> starts,
+             std::size_t count);
     // Rows of `text` to be added with AddRow.
     explicit LineList(std::shared_ptr<const std::string> text);
 
@@ -38,19 +43,25 @@ class LineList {
     std::string_view At(std::size_t index) const;
     void Replace(std::size_t index, std::string_view text);
 
+    // What is known of these lines as a whole (job/job_facts.h), or null. Any change to a line
+    // drops them.
+    const JobFacts* Facts() const { return facts_.get(); }
+    void SetFacts(std::shared_ptr<const JobFacts> facts) { facts_ = std::move(facts); }
+
     std::vector<std::string> ToVector() const;
     friend bool operator==(const LineList& a, const LineList& b);
 
   private:
     std::string& OwnText();
-    std::vector<std::size_t>& OwnStarts();
+    LineStarts& OwnStarts();
 
     std::shared_ptr<const std::string> text_;
-    std::shared_ptr<const std::vector<std::size_t>> starts_;
+    std::shared_ptr<const LineStarts> starts_;
     std::vector<bool> joined_;  // empty when no line is a row of a longer one
     std::size_t count_ = 0;
     bool rowsOfText_ = false;  // made with AddRow: the last row ends at its line's end
     std::map<std::size_t, std::string> replaced_;
+    std::shared_ptr<const JobFacts> facts_;
 };
 
 }  // namespace tarkelo

@@ -57,6 +57,14 @@ bool RowWrap::FitsOneRow(std::string_view line) const {
     return true;
 }
 
+std::size_t RowWrap::RowCount(std::string_view line) const {
+    if (FitsOneRow(line))
+        return 1;
+    std::vector<std::size_t> starts;
+    RowStarts(line, starts);
+    return starts.size();
+}
+
 void RowWrap::RowStarts(std::string_view line, std::vector<std::size_t>& starts) const {
     starts.clear();
     starts.push_back(0);

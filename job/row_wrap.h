@@ -22,6 +22,10 @@ class RowWrap {
     void RowStarts(std::string_view line, std::vector<std::size_t>& starts) const;
     // True when the line is one row; settles most lines without measuring them.
     bool FitsOneRow(std::string_view line) const;
+    // How many rows the line is; a line that fits is not broken up to tell.
+    std::size_t RowCount(std::string_view line) const;
+
+    bool operator==(const RowWrap&) const = default;
 
   private:
     // The whole line is no wider than a row: this settles nearly every line.

@@ -7,9 +7,9 @@
 
 #include "core/durable_write.h"
 #include "job/fields.h"
+#include "job/job_facts.h"
 #include "job/job_text.h"
 #include "record/record_database.h"
-#include "run/sequencer.h"
 
 namespace tarkelo {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/fnv_hash.h"
 #include "job/job_check.h"
+#include "job/job_facts.h"
 #include "job/job_program.h"
 #include "job/numbers.h"
 #include "run/run_journal.h"
@@ -42,15 +42,6 @@ class RecordedFields final : public ParameterFields {
 };
 
 }  // namespace
-
-std::string JobFingerprint(const LineList& lines) {
-    FnvHash hash;
-    for (std::size_t i = 0; i < lines.Size(); ++i) {
-        hash.Add(lines.At(i));
-        hash.Add("\n");
-    }
-    return hash.Hex();
-}
 
 void Sequencer::Tick() {
     struct Ticking {

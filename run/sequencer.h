@@ -41,10 +41,6 @@ struct SequencerState {
     int PieceLoopEnd = -1;
 };
 
-// The fingerprint of the lines "Start" takes (each ended by '\n'): what a continuation checks
-// and the production record keeps as a run's job, so an article's job is known by the same one.
-std::string JobFingerprint(const LineList& lines);
-
 // The command "STOP" sends.
 inline constexpr std::string_view kStopCommand = "M123=STOP*";
 // The command "Restart" sends.

@@ -9,8 +9,8 @@ namespace tarkelo {
 
 // Reads and writes job files on a thread of its own, one piece of work after another in the
 // order asked, and hands each result back to the window's thread, so the tick never waits for
-// a disk: a 1 M-line job (24.6 MB) takes about 0.1 s to read and index, and a save waits for its
-// data to reach the disk.
+// a disk: a 1 M-line job (24.6 MB) takes about 0.15 s to read, index and work out its facts
+// (job/job_facts.h), and a save waits for its data to reach the disk.
 class FileWorker : public QObject {
     Q_OBJECT
   public:

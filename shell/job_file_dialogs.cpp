@@ -217,9 +217,11 @@ void JobFileDialogs::Load() {
     }
     // The file is read and indexed on the file thread; the editor takes it in one move.
     ++loads_;
-    files_->Run([this, path = ChosenPath(open_)]() -> std::function<void()> {
+    files_->Run([this, path = ChosenPath(open_),
+                 basis = editor_.FactsBasis()]() -> std::function<void()> {
         auto text = std::make_shared<JobText>();
-        if (auto failure = HandlerGuard::Attempt([&] { text->Assign(ReadJobFile(path)); })) {
+        if (auto failure =
+                HandlerGuard::Attempt([&] { *text = PreparedJobText(ReadJobFile(path), basis); })) {
             return [this, failure] {
                 --loads_;
                 guard_.Report(failure);
@@ -232,6 +234,28 @@ void JobFileDialogs::Load() {
             rememberName_(path);
             if (OnLoaded)
                 OnLoaded();
+        };
+    });
+}
+
+void JobFileDialogs::LoadRemembered(const std::string& path, std::function<void()> then) {
+    // As "Nacist", but the editor takes the text as the program's own (no step to take back).
+    ++loads_;
+    files_->Run([this, path, then = std::move(then),
+                 basis = editor_.FactsBasis()]() -> std::function<void()> {
+        auto text = std::make_shared<JobText>();
+        if (auto failure =
+                HandlerGuard::Attempt([&] { *text = PreparedJobText(ReadJobFile(path), basis); })) {
+            return [this, failure] {
+                --loads_;
+                guard_.Report(failure);
+            };
+        }
+        return [this, text, then] {
+            --loads_;
+            editor_.TakeText(std::move(*text));
+            MarkSaved();
+            then();
         };
     });
 }

@@ -55,6 +55,10 @@ class JobFileDialogs {
 
     // "Nacist" asks first what becomes of edits not yet saved ("Ulozit zmeny?").
     void Load();
+    // The job remembered from the last time (JmenoProgramu), read on the file thread as "Nacist"
+    // reads one; `then` runs once the editor holds it (not after a failure, which the error box
+    // shows).
+    void LoadRemembered(const std::string& path, std::function<void()> then);
     void Save();
     // Before the text is lost (the window closes, "Nacist"): edits not yet saved are saved,
     // dropped or kept, as the operator answers "Ulozit zmeny?" ([Ulozit] [Neukladat] [Zrusit]).

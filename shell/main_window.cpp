@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -24,6 +25,7 @@
 
 #include "core/version.h"
 #include "job/job_check.h"
+#include "job/job_facts.h"
 #include "job/job_file.h"
 #include "job/job_text.h"
 #include "job/split_lines.h"
@@ -67,6 +69,17 @@ qreal ScreenDotsPerInch() {
 bool IsRegularFile(const std::string& path) {
     std::error_code error;
     return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+// A remembered job up to this size is in the editor when the window first paints (some 20 ms to
+// read and index); a bigger one is read on the file thread after the window shows: a 41 M-line
+// job held the first paint for two seconds.
+constexpr std::uintmax_t kJobReadBeforeShowing = 8u << 20;
+
+bool ReadAfterShowing(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return !error && size > kJobReadBeforeShowing;
 }
 
 std::int64_t MonotonicMilliseconds() {
@@ -278,14 +291,39 @@ void TForm1::FormShow() {
     const bool notesSkipped = LoadNotesSkipped(SettingsFile());
     engine_->SetNotesSkipped(notesSkipped);
     c_.Memo1->SetNotesSkipped(notesSkipped);
-    if (IsRegularFile(adapter_.JobFileName())) {
-        c_.Memo1->SetText(ReadJobFile(adapter_.JobFileName()));
+    const std::string job = adapter_.JobFileName();
+    if (IsRegularFile(job) && ReadAfterShowing(job)) {
+        // What needs the job (the run to continue is checked against it) waits for it; "Start"
+        // is refused until it is there.
+        jobFiles_->LoadRemembered(job, [this] {
+            guard_.Handle([this] { RememberedJobTaken(); });
+            AskToContinue();
+        });
+        return;
     }
+    if (IsRegularFile(job))
+        c_.Memo1->TakeText(PreparedJobText(ReadJobFile(job), c_.Memo1->FactsBasis()));
+    RememberedJobTaken();
+}
+
+void TForm1::RememberedJobTaken() {
     jobFiles_->MarkSaved();
     engine_->RecomputeParameters();
     portLink_->ShowPortNumber();
     WatchRun();
     LoadStartOrder();
+}
+
+void TForm1::AskToContinue() {
+    if (continueQuestion_.empty())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        guard_.Handle([this] {
+            interrupted_->Ask(*this, std::exchange(continueQuestion_, {}));
+            if (!interrupted_->RunGoing())
+                orderRun_->Unload();  // declined: the next run is made for no order
+        });
+    });
 }
 
 void TForm1::WatchRun() {
@@ -375,15 +413,7 @@ void TForm1::showEvent(QShowEvent* event) {
         // The window is shown all the same; the box follows once it is on screen.
         QTimer::singleShot(0, this, [this, failure] { guard_.Report(failure); });
     }
-    if (!continueQuestion_.empty()) {
-        QTimer::singleShot(0, this, [this] {
-            guard_.Handle([this] {
-                interrupted_->Ask(*this, std::exchange(continueQuestion_, {}));
-                if (!interrupted_->RunGoing())
-                    orderRun_->Unload();  // declined: the next run is made for no order
-            });
-        });
-    }
+    AskToContinue();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -473,9 +503,7 @@ void TForm1::Button4Click() {
         JobCheckRules rules;
         rules.notesSkipped = engine_->NotesSkipped();
         rules.cycles = engine_->State().Cycles;
-        rules.rowsOf = [memo = c_.Memo1](std::size_t line) { return memo->RowCount(line); };
-        engine_->Status().SetJobFinding(
-            JobCheckWarning(CheckJob(c_.Memo1->Content().CopiedLines(), rules), rules));
+        engine_->Status().SetJobFinding(JobCheckWarning(c_.Memo1->StartFindings(rules), rules));
     });
 }
 void TForm1::Button5Click() {

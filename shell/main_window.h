@@ -125,6 +125,10 @@ class TForm1 : public QWidget {
     // this one place: the run journal, then the production record. Their failures go to the
     // status line through NoteSink; the telemetry, made in FormCreate, through its own sink.
     void WatchRun();
+    // What start-up does once the editor holds the remembered job (or there is none).
+    void RememberedJobTaken();
+    // The question whether to continue an interrupted run, once the window is on screen.
+    void AskToContinue();
     // A sink whose texts become the status line's note at the next drawing; any thread.
     ProblemSink NoteSink();
     // The status line's red field while the tick period is shorter than the port's baud rate

@@ -7,6 +7,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleHints>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "widgets/code_page_text.h"
@@ -64,6 +66,7 @@ void JobEditor::FontChanged() {
     advances_['\t'] = 4 * space;
     rowHeight_ = std::max(1, int(std::ceil(metrics.height())));
     ascent_ = int(std::ceil(metrics.ascent()));
+    FactsLater();  // the rows' widths changed
     update();
 }
 
@@ -76,6 +79,7 @@ void JobEditor::changeEvent(QEvent* event) {
 void JobEditor::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     top_.row = 0;  // rows change with the width; the top line stays
+    FactsLater();
 }
 
 RowWrap JobEditor::Wrap() const {
@@ -114,13 +118,25 @@ std::vector<std::string> JobEditor::RowsOfLine(std::size_t line) const {
     return rows;
 }
 
+const JobFacts* JobEditor::FactsNow() const {
+    const JobFacts* facts = text_.Facts();
+    return facts != nullptr && facts->basis == FactsBasis() ? facts : nullptr;
+}
+
+JobFacts::Basis JobEditor::FactsBasis() const {
+    return {.wrap = Wrap(), .notesSkipped = checkRules_.notesSkipped};
+}
+
 LineList JobEditor::ShownLines() const {
     const RowWrap wrap = Wrap();
     LineList copied = text_.CopiedLines();  // shares the editor's text and index
     const std::size_t kept = copied.Size();
     lastCopySplit_ = {};
     std::size_t line = 0;
-    while (line < kept && wrap.FitsOneRow(text_.Line(line))) ++line;
+    if (const JobFacts* facts = FactsNow())
+        line = facts->firstSplit.value_or(kept);
+    else
+        while (line < kept && wrap.FitsOneRow(text_.Line(line))) ++line;
     if (line == kept)  // no line wraps
         return copied;
 
@@ -140,12 +156,20 @@ LineList JobEditor::ShownLines() const {
 }
 
 std::size_t JobEditor::RowCount(std::size_t line) const {
-    const RowWrap wrap = Wrap();
-    if (wrap.FitsOneRow(text_.Line(line)))
-        return 1;
-    std::vector<std::size_t> starts;
-    wrap.RowStarts(text_.Line(line), starts);
-    return starts.size();
+    return Wrap().RowCount(text_.Line(line));
+}
+
+std::vector<JobFinding> JobEditor::StartFindings(JobCheckRules rules) const {
+    const JobFacts* facts = FactsNow();
+    // The facts hold for every line one row and no count that makes a loop endless.
+    const bool endless = rules.cycles && *rules.cycles <= 0 && facts && facts->loop.end != -1;
+    if (facts && !facts->firstSplit && !endless && rules.restartSendsLoop &&
+        rules.notesSkipped == facts->basis.notesSkipped)
+        return facts->startFindings;
+    rules.rowsOf = [this, wrap = Wrap()](std::size_t line) {
+        return wrap.RowCount(text_.Line(line));
+    };
+    return CheckJob(text_.CopiedLines(), rules);
 }
 
 void JobEditor::SetText(std::string text) {
@@ -173,6 +197,7 @@ void JobEditor::ShowNewText(JobText text) {
     desiredX_ = -1;
     top_ = {};
     CheckText();
+    FactsLater();
     update();
     emit textChanged();
 }
@@ -180,15 +205,48 @@ void JobEditor::ShowNewText(JobText text) {
 void JobEditor::SetNotesSkipped(bool skipped) {
     checkRules_.notesSkipped = skipped;
     CheckText();
+    FactsLater();
     update();
 }
 
-void JobEditor::CheckText() {
-    checkedLines_.clear();
-    for (const JobFinding& finding : CheckJob(text_.CopiedLines(), checkRules_)) {
-        if (checkedLines_.empty() || checkedLines_.back() != finding.line)
-            checkedLines_.push_back(finding.line);
+void JobEditor::FactsLater() {
+    if (text_.LineCount() < kFactsAfterLines || FactsNow() != nullptr) {
+        factsPause_.stop();
+        return;
     }
+    // Typing goes on in bursts: a pause of a second before the text is read for the facts
+    // keeps the reading (which holds the text, so an edit meanwhile copies it) out of a burst.
+    factsPause_.start(1000, this);
+}
+
+void JobEditor::WorkOutFactsNow() {
+    if (!factsWorker_)
+        factsWorker_ = std::make_unique<OrderedWorker>(QStringLiteral("tarkelo-job-facts"));
+    auto text = std::make_shared<JobText>(text_.SharedCopy());
+    ++factsWorking_;
+    factsWorker_->Post([this, text, basis = FactsBasis()] {
+        auto facts = std::make_shared<const JobFacts>(WorkOutFacts(*text, basis));
+        QMetaObject::invokeMethod(
+            this,
+            [this, text, facts] {
+                // The text read is still the editor's only while no edit copied it away.
+                if (text_.SharedBytes() == text->SharedBytes() &&
+                    text_.SharedStarts() == text->SharedStarts()) {
+                    text_.SetFacts(facts);
+                }
+                --factsWorking_;
+                FactsLater();  // the editor changed meanwhile: once more
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void JobEditor::CheckText() {
+    const JobFacts* facts = text_.Facts();
+    if (facts != nullptr && facts->basis.notesSkipped == checkRules_.notesSkipped)
+        checkedLines_ = facts->checkedLines;
+    else
+        checkedLines_ = FindingLines(CheckJob(text_.CopiedLines(), checkRules_));
 }
 
 QString JobEditor::PlainText() const {
@@ -386,6 +444,7 @@ void JobEditor::Edit(std::size_t from, std::size_t to, std::string_view bytes, b
     top_.line = std::min(top_.line, text_.LineCount() - 1);
     top_.row = std::min(top_.row, RowStarts(top_.line).size() - 1);
     CheckText();
+    FactsLater();
     EnsureCursorVisible();
     RestartBlink();
     update();
@@ -440,6 +499,7 @@ void JobEditor::AfterHistoryStep(long cursor) {
     top_.line = std::min(top_.line, text_.LineCount() - 1);
     top_.row = 0;
     CheckText();
+    FactsLater();
     MoveCursor(std::size_t(cursor), false);
     emit textChanged();
     emit edited();
@@ -531,6 +591,11 @@ void JobEditor::RestartBlink() {
 }
 
 void JobEditor::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == factsPause_.timerId()) {
+        factsPause_.stop();
+        WorkOutFactsNow();
+        return;
+    }
     if (event->timerId() != blink_.timerId()) {
         QFrame::timerEvent(event);
         return;

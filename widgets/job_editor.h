@@ -4,12 +4,15 @@
 #include <QFrame>
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/ordered_worker.h"
 #include "job/job_check.h"
+#include "job/job_facts.h"
 #include "job/job_text.h"
 #include "job/line_list.h"
 #include "job/row_wrap.h"
@@ -20,7 +23,7 @@ namespace tarkelo {
 
 // Memo1, the job editor: a multi-line editor with word wrap and no scroll bars. It holds the text
 // as bytes (JobText) and lays out only the rows on screen, so a 1 M-line job loads in a fraction
-// of a second and costs its bytes plus about 8 bytes a line. A general-purpose text document
+// of a second and costs its bytes plus about 4 bytes a line. A general-purpose text document
 // spends over 500 bytes and several seconds on such a job (measured: 3.5 s and 520 MB for 1 M
 // lines), and the tick would wait for it.
 class JobEditor : public QFrame {
@@ -59,6 +62,18 @@ class JobEditor : public QFrame {
     std::vector<std::string> RowsOfLine(std::size_t line) const;
     // How many rows that is; a line that fits is not broken up to tell.
     std::size_t RowCount(std::size_t line) const;
+    // What a loading thread works the facts of a text out for (WorkOutFacts), so that the
+    // editor and "Start" take them instead of reading every line again.
+    JobFacts::Basis FactsBasis() const;
+    // CheckJob of the lines "Start" copies, each line as many rows as it is shown as (`rules`
+    // without rowsOf): from the text's facts where they hold.
+    std::vector<JobFinding> StartFindings(JobCheckRules rules) const;
+    // A text of this many lines or more whose facts no longer hold (an edit, another width) has
+    // them worked out again on a thread of the editor's own once it has been left alone for a
+    // moment; a smaller one is read at "Start" in a few milliseconds.
+    static constexpr std::size_t kFactsAfterLines = 100000;
+    // True while such a piece of work is waiting or running.
+    bool WorkingOutFacts() const { return factsPause_.isActive() || factsWorking_ > 0; }
 
     std::size_t CursorPosition() const { return cursor_; }
     bool HasSelection() const { return anchor_ != cursor_; }
@@ -108,6 +123,8 @@ class JobEditor : public QFrame {
     };
 
     RowWrap Wrap() const;
+    // The text's facts when they were worked out for the editor as it is now.
+    const JobFacts* FactsNow() const;
     QRect TextArea() const;
     int RowHeight() const { return rowHeight_; }
     int VisibleRows() const;
@@ -143,6 +160,10 @@ class JobEditor : public QFrame {
     void FontChanged();
     // Runs the job check on the text; the marks follow at the edit's repaint.
     void CheckText();
+    // Asks for the facts of a big text to be worked out again after a pause (kFactsAfterLines),
+    // and works them out when the pause is over.
+    void FactsLater();
+    void WorkOutFactsNow();
     std::size_t WordStart(std::size_t offset) const;
     std::size_t WordEnd(std::size_t offset) const;
 
@@ -159,13 +180,15 @@ class JobEditor : public QFrame {
     bool caretShown_ = true;
     QBasicTimer blink_;
     mutable SplitLines lastCopySplit_;
-    // The margin's check: what typing makes of a line, without the run's count and its rewritten
-    // loop start (every loop would have that mark; "Start" names it).
-    JobCheckRules checkRules_{
-        .notesSkipped = false, .cycles = std::nullopt, .restartSendsLoop = false, .rowsOf = {}};
+    // The margin's check (MarginRules).
+    JobCheckRules checkRules_ = MarginRules(false);
     std::vector<std::size_t> checkedLines_;
     std::optional<JobText> beforeLoad_;  // the text the last load replaced, for Ctrl+Z
     std::optional<JobText> undoneLoad_;  // the loaded text Ctrl+Z took back, for Ctrl+Y
+    QBasicTimer factsPause_;
+    int factsWorking_ = 0;  // pieces of work posted whose result has not come back
+    // Last, so that it is the first to go: the work it still does hands results to this object.
+    std::unique_ptr<OrderedWorker> factsWorker_;
 };
 
 }  // namespace tarkelo

@@ -9,8 +9,12 @@
 //              remembering the job and naming a pseudo-terminal held here as its port: from the
 //              spawn to its first poll on that port, seen from outside; the port opens at the
 //              first reconnect, a second after start-up, or once the job is loaded if later.
-//   peak       VmHWM of a fresh process of this bench that starts with the job, presses "Start"
-//              and runs some lines against a controller; also as a multiple of the file's size.
+//   filled     from the spawn until the probe's editor holds the job: a big job is read after the
+//              window shows.
+//   memory     a fresh process of this bench that starts with the job, above what it held before
+//              its window: resident once the job is loaded; VmHWM after "Start" and some lines
+//              run against a controller; VmHWM after "Nacist" of the other copy during the run.
+//              Also as multiples of the file's size.
 //   stalls     a window in this process, its tick set to 10 ms with the track bar, against a
 //              controller on a pseudo-terminal: a thread holds the terminal's master end, answers
 //              every poll "Mn?*" with "Mn=OK*" and timestamps every frame. For each operator
@@ -29,10 +33,11 @@
 // Usage: big_job_bench [--lines N[,N...]] [--rounds R] [--wrap]
 //            defaults: 1000,10000,100000,1000000 lines, 3 rounds (also the start-up samples)
 //        big_job_bench probe SETTINGS             the start-up probe: prints "shown"
-//        big_job_bench peak JOBFILE SETTINGS      the peak-memory child: prints "peak KIB COUNT"
+//        big_job_bench peak JOB OTHERJOB SETTINGS the memory child: prints "memory KIB..."
 #include <poll.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
@@ -42,6 +47,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -50,11 +56,13 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -63,6 +71,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench_form.h"
@@ -310,6 +319,17 @@ bool WaitForEditorShown(QWidget& form, Clock::duration limit) {
     return RunEventsUntil([&] { return editor.isVisible(); }, limit);
 }
 
+// A big remembered job is read after the window shows: until the editor holds it, "Start" is
+// refused with a box.
+bool JobLoaded(tarkelo::TForm1& form) {
+    return !form.JobFileBusy() &&
+           static_cast<tarkelo::JobEditor&>(Editor(form)).Content().Size() > 0;
+}
+bool WaitForJobLoaded(tarkelo::TForm1& form, Clock::duration limit) {
+    return WaitForEditorShown(form, limit) &&
+           RunEventsUntil([&] { return JobLoaded(form); }, limit);
+}
+
 // Answers the next job file dialog as the operator does, with the steps of the window tests
 // (tests/shell/dialogs_test.cpp): in the file's folder, types its name into the name field,
 // dismisses the name completion's list if it popped up and clicks Open or Save. Its steps are
@@ -326,6 +346,17 @@ std::shared_ptr<DialogAnswer> AnswerNextDialog(const QString& path) {
     answer->watcher = watcher;
     watcher->setInterval(5);
     QObject::connect(watcher, &QTimer::timeout, [watcher, answer, path] {
+        // "Nacist" after the typing of a round asks first what becomes of the edits: dropped.
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box != nullptr && box->isVisible() &&
+            box->objectName() == QLatin1String("SaveChangesBox")) {
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == QLatin1String("Neukladat")) {
+                    button->click();
+                    return;
+                }
+            }
+        }
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr || !dialog->isVisible())
             return;
@@ -486,8 +517,8 @@ void MeasureStalls(const std::string& folder, const std::string& jobA, const std
     auto& load = Control<QPushButton>(form, "Button2");
     auto& save = Control<QPushButton>(form, "Button3");
     auto& stop = Control<QPushButton>(form, "Button7");
-    if (!WaitForEditorShown(form, kActionLimit)) {
-        std::fprintf(stderr, "big_job_bench: the editor did not show\n");
+    if (!WaitForJobLoaded(form, kActionLimit)) {
+        std::fprintf(stderr, "big_job_bench: the editor did not show the job\n");
         ++figures.failures;
         return;
     }
@@ -606,13 +637,18 @@ double FirstPollOnce(const std::string& folder, const std::string& job) {
 
 // The probe child: starts as the program does, with the program's options and its settings
 // file, and reports once the window's first paint is through.
+// Then "filled" once the editor holds the job (a big one is read after the window shows).
 class FirstPaint : public QObject {
   public:
+    explicit FirstPaint(tarkelo::TForm1& form) : form_(form) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
-            QTimer::singleShot(0, [] {
+            QTimer::singleShot(0, [this] {
                 std::fputs("shown\n", stdout);
+                std::fflush(stdout);
+                WaitForJobLoaded(form_, kChildLimit);
+                std::fputs("filled\n", stdout);
                 std::fflush(stdout);
                 std::_Exit(0);
             });
@@ -621,56 +657,74 @@ class FirstPaint : public QObject {
     }
 
   private:
+    tarkelo::TForm1& form_;
     bool seen_ = false;
 };
 int ProbeChild(int argc, char* argv[]) {
     tarkelo::ChooseEventDispatcher();
     QApplication application(argc, argv);
     tarkelo::TForm1 form(tarkelo::ProgramFormOptions(argv[2]));
-    FirstPaint paint;
+    FirstPaint paint(form);
     form.installEventFilter(&paint);
     form.show();
     return application.exec();
 }
 
-// The probe from its spawn to its report; -1 when it gave none.
-double StartUpOnce(const std::string& folder, const std::string& job) {
+// The probe from its spawn to its first paint and to the editor holding the job; -1 for a report
+// it did not give.
+std::pair<double, double> StartUpOnce(const std::string& folder, const std::string& job) {
     Controller controller;
     if (!controller.Ok())
-        return -1;
+        return {-1, -1};
     const std::string settings = folder + "/Setup-probe.ini";
     WriteSettings(settings, controller.DevicePath(), job, kTickMs);
     ChildProcess probe;
     if (!probe.Spawn({tarkelo::bench::SelfPath(), "probe", settings}, true))
-        return -1;
-    const auto report = probe.ReadLine(probe.Started() + kChildLimit);
+        return {-1, -1};
+    const auto shownReport = probe.ReadLine(probe.Started() + kChildLimit);
     const auto shown = Clock::now();
+    const auto filledReport =
+        shownReport ? probe.ReadLine(probe.Started() + kChildLimit) : std::nullopt;
+    const auto filled = Clock::now();
     probe.Wait(Clock::now() + 30s);
-    return report ? Milliseconds(shown - probe.Started()) : -1;
+    return {shownReport ? Milliseconds(shown - probe.Started()) : -1,
+            filledReport ? Milliseconds(filled - probe.Started()) : -1};
 }
 
-long VmHwmKiB() {
+long StatusKiB(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(field));
     }
     return -1;
 }
+long VmHwmKiB() {
+    return StatusKiB("VmHWM:");
+}
+long VmRssKiB() {
+    return StatusKiB("VmRSS:");
+}
 
-// The child: starts with the job, presses "Start", runs a few lines and reports its peak.
+// The child: starts with the job A and reports its resident memory once the job is loaded, its
+// peak after "Start" and some lines run, and its peak after "Nacist" of job B during the run,
+// each less what the process held before the window was made: "memory BASE LOADED RUN LOAD
+// COUNT" in KiB.
 int PeakChild(int argc, char* argv[]) {
     tarkelo::ChooseEventDispatcher();
     QApplication application(argc, argv);
     Controller controller;
     if (!controller.Ok())
         return 1;
-    WriteSettings(argv[3], controller.DevicePath(), argv[2], kTickMs);
-    tarkelo::TForm1 form(tarkelo::bench::BenchFormOptions(argv[3]));
+    const long base = VmRssKiB();
+    WriteSettings(argv[4], controller.DevicePath(), argv[2], kTickMs);
+    tarkelo::TForm1 form(tarkelo::bench::BenchFormOptions(argv[4]));
     form.show();
-    if (!WaitForEditorShown(form, kChildLimit))
+    if (!WaitForJobLoaded(form, kChildLimit))
         return 1;
+    RunEventsFor(200ms);
+    const long loaded = VmRssKiB();
     // The port opens at the first reconnect, a second after start-up; pressed before that,
     // "Start" finds no controller and the run never steps, so the child waits for the first poll
     // on the line.
@@ -680,22 +734,37 @@ int PeakChild(int argc, char* argv[]) {
     if (!RunEventsUntil([&] { return form.Adapter().Selection() >= 5; }, 60s))
         return 1;
     RunEventsFor(500ms);
-    std::printf("peak %ld %d\n", VmHwmKiB(), form.Adapter().RunningCount());
+    const long running = VmHwmKiB();
+    const std::string other = argv[3];
+    auto answer = AnswerNextDialog(QString::fromStdString(other));
+    QTest::mouseClick(&Control<QPushButton>(form, "Button2"), Qt::LeftButton);
+    if (!RunEventsUntil([&] { return form.Adapter().JobFileName() == other; }, kChildLimit))
+        return 1;
+    RunEventsFor(500ms);
+    std::printf("memory %ld %ld %ld %ld %d\n", base, loaded, running, VmHwmKiB(),
+                form.Adapter().RunningCount());
     std::fflush(stdout);
     std::_Exit(0);  // taking the big window apart measures nothing
 }
 
-// MiB of the child's peak; -1 when it gave none.
-double PeakMiB(const std::string& folder, const std::string& job) {
+// The child's figures in MiB above what it held before its window: loaded, running peak and
+// "Nacist" peak; empty when it gave none.
+std::optional<std::array<double, 3>> MemoryMiB(const std::string& folder, const std::string& jobA,
+                                               const std::string& jobB) {
     ChildProcess child;
-    if (!child.Spawn({tarkelo::bench::SelfPath(), "peak", job, folder + "/Setup-peak.ini"}, true))
-        return -1;
+    if (!child.Spawn({tarkelo::bench::SelfPath(), "peak", jobA, jobB, folder + "/Setup-peak.ini"},
+                     true))
+        return std::nullopt;
     const auto report = child.ReadLine(child.Started() + kChildLimit);
     child.Wait(Clock::now() + 30s);
-    long kib = -1;
-    if (report && std::sscanf(report->c_str(), "peak %ld", &kib) == 1 && kib > 0)
-        return kib / 1024.0;
-    return -1;
+    long base = -1, loaded = -1, running = -1, load = -1;
+    if (!report ||
+        std::sscanf(report->c_str(), "memory %ld %ld %ld %ld", &base, &loaded, &running, &load) !=
+            4 ||
+        base <= 0)
+        return std::nullopt;
+    return std::array<double, 3>{(loaded - base) / 1024.0, (running - base) / 1024.0,
+                                 (load - base) / 1024.0};
 }
 
 // ---- The table ----
@@ -734,7 +803,7 @@ int Usage() {
 
 int main(int argc, char* argv[]) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (argc == 4 && std::string(argv[1]) == "peak")
+    if (argc == 5 && std::string(argv[1]) == "peak")
         return PeakChild(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "probe")
         return ProbeChild(argc, argv);
@@ -767,14 +836,19 @@ int main(int argc, char* argv[]) {
         "  bench in its probe mode: the window with the program's options and a Setup.ini naming\n"
         "  the job); 1st poll: spawn of %s --settings to its first poll on the\n"
         "  port, seen from outside (the port opens at the first reconnect, 1 s in)\n"
-        "  peak: VmHWM of a fresh process that loads the job, presses Start and runs\n"
+        "  filled: spawn until the probe's editor holds the job (a big one is read after the\n"
+        "  window shows)\n"
+        "  memory: a fresh process above what it held before its window: resident once the job\n"
+        "  is loaded, VmHWM after Start and some lines run, VmHWM after Nacist of the other copy\n"
+        "  during the run; in MiB and as a multiple of the file's size\n"
         "  stall: longest gap between frames on the line during the action less the usual gap;\n"
         "  done: Start until the list is filled, Nacist/Ulozit from the dialog's button until\n"
         "  the window names the file\n\n",
         wrap ? "every 4th line wraps" : "no line wraps", kTickMs, rounds, TARKELO_PROGRAM_PATH);
-    std::printf("%9s %8s %15s %15s %19s %27s %27s %27s %15s %15s\n", "lines", "file MB",
-                "start-up ms", "1st poll ms", "peak MiB (x file)", "Start stall / done",
-                "Nacist stall / done", "Ulozit stall / done", "typing stall", "scroll stall");
+    std::printf("%9s %8s %15s %15s %15s %32s %27s %27s %27s %15s %15s\n", "lines", "file MB",
+                "start-up ms", "filled ms", "1st poll ms", "memory loaded/run/Nacist (x)",
+                "Start stall / done", "Nacist stall / done", "Ulozit stall / done", "typing stall",
+                "scroll stall");
     std::fflush(stdout);
 
     int failures = 0;
@@ -789,35 +863,39 @@ int main(int argc, char* argv[]) {
         const std::size_t bytes = WriteJob(jobA, lines, wrap);
         WriteJob(jobB, lines, wrap);
 
-        std::vector<double> startUps, firstPolls;
+        std::vector<double> startUps, fills, firstPolls;
         for (int i = 0; i < rounds; ++i) {
-            const double shown = StartUpOnce(base, jobA);
+            const auto [shown, filled] = StartUpOnce(base, jobA);
             const double polled = FirstPollOnce(base, jobA);
-            for (auto [ms, into] : {std::pair{shown, &startUps}, std::pair{polled, &firstPolls}}) {
+            for (auto [ms, into] : {std::pair{shown, &startUps}, std::pair{filled, &fills},
+                                    std::pair{polled, &firstPolls}}) {
                 if (ms >= 0)
                     into->push_back(ms);
                 else
                     ++failures;
             }
         }
-        const double peak = PeakMiB(base, jobA);
-        if (peak < 0)
+        const auto memory = MemoryMiB(base, jobA, jobB);
+        if (!memory)
             ++failures;
 
         Figures figures;
         MeasureStalls(base, jobA, jobB, rounds, figures);
         failures += figures.failures;
 
-        char peakCell[48] = "-";
-        if (peak >= 0)
-            std::snprintf(peakCell, sizeof peakCell, "%.1f (%.0fx)", peak,
-                          peak * 1024 * 1024 / static_cast<double>(bytes));
+        char memoryCell[80] = "-";
+        if (memory) {
+            const double mib = static_cast<double>(bytes) / (1024 * 1024);
+            std::snprintf(memoryCell, sizeof memoryCell, "%.0f/%.0f/%.0f (%.2f/%.2f/%.2f)",
+                          (*memory)[0], (*memory)[1], (*memory)[2], (*memory)[0] / mib,
+                          (*memory)[1] / mib, (*memory)[2] / mib);
+        }
         auto pair = [](const std::vector<double>& stall, const std::vector<double>& done) {
             return Cell(stall) + " / " + Cell(done);
         };
-        std::printf("%9d %8.2f %15s %15s %19s %27s %27s %27s %15s %15s\n", lines, bytes / 1e6,
-                    Cell(startUps).c_str(), Cell(firstPolls).c_str(), peakCell,
-                    pair(figures.startStall, figures.startDone).c_str(),
+        std::printf("%9d %8.2f %15s %15s %15s %32s %27s %27s %27s %15s %15s\n", lines, bytes / 1e6,
+                    Cell(startUps).c_str(), Cell(fills).c_str(), Cell(firstPolls).c_str(),
+                    memoryCell, pair(figures.startStall, figures.startDone).c_str(),
                     pair(figures.loadStall, figures.loadDone).c_str(),
                     pair(figures.saveStall, figures.saveDone).c_str(),
                     Cell(figures.typingStall).c_str(), Cell(figures.scrollingStall).c_str());

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "job/job_facts.h"
 #include "job/line_list.h"
 #include "known_record.h"
 #include "record/articles.h"
 #include "record/record_store.h"
-#include "run/sequencer.h"
 #include "temp_dir.h"
 
 namespace tarkelo {

@@ -63,6 +63,39 @@ TEST(StartUp, RestoresPortParametersIntervalAndJobFile) {
     ASSERT_TRUE(WaitFor([&] { return memo->isVisible(); }));
 }
 
+// A remembered job too big to read before the first paint comes into the editor after the window
+// shows; "Start" waits for it and the rest of FormShow follows it.
+TEST(StartUp, ABigJobFileComesAfterTheWindowShows) {
+    TempDir folder;
+    folder.Write(QStringLiteral("Setup.ini"), Settings(folder));
+    QByteArray job = "M1=a*\r\nLOOP\r\n";
+    const QByteArray line = "M2=b* M3=1000*\r\n";
+    const int lines = 9 * 1024 * 1024 / int(line.size()) + 1;  // over 8 MiB
+    job += line.repeated(lines);
+    job += "ENDL";
+    folder.Write(QStringLiteral("job.txt"), job);
+    auto form = MakeForm(folder);
+    form->show();
+
+    // Shown, the job not yet there: nothing that needs it has run.
+    auto* memo = Control<JobEditor>(*form, "Memo1");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(memo->Content().Size(), 0u);
+    EXPECT_EQ(Text(*form, "Editc"), QStringLiteral("100"));
+    auto box = ExpectBox();
+    form->Button4Click();
+    ASSERT_TRUE(WaitFor([&] { return box->seen; }));
+    EXPECT_EQ(box->text, QStringLiteral("Nelze spustit, nacitani souboru jeste probiha."));
+    EXPECT_EQ(form->Adapter().RunningCount(), 0);
+
+    ASSERT_TRUE(WaitFor([&] { return memo->Content().Size() > 0; }));
+    EXPECT_EQ(memo->Content().LineCount(), std::size_t(lines) + 3);
+    EXPECT_EQ(memo->Content().Line(std::size_t(lines) + 2), "ENDL");
+    ASSERT_NE(memo->Content().Facts(), nullptr);  // worked out on the file thread
+    EXPECT_EQ(Text(*form, "Editc"), QStringLiteral("2"));
+    EXPECT_FALSE(Control<QPushButton>(*form, "Button1")->isVisible());
+}
+
 TEST(StartUp, TrackBarChangesOnlyWhenTheStoredIntervalMovesIt) {
     struct Case {
         QByteArray stored;

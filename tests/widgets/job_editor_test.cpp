@@ -10,7 +10,9 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,94 @@ TEST_F(Editor, OnlyTheEmptyLineAfterTheLastBreakIsDropped) {
         memo->SetText(c.text);
         EXPECT_EQ(memo->ShownLines().ToVector(), c.lines);
     }
+}
+
+// "Start" and the margin read the facts a loading thread worked out (PreparedJobText) instead of
+// the lines: what they get must not depend on which way the text came in, nor on facts worked
+// out for another width or another notes setting.
+TEST_F(Editor, APreparedTextGivesWhatReadingItsLinesGives) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool notesSkipped;
+    };
+    const std::string wide = "M1=1000* M2=2000* M3=3000* M1=1001* M2=2001* M3=3001* M123=0*";
+    const Case cases[] = {
+        {"plain lines", "M1=1*\r\nM2=2*\r\n", false},
+        {"a loop and a line without its frame end", "M1=1*\nLOOP\nM2=2\nENDL\n;n", false},
+        {"notes passed over", "M1=1*\nLOOP\nM2=2\nENDL\n;n", true},
+        {"a line that wraps", "M1=1*\n" + wide + "\nLOOP\nM2=2*\nENDL", false},
+        {"nested loops", "M1=1*\nLOOP\nLOOP\nENDL\nENDL\nM2", false},
+        {"a line that wraps only in a narrower editor", "M1=1000* M2=2000*\nM3=3*", false},
+    };
+    struct Seen {
+        std::vector<std::string> shown;
+        SplitLines split;
+        std::vector<std::vector<JobFinding>> findings;
+        std::vector<std::size_t> checked;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto see = [&](bool notesSkipped) {
+        Seen seen;
+        seen.shown = memo->ShownLines().ToVector();
+        seen.split = memo->SplitInLastCopy();
+        for (const std::optional<std::int32_t> cycles :
+             {std::optional<std::int32_t>(), std::optional<std::int32_t>(3),
+              std::optional<std::int32_t>(0)}) {
+            JobCheckRules rules;
+            rules.notesSkipped = notesSkipped;
+            rules.cycles = cycles;
+            seen.findings.push_back(memo->StartFindings(rules));
+        }
+        seen.checked = memo->CheckedLines();
+        return seen;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memo->SetNotesSkipped(c.notesSkipped);
+        memo->SetText(c.text);
+        ASSERT_EQ(memo->Content().Facts(), nullptr);
+        const Seen read = see(c.notesSkipped);
+
+        memo->TakeText(PreparedJobText(c.text, memo->FactsBasis()));
+        ASSERT_NE(memo->Content().Facts(), nullptr);
+        EXPECT_TRUE(see(c.notesSkipped) == read);
+
+        // Facts for a narrower editor and the other notes setting are passed over.
+        editor->resize(101, 404);
+        JobFacts::Basis other = memo->FactsBasis();
+        other.notesSkipped = !c.notesSkipped;
+        editor->resize(201, 404);
+        memo->TakeText(PreparedJobText(c.text, other));
+        EXPECT_TRUE(see(c.notesSkipped) == read);
+    }
+    memo->SetNotesSkipped(false);
+}
+
+// After an edit of a big job the facts are worked out again off the window's thread, for the text
+// as edited.
+TEST_F(Editor, ABigTextHasItsFactsAgainAfterAnEdit) {
+    std::string text = "M1=1*\nLOOP\n";
+    for (std::size_t i = 0; i < JobEditor::kFactsAfterLines; ++i) text += "M2=2*\n";
+    text += "ENDL\n";
+    memo->TakeText(PreparedJobText(text, memo->FactsBasis()));
+    ASSERT_NE(memo->Content().Facts(), nullptr);
+    EXPECT_FALSE(memo->WorkingOutFacts());
+
+    QTest::keyClick(memo, Qt::Key_End);
+    QTest::keyClick(memo, Qt::Key_Backspace);  // "M1=1*" loses its frame end
+    EXPECT_EQ(memo->Content().Facts(), nullptr);
+    EXPECT_TRUE(memo->WorkingOutFacts());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !memo->WorkingOutFacts(); }, 20000));
+    const JobFacts* facts = memo->Content().Facts();
+    ASSERT_NE(facts, nullptr);
+    const LineList lines(memo->Content().CopiedLines().ToVector());
+    EXPECT_EQ(facts->fingerprint, JobFingerprint(lines));
+    EXPECT_EQ(facts->loop.end, FindLoop(lines).end);
+    JobCheckRules rules;
+    rules.cycles = 1;
+    EXPECT_EQ(memo->StartFindings(rules), CheckJob(lines, rules));
+    EXPECT_EQ(memo->StartFindings(rules).front().problem, JobProblem::NoFrameEnd);
 }
 
 struct Key {
