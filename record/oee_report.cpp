@@ -74,8 +74,9 @@ std::string OeeText(const std::vector<ShiftFigures>& shifts, bool withPlan,
     std::string text = "OEE po smenach: " + RangeText(request.since, request.until) + "\n";
     if (!withPlan)
         text += "Bez planu smen ([Smeny] v Setup.ini): dostupnost a OEE nelze spocitat.\n";
+    // Without a plan the rows are the days something was made on; with one, the planned shifts.
     if (shifts.empty())
-        return text + "\nZadne behy.\n";
+        return text + (withPlan ? "\nZadne smeny.\n" : "\nZadne behy.\n");
     std::vector<std::vector<std::string>> rows;
     for (const ShiftFigures& figures : shifts)
         rows.push_back(ShiftCells(figures, withPlan, request.numberFormat.decimalSeparator, false));
