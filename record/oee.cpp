@@ -100,11 +100,10 @@ std::vector<PlannedShift> PlannedShifts(const ShiftPlan& plan, std::int64_t firs
                 {dayStart, entry.number, start, end, PlannedBusyMs(plan, day, start, end)});
         }
     }
-    std::stable_sort(shifts.begin(), shifts.end(),
-                     [](const PlannedShift& a, const PlannedShift& b) {
-                         return a.startMs != b.startMs ? a.startMs < b.startMs
-                                                       : a.number < b.number;
-                     });
+    std::stable_sort(
+        shifts.begin(), shifts.end(), [](const PlannedShift& a, const PlannedShift& b) {
+            return a.startMs != b.startMs ? a.startMs < b.startMs : a.number < b.number;
+        });
     return shifts;
 }
 
@@ -193,8 +192,9 @@ Result<OeeRecord> ReadOeeRecord(QSqlDatabase& db, std::int64_t fromMs, std::int6
             idealOfArticle[article.number] = article.idealPieceSeconds;
         QSqlQuery made(db);
         made.setForwardOnly(true);
-        made.prepare(QStringLiteral("SELECT id, article FROM runs WHERE article IS NOT NULL"
-                                    " AND started_ms >= ? AND started_ms < ?"));
+        made.prepare(
+            QStringLiteral("SELECT id, article FROM runs WHERE article IS NOT NULL"
+                           " AND started_ms >= ? AND started_ms < ?"));
         made.addBindValue(static_cast<qlonglong>(fromMs - (kEstimateDays + 1) * kDayMs));
         made.addBindValue(static_cast<qlonglong>(untilMs));
         if (!made.exec())

@@ -56,16 +56,17 @@ std::string FractionText(const std::optional<double>& value, char decimalMark) {
 }
 
 const std::vector<std::string>& OeeColumnNames() {
-    static const std::vector<std::string> names{
-        "Den",  "Smena",   "Od",         "Do",    "Plan [min]", "Vyroba [min]",
-        "Kusu", "Dobrych", "Dostupnost", "Vykon", "Kvalita",    "OEE"};
+    static const std::vector<std::string> names{"Den",        "Smena",        "Od",      "Do",
+                                                "Plan [min]", "Vyroba [min]", "Kusu",    "Dobrych",
+                                                "Dostupnost", "Vykon",        "Kvalita", "OEE"};
     return names;
 }
 
 const std::vector<std::string>& OeeCsvColumnNames() {
     static const std::vector<std::string> names{
-        "datum",   "smena",      "od",    "do",      "planovany_cas_min", "cas_vyroby_min", "kusu",
-        "dobrych", "dostupnost", "vykon", "kvalita", "oee",               "odhad"};
+        "datum",          "smena", "od",      "do",         "planovany_cas_min",
+        "cas_vyroby_min", "kusu",  "dobrych", "dostupnost", "vykon",
+        "kvalita",        "oee",   "odhad"};
     return names;
 }
 
@@ -84,8 +85,9 @@ std::string OeeText(const std::vector<ShiftFigures>& shifts, bool withPlan,
     bool estimated = false;
     for (const ShiftFigures& figures : shifts) estimated = estimated || figures.estimated;
     if (estimated)
-        text += "(odhad): beh bez idealniho casu artiklu, vykon podle nejlepsiho tempa teze ulohy "
-                "za poslednich 30 dni\n";
+        text +=
+            "(odhad): beh bez idealniho casu artiklu, vykon podle nejlepsiho tempa teze ulohy "
+            "za poslednich 30 dni\n";
     return text;
 }
 

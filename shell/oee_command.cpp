@@ -27,7 +27,8 @@ int PrintOeeReport(const OeeCommand& command, int argc, char* argv[]) {
     std::vector<std::string> messages;
     const int status = RunOeeReport(request, out, messages);
     std::fwrite(out.data(), 1, out.size(), stdout);
-    for (const std::string& message : messages) std::fprintf(stderr, "tarkelo: %s\n", message.c_str());
+    for (const std::string& message : messages)
+        std::fprintf(stderr, "tarkelo: %s\n", message.c_str());
     return status;
 }
 

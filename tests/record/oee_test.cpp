@@ -151,8 +151,8 @@ Expected ByTheDefinitions(const OeeCase& c) {
     }
     std::int64_t scrap = 0;
     for (const OeeCaseScrap& booking : c.scrap)
-        scrap += booking.bookedMs >= shift.fromMs && booking.bookedMs < shift.toMs ? booking.pieces
-                                                                                   : 0;
+        scrap +=
+            booking.bookedMs >= shift.fromMs && booking.bookedMs < shift.toMs ? booking.pieces : 0;
     return {production / double(plannedBusy), ideal / production,
             double(produced - scrap) / double(produced)};
 }
@@ -204,8 +204,8 @@ TEST(Oee, FiguresPerShiftFollowTheDefinitionsByTheLocalCalendar) {
          3,
          {Utc(2026, 3, 28, 21, 0), Utc(2026, 3, 29, 4, 0)},
          {},
-         {{Utc(2026, 3, 28, 20, 0), Utc(2026, 3, 29, 6, 0), 60 * kMinuteMs,
-           Utc(2026, 3, 28, 20, 1), 60 * kSecondMs, 500, "K-1", "aa", ""}},
+         {{Utc(2026, 3, 28, 20, 0), Utc(2026, 3, 29, 6, 0), 60 * kMinuteMs, Utc(2026, 3, 28, 20, 1),
+           60 * kSecondMs, 500, "K-1", "aa", ""}},
          {},
          {},
          false},
@@ -241,19 +241,19 @@ TEST(Oee, FiguresPerShiftFollowTheDefinitionsByTheLocalCalendar) {
           {Utc(2026, 1, 29, 6, 0), Utc(2026, 1, 29, 6, 20), 0, Utc(2026, 1, 29, 6, 1),
            30 * kSecondMs, 40, "", "bb", ""},
           // 10 days before: the best that counts, 72 s a piece worked.
-          {Utc(2026, 2, 28, 6, 0), Utc(2026, 2, 28, 6, 40), 4 * kMinuteMs,
-           Utc(2026, 2, 28, 6, 1), 70 * kSecondMs, 30, "", "bb", ""},
+          {Utc(2026, 2, 28, 6, 0), Utc(2026, 2, 28, 6, 40), 4 * kMinuteMs, Utc(2026, 2, 28, 6, 1),
+           70 * kSecondMs, 30, "", "bb", ""},
           // 5 days before: slower.
-          {Utc(2026, 3, 5, 6, 0), Utc(2026, 3, 5, 7, 0), 0, Utc(2026, 3, 5, 6, 1),
-           100 * kSecondMs, 30, "", "bb", ""},
+          {Utc(2026, 3, 5, 6, 0), Utc(2026, 3, 5, 7, 0), 0, Utc(2026, 3, 5, 6, 1), 100 * kSecondMs,
+           30, "", "bb", ""},
           // 3 days before: faster still, but too few pieces to be a sustained rate.
-          {Utc(2026, 3, 7, 6, 0), Utc(2026, 3, 7, 6, 3), 0, Utc(2026, 3, 7, 6, 0),
-           20 * kSecondMs, 5, "", "bb", ""},
+          {Utc(2026, 3, 7, 6, 0), Utc(2026, 3, 7, 6, 3), 0, Utc(2026, 3, 7, 6, 0), 20 * kSecondMs,
+           5, "", "bb", ""},
           // Another job, faster.
-          {Utc(2026, 3, 8, 6, 0), Utc(2026, 3, 8, 6, 10), 0, Utc(2026, 3, 8, 6, 0),
-           10 * kSecondMs, 50, "", "cc", ""},
-          {Utc(2026, 3, 10, 6, 0), Utc(2026, 3, 10, 11, 0), 15 * kMinuteMs,
-           Utc(2026, 3, 10, 6, 1), 80 * kSecondMs, 200, "", "bb", ""}},
+          {Utc(2026, 3, 8, 6, 0), Utc(2026, 3, 8, 6, 10), 0, Utc(2026, 3, 8, 6, 0), 10 * kSecondMs,
+           50, "", "cc", ""},
+          {Utc(2026, 3, 10, 6, 0), Utc(2026, 3, 10, 11, 0), 15 * kMinuteMs, Utc(2026, 3, 10, 6, 1),
+           80 * kSecondMs, 200, "", "bb", ""}},
          {},
          {0, 1, 1, 3, 4, 1},
          true},
@@ -285,8 +285,8 @@ TEST(Oee, FiguresPerShiftFollowTheDefinitionsByTheLocalCalendar) {
         EXPECT_NEAR(*found->availability, expected.availability, 1e-6) << c.name;
         EXPECT_NEAR(*found->performance, expected.performance, 1e-6) << c.name;
         EXPECT_NEAR(*found->quality, expected.quality, 1e-6) << c.name;
-        EXPECT_NEAR(*found->oee,
-                    expected.availability * expected.performance * expected.quality, 1e-6)
+        EXPECT_NEAR(*found->oee, expected.availability * expected.performance * expected.quality,
+                    1e-6)
             << c.name;
         EXPECT_EQ(found->estimated, c.estimated) << c.name;
     }
