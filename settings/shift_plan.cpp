@@ -7,7 +7,8 @@ namespace {
 constexpr std::string_view kSection = "Smeny";
 constexpr std::string_view kWeekdays[kDaysOfWeek] = {"Po", "Ut", "St", "Ct", "Pa", "So", "Ne"};
 // ReadString gives this back for a key that is not there, which tells a missing weekday entry
-// (the everyday one holds) from an empty one (no shift that day). No value read can hold a NUL.
+// (the everyday one holds) from an empty one (no shift that day). A value of one NUL byte alone,
+// which no hand-written plan holds, reads as missing too.
 constexpr std::string_view kMissing{"\0", 1};
 
 std::string_view Trimmed(std::string_view text) {
@@ -51,13 +52,10 @@ std::optional<PlanEntry> ReadEntry(const ProfileText& text, std::string_view nam
     };
     PlanEntry entry;
     entry.number = number;
-    bool any = false;
     const std::string everyDay = text.ReadString(kSection, key, kMissing);
     if (everyDay != kMissing && !everyDay.empty()) {
-        if (const std::optional<ClockSpan> span = spanOf(key, everyDay)) {
+        if (const std::optional<ClockSpan> span = spanOf(key, everyDay))
             entry.days.fill(span);
-            any = true;
-        }
     }
     for (int day = 0; day < kDaysOfWeek; ++day) {
         const std::string dayKey = key + "." + std::string(kWeekdays[day]);
@@ -69,14 +67,12 @@ std::optional<PlanEntry> ReadEntry(const ProfileText& text, std::string_view nam
             continue;
         }
         // A bad weekday entry leaves that day as the everyday entry has it.
-        if (const std::optional<ClockSpan> span = spanOf(dayKey, value)) {
+        if (const std::optional<ClockSpan> span = spanOf(dayKey, value))
             entry.days[day] = span;
-            any = true;
-        }
     }
     bool onSomeDay = false;
     for (const std::optional<ClockSpan>& day : entry.days) onSomeDay = onSomeDay || day;
-    if (!any || !onSomeDay)
+    if (!onSomeDay)
         return std::nullopt;
     return entry;
 }
