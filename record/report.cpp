@@ -6,6 +6,7 @@
 #include "record/production_csv.h"
 #include "record/production_days.h"
 #include "record/record_database.h"
+#include "record/report_range.h"
 #include "record/text_table.h"
 
 namespace tarkelo {
@@ -19,17 +20,6 @@ std::string Number(std::int64_t value) {
 std::vector<std::string> Prepended(std::string first, std::vector<std::string> rest) {
     rest.insert(rest.begin(), std::move(first));
     return rest;
-}
-
-std::string RangeText(const ReportRequest& request) {
-    if (request.since.empty() && request.until.empty())
-        return "cely zaznam";
-    std::string text;
-    if (!request.since.empty())
-        text += "od " + request.since;
-    if (!request.until.empty())
-        text += (text.empty() ? "do " : " do ") + request.until;
-    return text;
 }
 
 }  // namespace
@@ -82,7 +72,7 @@ std::string UnsureText(const RunTotals& totals) {
 
 std::string ReportText(const std::vector<RunRow>& runs, const ReportRequest& request) {
     const char mark = request.numberFormat.decimalSeparator;
-    std::string text = "Vyroba: " + RangeText(request) + "\n";
+    std::string text = "Vyroba: " + RangeText(request.since, request.until) + "\n";
     if (runs.empty())
         return text + "\nZadne behy.\n";
 
@@ -113,27 +103,18 @@ std::string RunsCsv(const std::vector<RunRow>& runs, NumberFormat format) {
 }
 
 int RunReport(const ReportRequest& request, std::string& out, std::string& error) {
-    std::optional<std::int64_t> since;
-    std::optional<std::int64_t> until;
-    for (const auto& [text, bound] :
-         {std::pair{&request.since, &since}, std::pair{&request.until, &until}}) {
-        if (text->empty())
-            continue;
-        *bound = LocalDayStartOf(*text);
-        if (!*bound) {
-            error = "Neplatne datum \"" + *text + "\" (ocekava se RRRR-MM-DD).";
-            return 1;
-        }
+    const Result<ReportDays> days = ReportDaysOf(request.since, request.until);
+    if (!days) {
+        error = days.error();
+        return 1;
     }
-    if (until)
-        until = NextLocalDayStart(*until);  // the day named is included
     RecordDatabase record;
     if (!record.Open(request.recordPath, RecordDatabase::Mode::Read)) {
         error = "Nelze otevrit zaznam vyroby: " + record.Error();
         return 1;
     }
     ProductionQuery query(record.Db());
-    const std::vector<RunRow> runs = query.Runs(since, until);
+    const std::vector<RunRow> runs = query.Runs(days->sinceMs, days->untilMs);
     if (!query.Error().empty()) {
         error = "Nelze cist zaznam vyroby: " + request.recordPath + ": " + query.Error();
         return 1;

@@ -26,6 +26,7 @@
 #include "settings/window_scale.h"
 #include "shell/event_dispatcher.h"
 #include "shell/main_window.h"
+#include "shell/oee_command.h"
 #include "shell/qt_translations.h"
 #include "shell/shutdown_requests.h"
 
@@ -38,6 +39,7 @@ struct CommandLine {
     std::string since;
     std::string until;
     bool csv = false;
+    bool oee = false;  // --oee with --report: the OEE per shift instead
     // --import-articles, --import-orders, --export-articles, --orders: the command and its file.
     std::optional<tarkelo::OrderCommand> orderCommand;
     std::string order;  // --order: the window starts with that order loaded
@@ -106,6 +108,10 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
         QStringList{QStringLiteral("csv")},
         QStringLiteral("With --report: the runs as CSV in the locale's spreadsheet conventions "
                        "(';' between fields where the decimal mark is a comma, else ',')."));
+    const QCommandLineOption oee(
+        QStringList{QStringLiteral("oee")},
+        QStringLiteral("With --report: the OEE per shift of the plan in [Smeny] of the settings "
+                       "file (availability, performance, quality), with --csv as CSV."));
     const QCommandLineOption importArticles(
         QStringList{QStringLiteral("import-articles")},
         QStringLiteral("Adds the articles of <file> (CSV) to the production record, all or none, "
@@ -128,7 +134,7 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
         QStringLiteral("Starts the window with the order <number> of the production record "
                        "loaded (its article's job and fields), not started."),
         QStringLiteral("number"));
-    parser.addOptions({settings, report, since, until, csv, importArticles, importOrders,
+    parser.addOptions({settings, report, since, until, csv, oee, importArticles, importOrders,
                        exportArticles, orders, order});
     parser.process(commandLine);
     CommandLine line;
@@ -139,6 +145,11 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
     line.since = parser.value(since).toStdString();
     line.until = parser.value(until).toStdString();
     line.csv = parser.isSet(csv);
+    line.oee = parser.isSet(oee);
+    if (line.oee && !line.report) {
+        std::fprintf(stderr, "tarkelo: --oee goes with --report.\n");
+        std::exit(1);
+    }
     line.order = parser.value(order).toStdString();
     if (parser.isSet(order) &&
         (line.report || parser.isSet(orders) || parser.isSet(importArticles) ||
@@ -253,6 +264,9 @@ int RefuseToRun(const std::string& reason, int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
     const CommandLine line = ReadCommandLine(argc, argv);
+    if (line.report && line.oee)
+        return tarkelo::PrintOeeReport({line.settingsFile, line.since, line.until, line.csv}, argc,
+                                       argv);
     if (line.report)
         return PrintReport(line, argc, argv);
     if (line.orderCommand)

@@ -2,8 +2,9 @@
 # Runs `tarkelo --settings FOLDER/Setup.ini ...` on every case folder and compares its whole
 # output. A fresh folder holds the record each case asks for: the known one (known_record) unless
 # the case has a file `record` saying "none" (no record) or "damaged" (bytes that are no SQLite
-# file). A case folder holds args (one argument a line, after --settings), optional env (VAR=value
-# lines), expected (stdout), optional stderr (a text stderr must contain) and optional status.
+# file), and the case's own Setup.ini (the shift plan of --oee) when it has one. A case folder
+# holds args (one argument a line, after --settings), optional env (VAR=value lines), expected
+# (stdout), optional stderr (a text stderr must contain), optional status and optional Setup.ini.
 # Every case runs with TZ=UTC, so the local days and hours are the same everywhere.
 set -u
 program=$(realpath "$1")
@@ -24,6 +25,7 @@ for dir in "$cases"/*/; do
         damaged) head -c 4096 /dev/urandom >"$folder/Vyroba.sqlite" ;;
         none) ;;
     esac
+    [ -f "$dir/Setup.ini" ] && cp "$dir/Setup.ini" "$folder/Setup.ini"
     args=()
     if [ -f "$dir/args" ]; then
         while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done < "$dir/args"
