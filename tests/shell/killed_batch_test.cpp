@@ -283,7 +283,16 @@ TEST_P(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDr
             return;
         ASSERT_TRUE(whole.said.contains(QStringLiteral("DONE"))) << Str(whole.said);
     }
-    for (int attempt = 1; attempt <= kKillsPerChain; ++attempt) {
+    // A loaded machine can put every kill of a chain where nothing is continued (all before the
+    // first command, or after the end): the chain then goes on, up to three times its kills,
+    // until a continuation has been compared, so the checks below are met by the kills and not
+    // by chance.
+    const auto covered = [&] {
+        return history.offers > 0 && history.continuationsCompared > 0 &&
+               history.interruptedRuns > 0;
+    };
+    for (int attempt = 1;
+         attempt <= kKillsPerChain || (!covered() && attempt <= 3 * kKillsPerChain); ++attempt) {
         const double part = share(random);
         SCOPED_TRACE("attempt " + std::to_string(attempt) + ", killed at " +
                      std::to_string(int(part * 100)) + " % of a whole batch");
