@@ -146,6 +146,14 @@ RecordRead ReadRecord(const std::string& path) {
     read.runs = query.Runs();
     if (query.Error().empty())
         read.lastShift = query.LastShiftPieceTimes();
+    if (query.Error().empty()) {
+        Result<std::vector<OrderScrap>> scrap = query.Scrap();
+        if (!scrap) {
+            read.error = "Nelze cist zaznam vyroby: " + path + ": " + scrap.error();
+            return read;
+        }
+        read.scrap = std::move(*scrap);
+    }
     if (!query.Error().empty())
         read.error = "Nelze cist zaznam vyroby: " + path + ": " + query.Error();
     return read;
@@ -187,6 +195,7 @@ ProductionWindow::ProductionWindow(std::string recordPath, NumberFormat format, 
     runs_ = MakeTable(this, "RunsTable", RunColumnNames());
     days_ = MakeTable(this, "DayTotalsTable", Prepended("Den", TotalColumnNames()));
     jobs_ = MakeTable(this, "JobTotalsTable", Prepended("Zakazka", TotalColumnNames()));
+    MakeOrderParts();
 
     hours_ = new QBarSeries();
     hours_->setObjectName(QStringLiteral("HourSeries"));
@@ -203,12 +212,15 @@ ProductionWindow::ProductionWindow(std::string recordPath, NumberFormat format, 
     choices->addWidget(new QLabel(QStringLiteral("Zobrazit:"), this));
     choices->addWidget(choice_);
     choices->addWidget(job_);
+    choices->addWidget(orderLabel_);
+    choices->addWidget(order_);
     choices->addStretch(1);
     choices->addWidget(unsure_);
     choices->addWidget(export_);
     auto* tables = new QSplitter(Qt::Vertical, this);
     tables->addWidget(days_);
     tables->addWidget(jobs_);
+    tables->addWidget(orders_);
     auto* totals = new QSplitter(Qt::Horizontal, this);
     totals->addWidget(tables);
     totals->addWidget(chart_);
@@ -297,6 +309,7 @@ void ProductionWindow::Show(RecordRead read) {
             job_->addItem(QString::fromStdString(JobText(name)), QString::fromStdString(name));
         job_->setCurrentIndex(std::max(0, job_->findText(chosenJob)));
     }
+    ShowOrderChoices();
     ShowHours(lastShift);
     ShowChosen();
 }
@@ -329,6 +342,7 @@ void ProductionWindow::ShowChosen() {
             choice.jobFile = job_->currentData().toString().toStdString();
             break;
     }
+    choice.orderNumber = ChosenOrder();
     // A job the record does not name shows no run (not the unsaved job's, whose name is empty).
     const bool noJob = Choice(choice_->currentIndex()) == Choice::Job && job_->currentIndex() < 0;
     shown_ = noJob ? std::vector<RunRow>{} : ChooseRuns(shownRead_.runs, choice);
@@ -346,6 +360,50 @@ void ProductionWindow::ShowChosen() {
         rows.push_back(Prepended(JobText(job.jobFile), TotalCells(job.totals, mark)));
     Fill(*jobs_, rows, 1);
     unsure_->setText(QString::fromStdString(UnsureText(TotalOf(shown_))));
+    ShowOrderTotals(choice);
+}
+
+void ProductionWindow::MakeOrderParts() {
+    orderLabel_ = new QLabel(QStringLiteral("Zakazka:"), this);
+    order_ = new QComboBox(this);
+    order_->setObjectName(QStringLiteral("OrderBox"));
+    order_->addItem(QStringLiteral("vse"));
+    orders_ = MakeTable(this, "OrderTotalsTable", OrderTotalColumnNames());
+    // Shown once a run was made for an order: a record without orders looks as it always did.
+    for (QWidget* part : {static_cast<QWidget*>(orderLabel_), static_cast<QWidget*>(order_),
+                          static_cast<QWidget*>(orders_)})
+        part->hide();
+    connect(order_, &QComboBox::currentIndexChanged, this, [this] { ShowChosen(); });
+}
+
+void ProductionWindow::ShowOrderChoices() {
+    const QString chosen = order_->currentText();
+    {
+        const QSignalBlocker quiet(order_);
+        while (order_->count() > 1) order_->removeItem(1);
+        for (const std::string& number : OrdersOf(shownRead_.runs))
+            order_->addItem(QString::fromStdString(number), QString::fromStdString(number));
+        // An order no longer read (another record's) gives way to all of them.
+        order_->setCurrentIndex(std::max(0, order_->findText(chosen)));
+    }
+    const bool any = order_->count() > 1;
+    orderLabel_->setVisible(any);
+    order_->setVisible(any);
+    orders_->setVisible(any);
+}
+
+std::optional<std::string> ProductionWindow::ChosenOrder() const {
+    if (order_->currentIndex() <= 0)
+        return std::nullopt;
+    return order_->currentData().toString().toStdString();
+}
+
+void ProductionWindow::ShowOrderTotals(const RunChoice& choice) {
+    const char mark = format_.decimalSeparator;
+    std::vector<std::vector<std::string>> rows;
+    for (const OrderTotal& order : TotalsPerOrder(shown_, ChooseScrap(shownRead_.scrap, choice)))
+        rows.push_back(OrderTotalCells(order, mark));
+    Fill(*orders_, rows, 2);
 }
 
 void ProductionWindow::ShowHours(const std::vector<std::int64_t>& lastShift) {

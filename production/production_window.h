@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "job/number_format.h"
+#include "record/production_query.h"
 #include "record/production_record.h"
 
 class QBarSeries;
@@ -36,7 +38,8 @@ QRect PlaceBeside(const QRect& form, const QRect& guarded, const QRect& availabl
 struct RecordRead {
     std::vector<RunRow> runs;  // newest first
     std::vector<std::int64_t> lastShift;
-    std::string error;  // for the operator, empty when the record was read
+    std::vector<OrderScrap> scrap;  // every booking, oldest first
+    std::string error;              // for the operator, empty when the record was read
     bool operator==(const RecordRead&) const = default;
 };
 RecordRead ReadRecord(const std::string& path);
@@ -44,10 +47,11 @@ RecordRead ReadRecord(const std::string& path);
 // The production window "Vyroba", a top-level window of its own beside the main form: the runs of
 // the record in a table (newest first; all, today, this week or one job), their totals per day and
 // per job, the pieces per hour of the last shift as a bar chart, and "Export CSV" of the runs
-// shown in the locale's spreadsheet conventions. The record is read when the window opens (and
-// with Reload), and while it is shown every kFollowMs on a worker of its own, so that a run under
-// way is followed piece by piece; the choices filter what was read. A record that is missing or
-// cannot be read is named in the window, which then shows nothing else.
+// shown in the locale's spreadsheet conventions. Once the record has runs made for an order, the
+// totals per order of the runs shown, and "Zakazka:" to show one order's runs alone. The record is
+// read when the window opens (and with Reload), and while it is shown every kFollowMs on a worker
+// of its own, so that a run under way is followed piece by piece; the choices filter what was read.
+// A record that is missing or cannot be read is named in the window, which then shows nothing else.
 class ProductionWindow : public QWidget {
     Q_OBJECT
   public:
@@ -75,6 +79,10 @@ class ProductionWindow : public QWidget {
     QLabel* UnsureFigure() const { return unsure_; }
     QComboBox* ChoiceBox() const { return choice_; }
     QComboBox* JobBox() const { return job_; }
+    // "vse" and each order the record's runs were made for; hidden, as the orders' table, while
+    // no run was made for one.
+    QComboBox* OrderBox() const { return order_; }
+    QTableWidget* OrderTotalsTable() const { return orders_; }
     QPushButton* ExportButton() const { return export_; }
     // "Export CSV"'s dialog while it is open, else null.
     QFileDialog* CsvDialog() const { return csvDialog_; }
@@ -88,6 +96,10 @@ class ProductionWindow : public QWidget {
     void Show(RecordRead read);
     void ShowChosen();
     void ShowHours(const std::vector<std::int64_t>& lastShift);
+    void MakeOrderParts();
+    void ShowOrderChoices();
+    std::optional<std::string> ChosenOrder() const;
+    void ShowOrderTotals(const RunChoice& choice);
     void WriteCsv(const QString& path);
     void SayError(const std::string& text);
 
@@ -106,6 +118,9 @@ class ProductionWindow : public QWidget {
     QTableWidget* runs_;
     QTableWidget* days_;
     QTableWidget* jobs_;
+    QLabel* orderLabel_;
+    QComboBox* order_;
+    QTableWidget* orders_;
     QChartView* chart_;
     QBarSeries* hours_;
     QFileDialog* csvDialog_ = nullptr;

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "record/articles.h"
 #include "record/production_days.h"
 #include "record/record_store.h"
 
@@ -64,6 +65,8 @@ std::vector<RunRow> ChooseRuns(const std::vector<RunRow>& runs, const RunChoice&
             continue;
         if (choice.jobFile && run.jobFile != *choice.jobFile)
             continue;
+        if (choice.orderNumber && run.orderNumber != *choice.orderNumber)
+            continue;
         chosen.push_back(run);
     }
     return chosen;
@@ -73,6 +76,82 @@ std::vector<std::string> JobFilesOf(const std::vector<RunRow>& runs) {
     std::set<std::string> names;
     for (const RunRow& run : runs) names.insert(run.jobFile);
     return {names.begin(), names.end()};
+}
+
+std::int64_t WorkedMs(const RunRow& run) {
+    if (!run.endedMs)
+        return 0;
+    return std::max<std::int64_t>(0, *run.endedMs - run.startedMs - run.pausedMs);
+}
+
+bool AnyOrderRun(const std::vector<RunRow>& runs) {
+    return std::any_of(runs.begin(), runs.end(),
+                       [](const RunRow& run) { return !run.orderNumber.empty(); });
+}
+
+std::vector<OrderTotal> TotalsPerOrder(const std::vector<RunRow>& runs,
+                                       const std::vector<OrderScrap>& scrap) {
+    std::map<std::string, OrderTotal> orders;
+    for (const RunRow& run : runs) {
+        if (run.orderNumber.empty())
+            continue;
+        OrderTotal& order = orders[run.orderNumber];
+        order.order = run.orderNumber;
+        if (order.article.empty())
+            order.article = run.article;
+        // A continuation is the batch its first row began, as in the run totals.
+        if (!run.continues)
+            ++order.totals.runs;
+        order.totals.good += run.piecesMade;
+        order.totals.workedMs += WorkedMs(run);
+    }
+    for (const OrderScrap& booking : scrap) {
+        const auto found = orders.find(booking.order);
+        if (found == orders.end())
+            continue;
+        found->second.totals.scrap += booking.pieces;
+        found->second.totals.good -= booking.pieces;
+    }
+    std::vector<OrderTotal> totals;
+    totals.reserve(orders.size());
+    for (auto& [number, order] : orders) totals.push_back(std::move(order));
+    return totals;
+}
+
+std::vector<ArticleTotal> TotalsPerArticle(const std::vector<OrderTotal>& orders) {
+    std::map<std::string, OrderTotals> articles;
+    for (const OrderTotal& order : orders) {
+        OrderTotals& article = articles[order.article];
+        article.runs += order.totals.runs;
+        article.good += order.totals.good;
+        article.scrap += order.totals.scrap;
+        article.workedMs += order.totals.workedMs;
+    }
+    std::vector<ArticleTotal> totals;
+    totals.reserve(articles.size());
+    for (const auto& [number, article] : articles) totals.push_back({number, article});
+    return totals;
+}
+
+std::vector<OrderScrap> ChooseScrap(const std::vector<OrderScrap>& scrap, const RunChoice& choice) {
+    std::vector<OrderScrap> chosen;
+    for (const OrderScrap& booking : scrap) {
+        if (choice.sinceMs && booking.bookedMs < *choice.sinceMs)
+            continue;
+        if (choice.untilMs && booking.bookedMs >= *choice.untilMs)
+            continue;
+        chosen.push_back(booking);
+    }
+    return chosen;
+}
+
+std::vector<std::string> OrdersOf(const std::vector<RunRow>& runs) {
+    std::set<std::string> numbers;
+    for (const RunRow& run : runs) {
+        if (!run.orderNumber.empty())
+            numbers.insert(run.orderNumber);
+    }
+    return {numbers.begin(), numbers.end()};
 }
 
 std::vector<std::int64_t> LastShift(const std::vector<std::int64_t>& pieceTimesMs) {
@@ -173,6 +252,30 @@ std::vector<std::int64_t> ProductionQuery::LastShiftPieceTimes() {
     std::vector<std::int64_t> times;
     while (query.next()) times.push_back(query.value(0).toLongLong());
     return LastShift(times);
+}
+
+Result<std::vector<OrderScrap>> ProductionQuery::Scrap(std::optional<std::int64_t> sinceMs,
+                                                       std::optional<std::int64_t> untilMs) {
+    // A record older than the orders (read as it is) has no scrap.
+    if (!HasArticleTables(db_))
+        return std::vector<OrderScrap>{};
+    QSqlQuery query(db_);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT orders.number, scrap_bookings.pieces, scrap_bookings.booked_ms FROM scrap_bookings"
+        " JOIN orders ON orders.id = scrap_bookings.order_id"
+        " WHERE scrap_bookings.booked_ms >= ? AND scrap_bookings.booked_ms < ?"
+        " ORDER BY scrap_bookings.booked_ms, scrap_bookings.id"));
+    query.addBindValue(static_cast<qlonglong>(sinceMs.value_or(INT64_MIN)));
+    query.addBindValue(static_cast<qlonglong>(untilMs.value_or(INT64_MAX)));
+    if (!query.exec())
+        return QueryFailure(query);
+    std::vector<OrderScrap> scrap;
+    while (query.next()) {
+        scrap.push_back({query.value(0).toString().toStdString(), query.value(1).toLongLong(),
+                         query.value(2).toLongLong()});
+    }
+    return scrap;
 }
 
 }  // namespace tarkelo

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "record/production_record.h"
 
 namespace tarkelo {
@@ -46,6 +47,7 @@ struct RunChoice {
     std::optional<std::int64_t> sinceMs;  // started at or after
     std::optional<std::int64_t> untilMs;  // started before
     std::optional<std::string> jobFile;
+    std::optional<std::string> orderNumber = std::nullopt;  // only the runs made for that order
 };
 
 RunTotals TotalOf(const std::vector<RunRow>& runs);
@@ -57,6 +59,52 @@ std::vector<JobTotal> TotalsPerJob(const std::vector<RunRow>& runs);
 std::vector<RunRow> ChooseRuns(const std::vector<RunRow>& runs, const RunChoice& choice);
 // The job files named in `runs`, sorted, each once.
 std::vector<std::string> JobFilesOf(const std::vector<RunRow>& runs);
+
+// The time a run worked: from its start to its end less the time it stood paused or held. None
+// yet for a run still going: its end is not known.
+std::int64_t WorkedMs(const RunRow& run);
+
+// A booking of scrap as the totals per order count it: the order, its pieces and when.
+struct OrderScrap {
+    std::string order;
+    std::int64_t pieces = 0;
+    std::int64_t bookedMs = 0;
+    bool operator==(const OrderScrap&) const = default;
+};
+// Sums over the runs made for one order or one article. A continued batch is one run, as in
+// RunTotals; good is what the runs made less the scrap booked on the order, so the two add up to
+// the order's own good pieces over its whole life.
+struct OrderTotals {
+    std::int64_t runs = 0;
+    std::int64_t good = 0;
+    std::int64_t scrap = 0;
+    std::int64_t workedMs = 0;
+    bool operator==(const OrderTotals&) const = default;
+};
+struct OrderTotal {
+    std::string order;
+    std::string article;  // the article its runs were made of
+    OrderTotals totals;
+    bool operator==(const OrderTotal&) const = default;
+};
+struct ArticleTotal {
+    std::string article;
+    OrderTotals totals;
+    bool operator==(const ArticleTotal&) const = default;
+};
+// Whether any of `runs` was made for an order: only then do the report and the window show the
+// totals per order and per article.
+bool AnyOrderRun(const std::vector<RunRow>& runs);
+// By the order's number, of the runs made for an order (a job loaded by hand is left out). Of
+// `scrap` (the bookings in the days asked for) only those of an order with a run in `runs` count.
+std::vector<OrderTotal> TotalsPerOrder(const std::vector<RunRow>& runs,
+                                       const std::vector<OrderScrap>& scrap);
+// By the article's number: the sums of its orders.
+std::vector<ArticleTotal> TotalsPerArticle(const std::vector<OrderTotal>& orders);
+// The bookings of `scrap` made in the days `choice` takes (its job or order is the runs' matter).
+std::vector<OrderScrap> ChooseScrap(const std::vector<OrderScrap>& scrap, const RunChoice& choice);
+// The order numbers named in `runs`, sorted, each once (none for the runs of no order).
+std::vector<std::string> OrdersOf(const std::vector<RunRow>& runs);
 
 // A break of this long between two pieces ends a shift, and a shift is never longer than
 // kLongestShiftMs: the last shift is the pieces after the last such break within the 12 hours up
@@ -80,6 +128,10 @@ class ProductionQuery {
     // The times of the pieces of the last shift, ascending (read through the pieces' time index:
     // at most 12 hours of pieces, whatever the size of the record).
     std::vector<std::int64_t> LastShiftPieceTimes();
+    // The bookings of scrap made in [sinceMs, untilMs), oldest first; none in a record older than
+    // the orders.
+    Result<std::vector<OrderScrap>> Scrap(std::optional<std::int64_t> sinceMs = std::nullopt,
+                                          std::optional<std::int64_t> untilMs = std::nullopt);
     const std::string& Error() const { return error_; }
 
   private:

@@ -236,12 +236,15 @@ std::vector<RunRow> ReadRuns(QSqlDatabase& db, std::optional<std::int64_t> since
     // A version-1 file, read as it is, has no column for a continuation: none of its runs has one.
     const QString continues =
         SchemaVersion(db) >= 2 ? QStringLiteral("continues") : QStringLiteral("NULL");
+    // An older file has no orders either: its runs were made for none.
+    const QString orders = HasArticleTables(db) ? QStringLiteral("order_number, article")
+                                                : QStringLiteral("NULL, NULL");
     query.prepare(QStringLiteral(
                       "SELECT id, started_ms, ended_ms, ending, job_file, job_hash, interval_ms,"
                       " pieces_planned, pieces_made, paused_ms, link_losses, lost_command_warnings,"
-                      " %1 FROM runs WHERE started_ms >= ? AND started_ms < ?"
+                      " %1, %2 FROM runs WHERE started_ms >= ? AND started_ms < ?"
                       " ORDER BY started_ms DESC, id DESC")
-                      .arg(continues));
+                      .arg(continues, orders));
     query.addBindValue(static_cast<qlonglong>(sinceMs.value_or(INT64_MIN)));
     query.addBindValue(static_cast<qlonglong>(untilMs.value_or(INT64_MAX)));
     std::vector<RunRow> runs;
@@ -267,6 +270,8 @@ std::vector<RunRow> ReadRuns(QSqlDatabase& db, std::optional<std::int64_t> since
         row.lostCommandWarnings = query.value(11).toInt();
         if (!query.value(12).isNull())
             row.continues = query.value(12).toLongLong();
+        row.orderNumber = query.value(13).toString().toStdString();
+        row.article = query.value(14).toString().toStdString();
         index[row.id] = runs.size();
         runs.push_back(std::move(row));
     }

@@ -65,7 +65,8 @@ class RecordStore {
     StoreTrouble trouble_ = StoreTrouble::None;
 };
 
-// The runs that started in [sinceMs, untilMs), newest first, with their parameters.
+// The runs that started in [sinceMs, untilMs), newest first, with their parameters and the order
+// and article each was made for.
 std::vector<RunRow> ReadRuns(QSqlDatabase& db, std::optional<std::int64_t> sinceMs = std::nullopt,
                              std::optional<std::int64_t> untilMs = std::nullopt);
 // The run written last (its id, start, job fingerprint, pieces made and ending only): one row

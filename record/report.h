@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "job/number_format.h"
 #include "record/production_query.h"
 #include "record/production_record.h"
@@ -31,20 +32,35 @@ std::vector<std::string> TotalCells(const RunTotals& totals, char decimalMark);
 // made pieces include them; the figure says how many of those may lack a cut or a strip.
 std::string UnsureText(const RunTotals& totals);
 
+// The runs made for an order, summed per order (its number and article first) and per article
+// (its number first): good pieces, scrap, the time worked in minutes and the runs.
+const std::vector<std::string>& OrderTotalColumnNames();
+std::vector<std::string> OrderTotalCells(const OrderTotal& order, char decimalMark);
+const std::vector<std::string>& ArticleTotalColumnNames();
+std::vector<std::string> ArticleTotalCells(const ArticleTotal& article, char decimalMark);
+
 // What `tarkelo --report` prints: the totals per day and per job and every run, newest first, of
-// the runs given; `since` and `until` are the dates asked for (empty when not).
+// the runs given, then, when any of them was made for an order, their totals per order and per
+// article (with the bookings of `scrap` in the days asked for); `since` and `until` are the dates
+// asked for (empty when not).
 struct ReportRequest {
     std::string recordPath;
     std::string since;  // YYYY-MM-DD, local; empty: from the first run
     std::string until;  // YYYY-MM-DD, local, that day included; empty: up to the last run
+    std::string order;  // only the runs made for that order; empty: every run
     bool csv = false;   // the runs as CSV instead of the text
     NumberFormat numberFormat;
 };
-std::string ReportText(const std::vector<RunRow>& runs, const ReportRequest& request);
+std::string ReportText(const std::vector<RunRow>& runs, const ReportRequest& request,
+                       const std::vector<OrderScrap>& scrap = {});
 std::string RunsCsv(const std::vector<RunRow>& runs, NumberFormat format);
+// The runs as RunsCsv has them, then, when any was made for an order, the totals per order and
+// per article as two more tables, each after an empty line.
+std::string ReportCsv(const std::vector<RunRow>& runs, const std::vector<OrderScrap>& scrap,
+                      NumberFormat format);
 
-// Runs the report: the output in `out`, a message for the operator in `error` and 1 for a bad
-// date or a record that cannot be read, 0 otherwise. Needs a QCoreApplication (the SQL driver).
-int RunReport(const ReportRequest& request, std::string& out, std::string& error);
+// Runs the report: the output, or a message for the operator for a bad date, an order the record
+// does not have or a record that cannot be read. Needs a QCoreApplication (the SQL driver).
+Result<std::string> RunReport(const ReportRequest& request);
 
 }  // namespace tarkelo

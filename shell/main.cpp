@@ -42,7 +42,8 @@ struct CommandLine {
     bool oee = false;  // --oee with --report: the OEE per shift instead
     // --import-articles, --import-orders, --export-articles, --orders: the command and its file.
     std::optional<tarkelo::OrderCommand> orderCommand;
-    std::string order;  // --order: the window starts with that order loaded
+    // --order: the window starts with that order loaded; with --report, the one order shown.
+    std::string order;
 };
 
 // The one command on articles or orders the command line asks for, in the order of `options`
@@ -93,7 +94,8 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
     const QCommandLineOption report(
         QStringList{QStringLiteral("report")},
         QStringLiteral("Prints the production record of the settings file (the totals per day and "
-                       "per job, then every run, newest first) and ends; needs no display."));
+                       "per job, then every run, newest first, then the totals per order and per "
+                       "article of the runs made for an order) and ends; needs no display."));
     const QCommandLineOption since(
         QStringList{QStringLiteral("since")},
         QStringLiteral("With --report: only the runs started on <date> (YYYY-MM-DD, local time) "
@@ -132,7 +134,8 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
     const QCommandLineOption order(
         QStringList{QStringLiteral("order")},
         QStringLiteral("Starts the window with the order <number> of the production record "
-                       "loaded (its article's job and fields), not started."),
+                       "loaded (its article's job and fields), not started; with --report: only "
+                       "that order's runs and totals."),
         QStringLiteral("number"));
     parser.addOptions({settings, report, since, until, csv, oee, importArticles, importOrders,
                        exportArticles, orders, order});
@@ -151,10 +154,11 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
         std::exit(1);
     }
     line.order = parser.value(order).toStdString();
-    if (parser.isSet(order) &&
-        (line.report || parser.isSet(orders) || parser.isSet(importArticles) ||
-         parser.isSet(importOrders) || parser.isSet(exportArticles))) {
-        std::fprintf(stderr, "tarkelo: --order starts the window; it goes with no command.\n");
+    if (parser.isSet(order) && (parser.isSet(orders) || parser.isSet(importArticles) ||
+                                parser.isSet(importOrders) || parser.isSet(exportArticles))) {
+        std::fprintf(stderr,
+                     "tarkelo: --order starts the window or goes with --report; it goes with no "
+                     "other command.\n");
         std::exit(1);
     }
     line.orderCommand =
@@ -186,15 +190,16 @@ int PrintReport(const CommandLine& line, int argc, char* argv[]) {
     request.recordPath = tarkelo::RecordPathFor(location.path, location.createFolder);
     request.since = line.since;
     request.until = line.until;
+    request.order = line.order;  // with --report, the order to show alone
     request.csv = line.csv;
     request.numberFormat = tarkelo::RegionalNumberFormat();
-    std::string out;
-    std::string error;
-    const int status = tarkelo::RunReport(request, out, error);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    if (!error.empty())
-        std::fprintf(stderr, "tarkelo: %s\n", error.c_str());
-    return status;
+    const tarkelo::Result<std::string> report = tarkelo::RunReport(request);
+    if (!report) {
+        std::fprintf(stderr, "tarkelo: %s\n", report.error().c_str());
+        return 1;
+    }
+    std::fwrite(report->data(), 1, report->size(), stdout);
+    return 0;
 }
 
 // --import-articles, --import-orders, --export-articles, --orders on the record of the settings

@@ -1,6 +1,7 @@
 #include "known_record.h"
 
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "record/articles.h"
@@ -168,7 +169,177 @@ Result<void> WriteKnownOrders(QSqlDatabase& db) {
     return RetireArticle(db, "K-200");
 }
 
+struct KnownOrderRun {
+    std::int64_t startedMs;
+    std::optional<std::int64_t> endedMs;
+    RunEnding ending;
+    const char* order;  // empty for a job loaded by hand
+    const char* article;
+    const char* jobFile;  // an order's job is in no file
+    std::int64_t planned;
+    std::int64_t pausedMs;
+    bool continues;                    // goes on with the interrupted run written just before it
+    std::vector<std::int64_t> pieces;  // times in minutes after the start
+};
+
+// The runs of the order record, in the order they were written.
+std::vector<KnownOrderRun> KnownOrderRuns() {
+    const std::int64_t mon = kMarch6 + 3 * kDay;
+    const std::int64_t tue = kMarch6 + 4 * kDay;
+    return {
+        // Worked 30 min less 2 paused: 28,0.
+        {mon + 6 * kHour,
+         mon + 6 * kHour + 30 * kMinute,
+         RunEnding::Stopped,
+         "Z-01",
+         "K-100",
+         "",
+         20,
+         2 * kMinute,
+         false,
+         {4, 8, 12, 16, 20, 24}},
+        {mon + 8 * kHour,
+         mon + 8 * kHour + 20 * kMinute,
+         RunEnding::Finished,
+         "Z-02",
+         "K-200",
+         "",
+         5,
+         0,
+         false,
+         {4, 8, 12, 16, 20}},
+        // No order: in no order's totals.
+        {mon + 10 * kHour,
+         mon + 10 * kHour + 15 * kMinute,
+         RunEnding::Finished,
+         "",
+         "",
+         "/dilna/kabel_A.txt",
+         3,
+         0,
+         false,
+         {5, 10, 15}},
+        // One batch of two rows, counted once: worked 15,0 and 29,5.
+        {tue + 6 * kHour,
+         tue + 6 * kHour + 15 * kMinute,
+         RunEnding::Interrupted,
+         "Z-01",
+         "K-100",
+         "",
+         14,
+         0,
+         false,
+         {3, 6, 9, 12}},
+        {tue + 7 * kHour,
+         tue + 7 * kHour + 30 * kMinute,
+         RunEnding::Finished,
+         "Z-01",
+         "K-100",
+         "",
+         10,
+         30'000,
+         true,
+         {3, 6, 9, 12, 15, 18, 21, 24, 27, 30}},
+        // Still going: no time worked yet.
+        {tue + 9 * kHour,
+         std::nullopt,
+         RunEnding::Going,
+         "Z-03",
+         "K-100",
+         "",
+         10,
+         0,
+         false,
+         {5, 10}},
+    };
+}
+
+Result<void> WriteOrderRuns(RecordStore& store) {
+    for (const KnownOrderRun& known : KnownOrderRuns()) {
+        RunRow row;
+        row.startedMs = known.startedMs;
+        row.jobFile = known.jobFile;
+        row.jobHash = "00112233445566ff";
+        row.parameters = {{"Cyklu", std::to_string(known.planned)}};
+        row.intervalMs = 20;
+        row.piecesPlanned = known.planned;
+        row.orderNumber = known.order;
+        row.article = known.article;
+        const std::optional<std::int64_t> id = store.BeginRun(row);
+        if (!id)
+            return Failure{store.Error()};
+        row.id = *id;
+        if (known.continues) {
+            if (Result<std::optional<std::int64_t>> linked = store.LinkContinuation(*id);
+                !linked || !*linked)
+                return Failure{"the continued run links to none"};
+        }
+        for (std::size_t n = 0; n < known.pieces.size(); ++n) {
+            if (!store.AddPiece(*id, std::int64_t(n + 1),
+                                known.startedMs + known.pieces[n] * kMinute,
+                                PieceMarks{false, known.order}))
+                return Failure{store.Error()};
+        }
+        if (known.ending == RunEnding::Going)
+            continue;
+        row.endedMs = known.endedMs;
+        row.ending = known.ending;
+        row.piecesMade = std::int64_t(known.pieces.size());
+        row.pausedMs = known.pausedMs;
+        if (!store.UpdateRun(row))
+            return Failure{store.Error()};
+    }
+    return {};
+}
+
 }  // namespace
+
+bool WriteKnownOrderRecord(const std::string& path, std::string& error) {
+    RecordStore store;
+    if (!store.Open(path)) {
+        error = store.Error();
+        return false;
+    }
+    QSqlDatabase& db = store.Db();
+    Article cable;
+    cable.number = "K-100";
+    cable.name = "Kabel 100 mm";
+    cable.jobText = "A=a*\r\nLOOP 1\r\nC=c*\r\nENDL\r\n";
+    Article longer = cable;
+    longer.number = "K-200";
+    longer.name = "Kabel 200 mm";
+    Result<void> written = AddArticle(db, cable);
+    if (written)
+        written = AddArticle(db, longer);
+    const std::tuple<const char*, const char*, std::int64_t> orders[] = {
+        {"Z-01", "K-100", 20}, {"Z-02", "K-200", 5}, {"Z-03", "K-100", 10}};
+    for (const auto& [number, article, quantity] : orders) {
+        Order order;
+        order.number = number;
+        order.article = article;
+        order.quantity = quantity;
+        if (written)
+            written = AddOrder(db, order);
+    }
+    if (written)
+        written = WriteOrderRuns(store);
+    const std::int64_t mon = kMarch6 + 3 * kDay;
+    if (written)
+        written = BookScrap(db, "Z-02", 1, mon + 9 * kHour, "odizolovani");
+    if (written)
+        written = BookScrap(db, "Z-01", 2, mon + kDay + 8 * kHour, "delka");
+    for (const auto& [number, state] :
+         {std::pair{"Z-01", OrderState::Interrupted}, std::pair{"Z-02", OrderState::Done},
+          std::pair{"Z-03", OrderState::Running}}) {
+        if (written)
+            written = SetOrderState(db, number, state);
+    }
+    if (!written) {
+        error = written.error();
+        return false;
+    }
+    return true;
+}
 
 bool WriteKnownRecord(const std::string& path, std::string& error) {
     RecordStore store;

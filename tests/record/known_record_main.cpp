@@ -1,5 +1,5 @@
-// known_record PATH: writes the small known production record at PATH, for the report's
-// whole-output cases.
+// known_record [--orders] PATH: writes the small known production record at PATH (with --orders
+// the one of runs made for orders), for the report's whole-output cases.
 #include <QCoreApplication>
 #include <cstdio>
 #include <string>
@@ -8,12 +8,15 @@
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: known_record PATH\n");
+    const bool orders = argc == 3 && std::string(argv[1]) == "--orders";
+    if (argc != 2 && !orders) {
+        std::fprintf(stderr, "usage: known_record [--orders] PATH\n");
         return 2;
     }
     std::string error;
-    if (!tarkelo::testing::WriteKnownRecord(argv[1], error)) {
+    const std::string path = argv[argc - 1];
+    if (!(orders ? tarkelo::testing::WriteKnownOrderRecord(path, error)
+                 : tarkelo::testing::WriteKnownRecord(path, error))) {
         std::fprintf(stderr, "known_record: %s\n", error.c_str());
         return 1;
     }

@@ -4,10 +4,8 @@
 #include "record/production_query.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <QSqlQuery>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,21 +28,6 @@ using namespace testing;
 constexpr std::int64_t kMinute = 60'000;
 constexpr std::int64_t kHour = 60 * kMinute;
 
-// The process's time zone for a test's length.
-class LocalZone {
-  public:
-    explicit LocalZone(const char* zone) : tz_(std::make_unique<ScopedEnvironment>("TZ", zone)) {
-        tzset();
-    }
-    ~LocalZone() {
-        tz_.reset();
-        tzset();
-    }
-
-  private:
-    std::unique_ptr<ScopedEnvironment> tz_;
-};
-
 struct DateCase {
     const char* name;
     const char* text;
@@ -52,7 +35,7 @@ struct DateCase {
 };
 
 TEST(ProductionDays, DatesAreReadOnlyAsYearMonthDayThatExist) {
-    const LocalZone prague("Europe/Prague");
+    const ScopedTimeZone prague("Europe/Prague");
     const DateCase cases[] = {
         {"plain", "2026-03-09", true},
         {"leap day", "2028-02-29", true},
@@ -77,7 +60,7 @@ TEST(ProductionDays, DatesAreReadOnlyAsYearMonthDayThatExist) {
 }
 
 TEST(ProductionDays, ClockChangesMakeDaysOf23And25HoursAndWeeksStartOnMonday) {
-    const LocalZone prague("Europe/Prague");
+    const ScopedTimeZone prague("Europe/Prague");
     // 2026-03-29 and 2026-10-25 are the Sundays of the clock changes in Prague.
     const std::int64_t spring = *LocalDayStartOf("2026-03-29");
     const std::int64_t autumn = *LocalDayStartOf("2026-10-25");
@@ -100,7 +83,7 @@ struct ShiftCase {
 };
 
 TEST(ProductionQuery, TheLastShiftEndsAtABreakOfTwoHoursAndSpansAtMostTwelve) {
-    const LocalZone utc("UTC");
+    const ScopedTimeZone utc("UTC");
     const std::int64_t midnight = *LocalDayStartOf("2026-03-12");
     const ShiftCase cases[] = {
         {"no piece", {}, {}, {}},
@@ -168,7 +151,7 @@ TEST(ProductionCsv, FieldsAreQuotedWhenTheyHoldTheSeparatorAQuoteOrALineBreak) {
 }
 
 TEST(ProductionQuery, TheKnownRecordReadsBackAsItsTotals) {
-    const LocalZone utc("UTC");
+    const ScopedTimeZone utc("UTC");
     TempDir folder;
     const std::string path = folder.File("Vyroba.sqlite");
     std::string error;
@@ -207,7 +190,7 @@ TEST(ProductionQuery, TheKnownRecordReadsBackAsItsTotals) {
 }
 
 TEST(ProductionQuery, AChoiceTakesRunsByStartAndJob) {
-    const LocalZone utc("UTC");
+    const ScopedTimeZone utc("UTC");
     TempDir folder;
     const std::string path = folder.File("Vyroba.sqlite");
     std::string error;
@@ -267,7 +250,7 @@ TEST(ProductionReport, PauseIsShownInTenthsOfAMinuteWithTheLocalesMark) {
 // continues. Every total, and the report's, counts the batch once with its plan once and the
 // pieces of all its rows; a batch begun on its own next to it is counted as before.
 TEST(ProductionQuery, ABatchContinuedAfterACrashIsCountedOnceWithItsPlanOnce) {
-    const LocalZone utc("UTC");
+    const ScopedTimeZone utc("UTC");
     auto row = [](std::int64_t id, std::int64_t startedMs, std::optional<std::int64_t> planned,
                   std::int64_t made, std::optional<std::int64_t> continues) {
         RunRow run;

@@ -22,6 +22,7 @@ for dir in "$cases"/*/; do
     [ -f "$dir/record" ] && record=$(cat "$dir/record")
     case $record in
         known) "$known_record" "$folder/Vyroba.sqlite" || { echo "FAIL $name: no record"; failed=$((failed + 1)); continue; } ;;
+        orders) "$known_record" --orders "$folder/Vyroba.sqlite" || { echo "FAIL $name: no record"; failed=$((failed + 1)); continue; } ;;
         damaged) head -c 4096 /dev/urandom >"$folder/Vyroba.sqlite" ;;
         none) ;;
     esac

@@ -352,7 +352,11 @@ TEST(OrderAtStartUp, TheOrderOptionLoadsItNotStarted) {
 
 TEST_F(Orders, WithoutAJournalToContinueTheJobFileStaysInTheEditor) {
     CrashDuringARunOf(QStringLiteral("Z-2"));
-    // The record's last run did not end, but there is no journal to continue it from.
+    // The record's last run did not end, but there is no journal to continue it from. The
+    // window goes first: its journal writes still queued on its disk worker would make the file
+    // again after its removal.
+    m.ticks.reset();
+    m.form.reset();
     ASSERT_TRUE(QFile::remove(m.folder.Path(QStringLiteral("Setup.ini.beh"))));
     ASSERT_TRUE(m.ShowAgain());
     ASSERT_TRUE(WaitFor([&] { return m.form->LoadedOrder() != nullptr; }));

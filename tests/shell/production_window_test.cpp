@@ -4,8 +4,6 @@
 // window; opened from the piece counter's menu and with Ctrl+P beside the main form.
 #include "production/production_window.h"
 
-#include <time.h>
-
 #include <QAbstractAxis>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -30,19 +28,6 @@
 
 namespace tarkelo::testing {
 namespace {
-
-// The known record's days and hours are in UTC.
-class UtcZone {
-  public:
-    UtcZone() : tz_(std::make_unique<ScopedEnvironment>("TZ", "UTC")) { tzset(); }
-    ~UtcZone() {
-        tz_.reset();
-        tzset();
-    }
-
-  private:
-    std::unique_ptr<ScopedEnvironment> tz_;
-};
 
 std::vector<std::string> Row(const QTableWidget& table, int row) {
     std::vector<std::string> cells;
@@ -98,7 +83,7 @@ class ProductionWindowTest : public ::testing::Test {
                                                   [] { return kKnownRecordNowMs; });
     }
 
-    UtcZone utc;
+    ScopedTimeZone utc{"UTC"};  // the known record's days and hours are in UTC
     TempDir folder;
     std::string record = folder.File("Vyroba.sqlite");
 };

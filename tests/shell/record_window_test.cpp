@@ -168,9 +168,9 @@ TEST(ProductionRecord, ABatchContinuedAfterKillsIsOneBatchInTheReport) {
 
         ReportRequest request;
         request.recordPath = machine.folder.File("Vyroba.sqlite");
-        std::string report;
-        std::string error;
-        ASSERT_EQ(RunReport(request, report, error), 0) << error;
+        const Result<std::string> read = RunReport(request);
+        ASSERT_TRUE(read) << read.error();
+        const std::string& report = *read;
         const std::size_t total = report.find("\nCelkem ");
         ASSERT_NE(total, std::string::npos) << report;
         std::istringstream line(report.substr(total + 1));

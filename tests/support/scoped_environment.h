@@ -1,5 +1,7 @@
 #pragma once
 
+#include <time.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -27,6 +29,25 @@ class ScopedEnvironment {
   private:
     const char* name_;
     std::optional<std::string> saved_;
+};
+
+// The process's time zone for a test's length: TZ set and read again by the C library, so that
+// local days and hours are counted in `zone`.
+class ScopedTimeZone {
+  public:
+    explicit ScopedTimeZone(const char* zone) {
+        tz_.emplace("TZ", zone);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        tz_.reset();  // the old zone back before the library reads it again
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+  private:
+    std::optional<ScopedEnvironment> tz_;
 };
 
 }  // namespace tarkelo::testing
