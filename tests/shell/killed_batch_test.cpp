@@ -20,6 +20,8 @@
 
 #include "core/file_content.h"
 #include "port/serial_lock.h"
+#include "record/articles.h"
+#include "record/orders.h"
 #include "record/record_store.h"
 #include "run/run_journal.h"
 #include "test_seed.h"
@@ -104,12 +106,17 @@ struct BatchFolder {
         if (::testing::AssertionResult started = simulator->Start(); !started)
             return started;
         folder.Write(QStringLiteral("job.txt"), kBatch);
-        folder.Write(
-            QStringLiteral("Setup.ini"),
-            "[Serial]\nCom=" + QByteArray(simulator->PortName().c_str()) +
-                "\n[Program]\nJmenoProgramu=" + folder.Path(QStringLiteral("job.txt")).toUtf8() +
-                "\n[Parametry]\nCyklu=6\n[Nastaveni]\nInterval=20\n");
+        WriteSettings(6);
         return ::testing::AssertionSuccess();
+    }
+    // The settings a window starts with, `cycles` in "Pocet cyklu" (what the dry run runs too).
+    void WriteSettings(std::int64_t cycles) const {
+        folder.Write(QStringLiteral("Setup.ini"),
+                     "[Serial]\nCom=" + QByteArray(simulator->PortName().c_str()) +
+                         "\n[Program]\nJmenoProgramu=" +
+                         folder.Path(QStringLiteral("job.txt")).toUtf8() +
+                         "\n[Parametry]\nCyklu=" + QByteArray::number(qlonglong(cycles)) +
+                         "\n[Nastaveni]\nInterval=20\n");
     }
     std::string JournalPath() const { return folder.File("Setup.ini.beh"); }
     std::string RecordPath() const { return folder.File("Vyroba.sqlite"); }
@@ -133,6 +140,7 @@ struct BatchFolder {
 
     TempDir folder;
     std::unique_ptr<Simulator> simulator;
+    std::string order;  // the order every window loads at start-up, empty for none
 };
 
 // What the windows on one folder have left so far, carried from each start to the next.
@@ -193,8 +201,10 @@ void StartWindow(BatchFolder& batch, BatchHistory& history, const WindowEnd& end
         environment.insert(QStringLiteral("TARKELO_CRASH_AT_DURABLE_WRITE"),
                            QString::number(end.crashAtWrite > 0 ? end.crashAtWrite : kNoCrash));
     window.setProcessEnvironment(environment);
-    window.start(QStringLiteral(TARKELO_BATCH_PROBE),
-                 {batch.folder.Path(QStringLiteral("Setup.ini"))});
+    QStringList probeArguments{batch.folder.Path(QStringLiteral("Setup.ini"))};
+    if (!batch.order.empty())
+        probeArguments << QString::fromStdString(batch.order);
+    window.start(QStringLiteral(TARKELO_BATCH_PROBE), probeArguments);
     ASSERT_TRUE(window.waitForStarted());
     QElapsedTimer clock;
     clock.start();
@@ -309,6 +319,104 @@ TEST_P(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDr
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, KilledBatch, ::testing::Range(0, kChains));
+
+// What the record holds of an order: its own count of good pieces, and the pieces of the runs
+// made for it.
+struct OrderInRecord {
+    Order order;
+    std::int64_t piecesOfItsRuns = 0;
+};
+std::optional<OrderInRecord> ReadOrderInRecord(const BatchFolder& batch) {
+    RecordDatabase db;
+    if (!db.Open(batch.RecordPath(), RecordDatabase::Mode::Read))
+        return std::nullopt;
+    Result<Order> order = FindOrder(db.Db(), batch.order);
+    if (!order)
+        return std::nullopt;
+    OrderInRecord read{*order, 0};
+    for (const RunRow& run : ReadRuns(db.Db())) {
+        if (run.orderNumber == batch.order)
+            read.piecesOfItsRuns += std::int64_t(ReadPieceTimes(db.Db(), run.id).size());
+    }
+    return read;
+}
+
+// An order of six pieces run by windows killed at seeded moments, each continued by the next
+// (the interrupted run, made for the order again, or what is left of the order loaded afresh),
+// until the order is done: its good pieces are never more than the pieces whose last command the
+// controller heard, each counted with its piece's row, and all six in the end.
+TEST(KilledOrder, TheGoodPiecesAreNeverMoreThanTheControllerHeard) {
+    const unsigned seed = TestSeed(unsigned(kChains));
+    SCOPED_TRACE(SeedNote(seed));
+    std::printf("killed order: %s\n", SeedNote(seed).c_str());
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> share(0.4, 1.1);
+
+    // The kill moments are shares of a whole batch on this machine, measured on a folder of its
+    // own (the order's is for the order's runs alone).
+    WindowSeen whole;
+    {
+        BatchFolder measured;
+        ASSERT_TRUE(measured.Start());
+        BatchHistory history;
+        StartWindow(measured, history, {}, whole);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(whole.said.contains(QStringLiteral("DONE"))) << Str(whole.said);
+    }
+
+    BatchFolder batch;
+    ASSERT_TRUE(batch.Start());
+    {
+        RecordStore store;
+        ASSERT_TRUE(store.Open(batch.RecordPath())) << store.Error();
+        Article article;
+        article.number = "K-6";
+        article.jobText = kBatch.toStdString();
+        article.firstPieceCheck = false;  // nobody measures: the run is never held
+        ASSERT_TRUE(AddArticle(store.Db(), article));
+        Order order;
+        order.number = "Z-6";
+        order.article = "K-6";
+        order.quantity = 6;
+        ASSERT_TRUE(AddOrder(store.Db(), order));
+    }
+    batch.order = "Z-6";
+    BatchHistory history;
+    constexpr int kKills = 3;
+    constexpr int kFinishing = 4;  // windows left alone: a piece a kill may still be to make
+    std::optional<OrderInRecord> read;
+    for (int attempt = 1; attempt <= kKills + kFinishing; ++attempt) {
+        const bool kill = attempt <= kKills;
+        const double part = kill ? share(random) : 0;
+        SCOPED_TRACE("window " + std::to_string(attempt) +
+                     (kill ? ", killed at " + std::to_string(int(part * 100)) + " % of a batch"
+                           : std::string(", left to its end")));
+        read = ReadOrderInRecord(batch);
+        ASSERT_TRUE(read);
+        if (read->order.state == OrderState::Done)
+            break;
+        // A fresh window loads what is left of the order into "Pocet cyklu"; so does the dry run.
+        if (!Interrupted(batch))
+            batch.WriteSettings(read->order.StillToMake());
+        WindowSeen seen;
+        StartWindow(batch, history, {kill ? std::max(1, int(whole.elapsedMs * part)) : 0}, seen);
+        ASSERT_FALSE(HasFatalFailure());
+
+        read = ReadOrderInRecord(batch);
+        ASSERT_TRUE(read);
+        const std::int64_t heard =
+            CommandsHeard(batch.simulator->Trace(), 0)
+                .filter(QRegularExpression(QStringLiteral("^M2=")))
+                .size();
+        EXPECT_LE(read->order.good, heard) << "more good pieces than last commands heard";
+        EXPECT_EQ(read->order.good, read->piecesOfItsRuns)
+            << "the order's count and its runs' pieces differ";
+    }
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->order.state, OrderState::Done);
+    EXPECT_EQ(read->order.good, 6);
+    EXPECT_GT(history.interruptedRuns, 0);
+}
 
 // The durable writes of a short batch, counted by a window that runs it whole; -1 when the
 // window did not say.
