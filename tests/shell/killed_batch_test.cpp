@@ -333,12 +333,13 @@ std::optional<OrderInRecord> ReadOrderInRecord(const BatchFolder& batch) {
     Result<Order> order = FindOrder(db.Db(), batch.order);
     if (!order)
         return std::nullopt;
-    OrderInRecord read{*order, 0};
-    for (const RunRow& run : ReadRuns(db.Db())) {
-        if (run.orderNumber == batch.order)
-            read.piecesOfItsRuns += std::int64_t(ReadPieceTimes(db.Db(), run.id).size());
-    }
-    return read;
+    QSqlQuery pieces(db.Db());
+    pieces.prepare(QStringLiteral("SELECT COUNT(*) FROM pieces JOIN runs ON pieces.run = runs.id"
+                                  " WHERE runs.order_number = ?"));
+    pieces.addBindValue(QString::fromStdString(batch.order));
+    if (!pieces.exec() || !pieces.next())
+        return std::nullopt;
+    return OrderInRecord{*order, pieces.value(0).toLongLong()};
 }
 
 // An order of six pieces run by windows killed at seeded moments, each continued by the next
@@ -350,7 +351,8 @@ TEST(KilledOrder, TheGoodPiecesAreNeverMoreThanTheControllerHeard) {
     SCOPED_TRACE(SeedNote(seed));
     std::printf("killed order: %s\n", SeedNote(seed).c_str());
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> share(0.4, 1.1);
+    // A window that goes on with fewer pieces ends sooner than a whole batch: no later than 80 %.
+    std::uniform_real_distribution<double> share(0.4, 0.8);
 
     // The kill moments are shares of a whole batch on this machine, measured on a folder of its
     // own (the order's is for the order's runs alone).
@@ -382,11 +384,18 @@ TEST(KilledOrder, TheGoodPiecesAreNeverMoreThanTheControllerHeard) {
     }
     batch.order = "Z-6";
     BatchHistory history;
+    // A few kills, more while none has fallen in a run (one that came before the run began, or
+    // after it ended, interrupts nothing); then windows left alone, a piece a kill may have left
+    // out of the record still to make.
     constexpr int kKills = 3;
-    constexpr int kFinishing = 4;  // windows left alone: a piece a kill may still be to make
+    constexpr int kMostKills = 8;
+    constexpr int kFinishing = 4;
+    int continued = 0;  // windows that were offered a killed run of the order and went on with it
+    int finishing = 0;
     std::optional<OrderInRecord> read;
-    for (int attempt = 1; attempt <= kKills + kFinishing; ++attempt) {
-        const bool kill = attempt <= kKills;
+    for (int attempt = 1; finishing < kFinishing; ++attempt) {
+        const bool kill = history.kills < kMostKills && (history.kills < kKills || continued == 0);
+        finishing += !kill;
         const double part = kill ? share(random) : 0;
         SCOPED_TRACE("window " + std::to_string(attempt) +
                      (kill ? ", killed at " + std::to_string(int(part * 100)) + " % of a batch"
@@ -396,7 +405,9 @@ TEST(KilledOrder, TheGoodPiecesAreNeverMoreThanTheControllerHeard) {
         if (read->order.state == OrderState::Done)
             break;
         // A fresh window loads what is left of the order into "Pocet cyklu"; so does the dry run.
-        if (!Interrupted(batch))
+        const bool interrupted = Interrupted(batch);
+        continued += interrupted;
+        if (!interrupted)
             batch.WriteSettings(read->order.StillToMake());
         WindowSeen seen;
         StartWindow(batch, history, {kill ? std::max(1, int(whole.elapsedMs * part)) : 0}, seen);
@@ -412,10 +423,11 @@ TEST(KilledOrder, TheGoodPiecesAreNeverMoreThanTheControllerHeard) {
         EXPECT_EQ(read->order.good, read->piecesOfItsRuns)
             << "the order's count and its runs' pieces differ";
     }
+    std::printf("killed order: %d kills, %d continued\n", history.kills, continued);
+    EXPECT_GT(continued, 0);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->order.state, OrderState::Done);
     EXPECT_EQ(read->order.good, 6);
-    EXPECT_GT(history.interruptedRuns, 0);
 }
 
 // The durable writes of a short batch, counted by a window that runs it whole; -1 when the
