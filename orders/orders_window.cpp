@@ -1,24 +1,30 @@
 #include "orders/orders_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -33,6 +39,76 @@ namespace {
 enum ArticleColumn { kArticleNumber, kArticleName, kArticleTime, kArticleCheck, kArticleState };
 
 enum Column { kNumber, kArticle, kQuantity, kGood, kScrap, kLeft, kState, kDue, kProgress };
+
+constexpr int kTextColumns = kDue + 1;
+// Rows filled between two looks at the event loop: some milliseconds of the window's thread.
+constexpr int kRowsPerSlice = 200;
+constexpr int kGoodRole = Qt::UserRole;
+constexpr int kQuantityRole = Qt::UserRole + 1;
+
+// The texts of an order's row, by column up to kDue.
+std::array<std::string, kTextColumns> RowTexts(const Order& order) {
+    return {order.number,
+            order.article,
+            std::to_string(order.quantity),
+            std::to_string(order.good),
+            std::to_string(order.scrap),
+            std::to_string(order.StillToMake()),
+            std::string(OrderStateText(order.state)),
+            order.due.empty() ? "-" : order.due};
+}
+
+bool NumberColumn(int column) {
+    return column == kQuantity || column == kGood || column == kScrap || column == kLeft;
+}
+
+// The widths the text columns need for every row: the widest text measured with the table's
+// font (on the worker: a table of thousands of orders is not measured on the window's thread),
+// never narrower than the header.
+std::vector<int> MeasureColumns(const std::vector<Order>& orders, const QFont& font,
+                                std::vector<int> widths, int padding) {
+    const QFontMetrics metrics(font);
+    std::array<std::size_t, kTextColumns> longest{};
+    for (const Order& order : orders) {
+        const std::array<std::string, kTextColumns> texts = RowTexts(order);
+        for (std::size_t column = 0; column < texts.size(); ++column) {
+            const std::string& text = texts[column];
+            // Digits are of one width: only a longer count or date than before can be wider.
+            const bool evenWidths = NumberColumn(int(column)) || int(column) == kDue;
+            if (evenWidths && text.size() <= longest[column])
+                continue;
+            longest[column] = std::max(longest[column], text.size());
+            widths[column] = std::max(
+                widths[column], metrics.horizontalAdvance(QString::fromStdString(text)) + padding);
+        }
+    }
+    return widths;
+}
+
+// An order's progress, good of quantity, drawn as a progress bar in its cell: one widget a row
+// would make a table of thousands of orders slow to fill.
+class ProgressDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const qlonglong quantity = index.data(kQuantityRole).toLongLong();
+        const qlonglong good = std::min(index.data(kGoodRole).toLongLong(), quantity);
+        QStyleOptionProgressBar bar;
+        bar.initFrom(option.widget);
+        bar.rect = option.rect;
+        bar.state |= QStyle::State_Horizontal;
+        bar.minimum = 0;
+        bar.maximum = int(quantity);
+        bar.progress = int(good);
+        bar.text = QStringLiteral("%1/%2").arg(good).arg(quantity);
+        bar.textVisible = true;
+        bar.textAlignment = Qt::AlignCenter;
+        const QStyle* style =
+            option.widget != nullptr ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ProgressBar, &bar, painter, option.widget);
+    }
+};
 
 std::int64_t WallClockMs() {
     return QDateTime::currentMSecsSinceEpoch();
@@ -131,8 +207,7 @@ Result<void> WriteArticleToRecord(const std::string& recordPath, const Article& 
 }
 
 Result<void> RetireArticleInRecord(const std::string& recordPath, const std::string& number) {
-    return InRecordToWrite(recordPath,
-                           [&](QSqlDatabase& db) { return RetireArticle(db, number); });
+    return InRecordToWrite(recordPath, [&](QSqlDatabase& db) { return RetireArticle(db, number); });
 }
 
 Result<std::vector<Article>> ReadArticlesOfRecord(const std::string& recordPath) {
@@ -190,15 +265,22 @@ OrdersWindow::OrdersWindow(std::string recordPath, std::vector<std::string> scra
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->verticalHeader()->setVisible(false);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The columns take the widths measured with each reading (Show), not their contents' on the
+    // window's thread.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setItemDelegateForColumn(kProgress, new ProgressDelegate(table_));
+    for (int column = 0; column < kTextColumns; ++column)
+        leastWidths_.push_back(table_->horizontalHeader()->sectionSizeHint(column));
+    cellPadding_ =
+        2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1);
 
     articlesTable_ = new QTableWidget(this);
     articlesTable_->setObjectName(QStringLiteral("ArticlesTable"));
     articlesTable_->setColumnCount(kArticleState + 1);
-    articlesTable_->setHorizontalHeaderLabels(
-        {QStringLiteral("Artikl"), QStringLiteral("Nazev"), QStringLiteral("Takt s"),
-         QStringLiteral("Kontrola"), QStringLiteral("Stav")});
+    articlesTable_->setHorizontalHeaderLabels({QStringLiteral("Artikl"), QStringLiteral("Nazev"),
+                                               QStringLiteral("Takt s"), QStringLiteral("Kontrola"),
+                                               QStringLiteral("Stav")});
     articlesTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     articlesTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
     articlesTable_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -322,50 +404,96 @@ void OrdersWindow::Reload() {
 void OrdersWindow::Follow() {
     if (std::exchange(reading_, true))
         return;
-    OffTheWindow<OrdersRead>([path = recordPath_] { return ReadOrdersOfRecord(path); },
-                             [this](OrdersRead read) {
-                                 reading_ = false;
-                                 if (!(read == shown_) || !wanted_.empty() || !after_.empty())
-                                     Show(std::move(read));
-                             });
+    OffTheWindow<Reading>(
+        [path = recordPath_, font = table_->font(), least = leastWidths_, padding = cellPadding_] {
+            Reading reading{ReadOrdersOfRecord(path), {}};
+            reading.widths = MeasureColumns(reading.read.orders, font, least, padding);
+            return reading;
+        },
+        [this](Reading reading) {
+            reading_ = false;
+            if (!(reading.read == shown_) || !wanted_.empty() || !after_.empty())
+                Show(std::move(reading));
+        });
 }
 
-void OrdersWindow::Show(OrdersRead read) {
+void OrdersWindow::Show(Reading reading) {
     const bool failedBefore = !shown_.error.empty();
-    shown_ = std::move(read);
+    shown_ = std::move(reading.read);
+    // Taken before the rows change under the selection.
     std::string selected = wanted_.empty() ? SelectedOrder() : wanted_;
+    if (filling_ && wanted_.empty())
+        selected = fillSelect_;  // the rows are not all there yet: the one it was to be
     if (!after_.empty()) {
         selected = NextOrder(shown_.orders, std::exchange(after_, {}));
         wanted_.clear();
     }
+    fillSelect_ = selected;
     if (!shown_.error.empty())
         Say(shown_.error);
     else if (failedBefore)
         Say({});  // read again after all
+    QHeaderView* header = table_->horizontalHeader();
+    for (int column = 0; column < int(reading.widths.size()); ++column)
+        header->resizeSection(column, reading.widths[std::size_t(column)]);
+    if (table_->rowCount() < int(shown_.orders.size()))
+        table_->setRowCount(int(shown_.orders.size()));
+    filling_ = true;
+    // Not drawn until it is whole: a table of thousands of orders drawn after each slice would
+    // take the window's thread for longer than the slices themselves.
     table_->setUpdatesEnabled(false);
-    table_->clearContents();
-    table_->setRowCount(int(shown_.orders.size()));
+    FillFrom(0, ++fillGeneration_);
+}
+
+void OrdersWindow::FillFrom(int from, int generation) {
+    if (generation != fillGeneration_)
+        return;  // a newer reading fills the table
+    const int rows = int(shown_.orders.size());
+    const int to = std::min(rows, from + kRowsPerSlice);
+    // The rows there are kept and only what changed is written: a reading during a run changes
+    // a few counts of one order.
+    const auto cell = [this](int row, int column, const std::string& text) {
+        const QString shown = QString::fromStdString(text);
+        QTableWidgetItem* item = table_->item(row, column);
+        if (item == nullptr)
+            table_->setItem(row, column, Cell(text, NumberColumn(column)));
+        else if (item->text() != shown)
+            item->setText(shown);
+    };
+    for (int row = from; row < to; ++row) {
+        const Order& order = shown_.orders[std::size_t(row)];
+        const std::array<std::string, kTextColumns> texts = RowTexts(order);
+        for (int column = 0; column < kTextColumns; ++column)
+            cell(row, column, texts[std::size_t(column)]);
+        QTableWidgetItem* progress = table_->item(row, kProgress);
+        if (progress == nullptr) {
+            progress = new QTableWidgetItem;
+            table_->setItem(row, kProgress, progress);
+        }
+        if (progress->data(kGoodRole).toLongLong() != order.good ||
+            progress->data(kQuantityRole).toLongLong() != order.quantity ||
+            !progress->data(kGoodRole).isValid()) {
+            progress->setData(kGoodRole, qlonglong(order.good));
+            progress->setData(kQuantityRole, qlonglong(order.quantity));
+        }
+    }
+    if (to < rows) {
+        QTimer::singleShot(0, this, [this, to, generation] { FillFrom(to, generation); });
+        return;
+    }
+    Filled();
+}
+
+void OrdersWindow::Filled() {
+    filling_ = false;
+    table_->setUpdatesEnabled(true);
+    if (table_->rowCount() > int(shown_.orders.size()))
+        table_->setRowCount(int(shown_.orders.size()));
     int selectedRow = -1;
     for (int row = 0; row < int(shown_.orders.size()); ++row) {
-        const Order& order = shown_.orders[std::size_t(row)];
-        table_->setItem(row, kNumber, Cell(order.number, false));
-        table_->setItem(row, kArticle, Cell(order.article, false));
-        table_->setItem(row, kQuantity, Cell(std::to_string(order.quantity), true));
-        table_->setItem(row, kGood, Cell(std::to_string(order.good), true));
-        table_->setItem(row, kScrap, Cell(std::to_string(order.scrap), true));
-        table_->setItem(row, kLeft, Cell(std::to_string(order.StillToMake()), true));
-        table_->setItem(row, kState, Cell(std::string(OrderStateText(order.state)), false));
-        table_->setItem(row, kDue, Cell(order.due.empty() ? "-" : order.due, false));
-        auto* progress = new QProgressBar;
-        progress->setObjectName(QStringLiteral("Progress"));
-        progress->setRange(0, int(order.quantity));
-        progress->setValue(int(std::min(order.good, order.quantity)));
-        progress->setFormat(QStringLiteral("%v/%m"));
-        table_->setCellWidget(row, kProgress, progress);
-        if (order.number == selected)
+        if (shown_.orders[std::size_t(row)].number == fillSelect_)
             selectedRow = row;
     }
-    table_->setUpdatesEnabled(true);
     if (selectedRow >= 0)
         table_->selectRow(selectedRow);
     else
@@ -388,6 +516,7 @@ bool OrdersWindow::SelectOrder(const std::string& number) {
     for (int row = 0; row < int(shown_.orders.size()); ++row) {
         if (shown_.orders[std::size_t(row)].number == number) {
             table_->selectRow(row);
+            fillSelect_ = number;  // kept when rows still being filled come in
             Say({});
             return true;
         }
@@ -566,9 +695,8 @@ void OrdersWindow::AskArticle(const Article* editing) {
     dialog->setObjectName(QStringLiteral("ArticleDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(false);
-    dialog->setWindowTitle(editing != nullptr
-                               ? QString::fromStdString("Artikl " + editing->number)
-                               : QStringLiteral("Ulozit jako artikl"));
+    dialog->setWindowTitle(editing != nullptr ? QString::fromStdString("Artikl " + editing->number)
+                                              : QStringLiteral("Ulozit jako artikl"));
     const auto field = [dialog](const char* name, const std::string& text) {
         auto* edit = new QLineEdit(QString::fromStdString(text), dialog);
         edit->setObjectName(QString::fromLatin1(name));
@@ -578,8 +706,8 @@ void OrdersWindow::AskArticle(const Article* editing) {
     number->setMaxLength(int(kMaxNumberLength));
     number->setReadOnly(editing != nullptr);  // an article's runs name it by its number
     QLineEdit* name = field("ArticleName", editing != nullptr ? editing->name : "");
-    QLineEdit* seconds = field(
-        "ArticleIdealTime", editing != nullptr ? SecondsText(editing->idealPieceSeconds) : "");
+    QLineEdit* seconds = field("ArticleIdealTime",
+                               editing != nullptr ? SecondsText(editing->idealPieceSeconds) : "");
     seconds->setPlaceholderText(QStringLiteral("nepovinne, napr. 12,5"));
     auto* check = new QCheckBox(QStringLiteral("Kontrola prvniho kusu"), dialog);
     check->setObjectName(QStringLiteral("ArticleCheck"));
@@ -619,8 +747,10 @@ void OrdersWindow::SaveArticle(bool adding) {
                          ->text()
                          .trimmed()
                          .toStdString();
-    article.name =
-        dialog->findChild<QLineEdit*>(QStringLiteral("ArticleName"))->text().trimmed().toStdString();
+    article.name = dialog->findChild<QLineEdit*>(QStringLiteral("ArticleName"))
+                       ->text()
+                       .trimmed()
+                       .toStdString();
     const std::string seconds = dialog->findChild<QLineEdit*>(QStringLiteral("ArticleIdealTime"))
                                     ->text()
                                     .trimmed()

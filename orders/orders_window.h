@@ -60,7 +60,7 @@ Result<std::vector<Article>> ReadArticlesOfRecord(const std::string& recordPath)
 
 // The job and the parameter fields' texts the form holds: what an article is made from.
 struct JobOfTheForm {
-    std::string jobText;  // lines ended by CR LF
+    std::string jobText;                                          // lines ended by CR LF
     std::vector<std::pair<std::string, std::string>> parameters;  // by ArticleParameterKeys
 };
 
@@ -130,7 +130,7 @@ class OrdersWindow : public QWidget {
     // Reads the articles again (on the worker); the tab follows when the answer is back.
     void ReloadArticles();
     // True while a reading or a write is on the worker.
-    bool Busy() const { return pending_ > 0; }
+    bool Busy() const { return pending_ > 0 || filling_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -138,7 +138,17 @@ class OrdersWindow : public QWidget {
 
   private:
     void Follow();
-    void Show(OrdersRead read);
+    // A reading with the widths its columns need, measured on the worker with the table's font.
+    struct Reading {
+        OrdersRead read;
+        std::vector<int> widths;
+    };
+    void Show(Reading reading);
+    // Fills the table's rows from `row` on with shown_, a slice at a time: the next slice waits
+    // for the events that came in meanwhile, the tick's among them. `generation` drops the
+    // slices of a filling that a newer reading replaced.
+    void FillFrom(int row, int generation);
+    void Filled();
     void LoadSelected();
     // The order a booking is for: the selected one, else the form's current one.
     std::string OrderForBooking() const;
@@ -159,10 +169,15 @@ class OrdersWindow : public QWidget {
     std::vector<std::string> reasons_;
     std::function<std::int64_t()> nowMs_;
     OrdersRead shown_;
-    bool reading_ = false;  // a reading is on the worker
-    int pending_ = 0;       // readings and writes on the worker
-    std::string wanted_;    // a scanned number, selected once the table holds it
-    std::string after_;     // an order whose run finished: the next one is selected
+    bool reading_ = false;          // a reading is on the worker
+    int pending_ = 0;               // readings and writes on the worker
+    std::string wanted_;            // a scanned number, selected once the table holds it
+    std::string after_;             // an order whose run finished: the next one is selected
+    std::vector<int> leastWidths_;  // the columns' headers, measured once
+    int cellPadding_ = 0;           // what a cell adds to its text's width
+    int fillGeneration_ = 0;
+    bool filling_ = false;
+    std::string fillSelect_;  // the order selected once the filling is done
 
     QLineEdit* scan_;
     QTableWidget* table_;

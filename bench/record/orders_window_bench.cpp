@@ -108,7 +108,8 @@ void BM_OpenOrdersWindowAndLoad(benchmark::State& state) {
                 loaded = order.order.number == wanted;
             };
             window.show();
-            while (window.OrdersTable()->rowCount() < orderCount)
+            // Filled: every row there and nothing left on the worker or in slices to come.
+            while (window.Busy() || window.OrdersTable()->rowCount() < orderCount)
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             window.SelectOrder(wanted);
             window.LoadButton()->click();

@@ -2,6 +2,8 @@
 // as they are at "Ulozit", refuses a number already there and a time per piece that is no
 // positive number (either decimal mark taken), and the "Artikly" tab edits an article (its job
 // and fields taken again) and retires it, after which no new order takes it.
+#include "record/articles.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -13,7 +15,6 @@
 #include <string>
 
 #include "orders/orders_window.h"
-#include "record/articles.h"
 #include "record/orders.h"
 #include "record/record_database.h"
 #include "record/record_store.h"
@@ -41,8 +42,8 @@ class Articles : public ::testing::Test {
         ASSERT_TRUE(WaitFor([&] { return !window->Busy(); }));
     }
     // The article's dialog opened by `button`, its fields filled, and "Ulozit" pressed.
-    ::testing::AssertionResult Save(QPushButton* button, const QString& number,
-                                    const QString& name, const QString& seconds) {
+    ::testing::AssertionResult Save(QPushButton* button, const QString& number, const QString& name,
+                                    const QString& seconds) {
         Click(button);
         if (!WaitFor([&] { return window->ArticleDialog() != nullptr; }))
             return ::testing::AssertionFailure() << "no dialog";
@@ -183,9 +184,8 @@ TEST_F(Articles, EditedWithTheFormsJobAgainAndRetiredFromTheList) {
 
     // Retired: it stays, marked so, and is offered for no new order.
     Click(window->RetireArticleButton());
-    ASSERT_TRUE(WaitFor([&] {
-        return Str(window->ArticlesTable()->item(0, 4)->text()) == "vyrazen";
-    }));
+    ASSERT_TRUE(
+        WaitFor([&] { return Str(window->ArticlesTable()->item(0, 4)->text()) == "vyrazen"; }));
     ASSERT_TRUE(Recorded("K-1"));
     EXPECT_TRUE(Recorded("K-1")->retired);
     RecordStore store;

@@ -111,12 +111,12 @@ struct BatchFolder {
     }
     // The settings a window starts with, `cycles` in "Pocet cyklu" (what the dry run runs too).
     void WriteSettings(std::int64_t cycles) const {
-        folder.Write(QStringLiteral("Setup.ini"),
-                     "[Serial]\nCom=" + QByteArray(simulator->PortName().c_str()) +
-                         "\n[Program]\nJmenoProgramu=" +
-                         folder.Path(QStringLiteral("job.txt")).toUtf8() +
-                         "\n[Parametry]\nCyklu=" + QByteArray::number(qlonglong(cycles)) +
-                         "\n[Nastaveni]\nInterval=20\n");
+        folder.Write(
+            QStringLiteral("Setup.ini"),
+            "[Serial]\nCom=" + QByteArray(simulator->PortName().c_str()) +
+                "\n[Program]\nJmenoProgramu=" + folder.Path(QStringLiteral("job.txt")).toUtf8() +
+                "\n[Parametry]\nCyklu=" + QByteArray::number(qlonglong(cycles)) +
+                "\n[Nastaveni]\nInterval=20\n");
     }
     std::string JournalPath() const { return folder.File("Setup.ini.beh"); }
     std::string RecordPath() const { return folder.File("Vyroba.sqlite"); }
@@ -334,8 +334,9 @@ std::optional<OrderInRecord> ReadOrderInRecord(const BatchFolder& batch) {
     if (!order)
         return std::nullopt;
     QSqlQuery pieces(db.Db());
-    pieces.prepare(QStringLiteral("SELECT COUNT(*) FROM pieces JOIN runs ON pieces.run = runs.id"
-                                  " WHERE runs.order_number = ?"));
+    pieces.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM pieces JOIN runs ON pieces.run = runs.id"
+                       " WHERE runs.order_number = ?"));
     pieces.addBindValue(QString::fromStdString(batch.order));
     if (!pieces.exec() || !pieces.next())
         return std::nullopt;
@@ -415,10 +416,9 @@ TEST(KilledOrder, TheGoodPiecesAreNeverMoreThanTheControllerHeard) {
 
         read = ReadOrderInRecord(batch);
         ASSERT_TRUE(read);
-        const std::int64_t heard =
-            CommandsHeard(batch.simulator->Trace(), 0)
-                .filter(QRegularExpression(QStringLiteral("^M2=")))
-                .size();
+        const std::int64_t heard = CommandsHeard(batch.simulator->Trace(), 0)
+                                       .filter(QRegularExpression(QStringLiteral("^M2=")))
+                                       .size();
         EXPECT_LE(read->order.good, heard) << "more good pieces than last commands heard";
         EXPECT_EQ(read->order.good, read->piecesOfItsRuns)
             << "the order's count and its runs' pieces differ";
