@@ -438,10 +438,15 @@ void OrdersWindow::Show(Reading reading) {
         header->resizeSection(column, reading.widths[std::size_t(column)]);
     if (table_->rowCount() < int(shown_.orders.size()))
         table_->setRowCount(int(shown_.orders.size()));
+    inTable_.resize(std::max(inTable_.size(), shown_.orders.size()));
+    int changed = 0;
+    for (std::size_t row = 0; row < shown_.orders.size(); ++row)
+        changed += !(inTable_[row] == shown_.orders[row]);
     filling_ = true;
-    // Not drawn until it is whole: a table of thousands of orders drawn after each slice would
-    // take the window's thread for longer than the slices themselves.
-    table_->setUpdatesEnabled(false);
+    // A filling of more than a slice is not drawn until it is whole: a table of thousands of
+    // orders drawn after each slice would take the window's thread for longer than the slices.
+    if (changed > kRowsPerSlice)
+        table_->setUpdatesEnabled(false);
     FillFrom(0, ++fillGeneration_);
 }
 
@@ -449,7 +454,6 @@ void OrdersWindow::FillFrom(int from, int generation) {
     if (generation != fillGeneration_)
         return;  // a newer reading fills the table
     const int rows = int(shown_.orders.size());
-    const int to = std::min(rows, from + kRowsPerSlice);
     // The rows there are kept and only what changed is written: a reading during a run changes
     // a few counts of one order.
     const auto cell = [this](int row, int column, const std::string& text) {
@@ -460,8 +464,13 @@ void OrdersWindow::FillFrom(int from, int generation) {
         else if (item->text() != shown)
             item->setText(shown);
     };
-    for (int row = from; row < to; ++row) {
+    int row = from;
+    for (int written = 0; row < rows && written < kRowsPerSlice; ++row) {
         const Order& order = shown_.orders[std::size_t(row)];
+        if (inTable_[std::size_t(row)] == order)
+            continue;  // the row shows it already
+        ++written;
+        inTable_[std::size_t(row)] = order;
         const std::array<std::string, kTextColumns> texts = RowTexts(order);
         for (int column = 0; column < kTextColumns; ++column)
             cell(row, column, texts[std::size_t(column)]);
@@ -477,8 +486,8 @@ void OrdersWindow::FillFrom(int from, int generation) {
             progress->setData(kQuantityRole, qlonglong(order.quantity));
         }
     }
-    if (to < rows) {
-        QTimer::singleShot(0, this, [this, to, generation] { FillFrom(to, generation); });
+    if (row < rows) {
+        QTimer::singleShot(0, this, [this, row, generation] { FillFrom(row, generation); });
         return;
     }
     Filled();
@@ -489,6 +498,7 @@ void OrdersWindow::Filled() {
     table_->setUpdatesEnabled(true);
     if (table_->rowCount() > int(shown_.orders.size()))
         table_->setRowCount(int(shown_.orders.size()));
+    inTable_.resize(shown_.orders.size());
     int selectedRow = -1;
     for (int row = 0; row < int(shown_.orders.size()); ++row) {
         if (shown_.orders[std::size_t(row)].number == fillSelect_)

@@ -177,7 +177,8 @@ class OrdersWindow : public QWidget {
     int cellPadding_ = 0;           // what a cell adds to its text's width
     int fillGeneration_ = 0;
     bool filling_ = false;
-    std::string fillSelect_;  // the order selected once the filling is done
+    std::string fillSelect_;      // the order selected once the filling is done
+    std::vector<Order> inTable_;  // what each row of the table shows
 
     QLineEdit* scan_;
     QTableWidget* table_;
