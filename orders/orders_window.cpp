@@ -1,21 +1,32 @@
 #include "orders/orders_window.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include "core/ordered_worker.h"
@@ -25,7 +36,79 @@ namespace tarkelo {
 
 namespace {
 
+enum ArticleColumn { kArticleNumber, kArticleName, kArticleTime, kArticleCheck, kArticleState };
+
 enum Column { kNumber, kArticle, kQuantity, kGood, kScrap, kLeft, kState, kDue, kProgress };
+
+constexpr int kTextColumns = kDue + 1;
+// Rows filled between two looks at the event loop: some milliseconds of the window's thread.
+constexpr int kRowsPerSlice = 200;
+constexpr int kGoodRole = Qt::UserRole;
+constexpr int kQuantityRole = Qt::UserRole + 1;
+
+// The texts of an order's row, by column up to kDue.
+std::array<std::string, kTextColumns> RowTexts(const Order& order) {
+    return {order.number,
+            order.article,
+            std::to_string(order.quantity),
+            std::to_string(order.good),
+            std::to_string(order.scrap),
+            std::to_string(order.StillToMake()),
+            std::string(OrderStateText(order.state)),
+            order.due.empty() ? "-" : order.due};
+}
+
+bool NumberColumn(int column) {
+    return column == kQuantity || column == kGood || column == kScrap || column == kLeft;
+}
+
+// The widths the text columns need for every row: the widest text measured with the table's
+// font (on the worker: a table of thousands of orders is not measured on the window's thread),
+// never narrower than the header.
+std::vector<int> MeasureColumns(const std::vector<Order>& orders, const QFont& font,
+                                std::vector<int> widths, int padding) {
+    const QFontMetrics metrics(font);
+    std::array<std::size_t, kTextColumns> longest{};
+    for (const Order& order : orders) {
+        const std::array<std::string, kTextColumns> texts = RowTexts(order);
+        for (std::size_t column = 0; column < texts.size(); ++column) {
+            const std::string& text = texts[column];
+            // Digits are of one width: only a longer count or date than before can be wider.
+            const bool evenWidths = NumberColumn(int(column)) || int(column) == kDue;
+            if (evenWidths && text.size() <= longest[column])
+                continue;
+            longest[column] = std::max(longest[column], text.size());
+            widths[column] = std::max(
+                widths[column], metrics.horizontalAdvance(QString::fromStdString(text)) + padding);
+        }
+    }
+    return widths;
+}
+
+// An order's progress, good of quantity, drawn as a progress bar in its cell: one widget a row
+// would make a table of thousands of orders slow to fill.
+class ProgressDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const qlonglong quantity = index.data(kQuantityRole).toLongLong();
+        const qlonglong good = std::min(index.data(kGoodRole).toLongLong(), quantity);
+        QStyleOptionProgressBar bar;
+        bar.initFrom(option.widget);
+        bar.rect = option.rect;
+        bar.state |= QStyle::State_Horizontal;
+        bar.minimum = 0;
+        bar.maximum = int(quantity);
+        bar.progress = int(good);
+        bar.text = QStringLiteral("%1/%2").arg(good).arg(quantity);
+        bar.textVisible = true;
+        bar.textAlignment = Qt::AlignCenter;
+        const QStyle* style =
+            option.widget != nullptr ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ProgressBar, &bar, painter, option.widget);
+    }
+};
 
 std::int64_t WallClockMs() {
     return QDateTime::currentMSecsSinceEpoch();
@@ -52,6 +135,26 @@ std::string NextOrder(const std::vector<Order>& orders, const std::string& finis
         return after->number;
     const auto first = std::find_if(orders.begin(), orders.end(), open);
     return first != orders.end() ? first->number : std::string();
+}
+
+// Runs `step` on the record at `recordPath` opened to write.
+Result<void> InRecordToWrite(const std::string& recordPath,
+                             const std::function<Result<void>(QSqlDatabase&)>& step) {
+    RecordDatabase record;
+    if (!record.Open(recordPath, RecordDatabase::Mode::Write))
+        return Failure{"Nelze otevrit zaznam vyroby: " + record.Error()};
+    return step(record.Db());
+}
+
+std::string SecondsText(const std::optional<double>& seconds) {
+    return seconds ? QString::number(*seconds, 'g', 10).toStdString() : std::string();
+}
+
+// Why the article's dialog cannot save, said in red in it.
+void RefuseInDialog(QDialog& dialog, const std::string& why) {
+    auto* error = dialog.findChild<QLabel*>(QStringLiteral("ArticleError"));
+    error->setText(QString::fromStdString(why));
+    error->show();
 }
 
 }  // namespace
@@ -91,10 +194,29 @@ Result<OrderToLoad> ReadOrderToLoad(const std::string& recordPath, const std::st
 Result<void> BookScrapInRecord(const std::string& recordPath, const std::string& number,
                                std::int64_t pieces, std::int64_t bookedMs,
                                const std::string& reason) {
+    return InRecordToWrite(recordPath, [&](QSqlDatabase& db) {
+        return BookScrap(db, number, pieces, bookedMs, reason);
+    });
+}
+
+Result<void> WriteArticleToRecord(const std::string& recordPath, const Article& article,
+                                  bool adding) {
+    return InRecordToWrite(recordPath, [&](QSqlDatabase& db) {
+        return adding ? AddArticle(db, article) : UpdateArticle(db, article);
+    });
+}
+
+Result<void> RetireArticleInRecord(const std::string& recordPath, const std::string& number) {
+    return InRecordToWrite(recordPath, [&](QSqlDatabase& db) { return RetireArticle(db, number); });
+}
+
+Result<std::vector<Article>> ReadArticlesOfRecord(const std::string& recordPath) {
     RecordDatabase record;
-    if (!record.Open(recordPath, RecordDatabase::Mode::Write))
+    if (!record.Open(recordPath, RecordDatabase::Mode::Read))
         return Failure{"Nelze otevrit zaznam vyroby: " + record.Error()};
-    return BookScrap(record.Db(), number, pieces, bookedMs, reason);
+    if (!HasArticleTables(record.Db()))
+        return std::vector<Article>{};  // a record of an older version holds none
+    return ReadArticles(record.Db(), true);
 }
 
 OrdersWindow::OrdersWindow(std::string recordPath, std::vector<std::string> scrapReasons,
@@ -117,8 +239,16 @@ OrdersWindow::OrdersWindow(std::string recordPath, std::vector<std::string> scra
     scrapPiece_->setObjectName(QStringLiteral("ScrapPieceButton"));
     bookScrap_ = new QPushButton(QStringLiteral("Zapsat zmetky"), this);
     bookScrap_->setObjectName(QStringLiteral("BookScrapButton"));
+    saveArticle_ = new QPushButton(QStringLiteral("Ulozit jako artikl..."), this);
+    saveArticle_->setObjectName(QStringLiteral("SaveArticleButton"));
+    editArticle_ = new QPushButton(QStringLiteral("Upravit..."), this);
+    editArticle_->setObjectName(QStringLiteral("EditArticleButton"));
+    retireArticle_ = new QPushButton(QStringLiteral("Vyradit"), this);
+    retireArticle_->setObjectName(QStringLiteral("RetireArticleButton"));
     // Enter in the scan field selects; it never presses a button of the window.
-    for (QPushButton* button : {load_, scrapPiece_, bookScrap_}) button->setAutoDefault(false);
+    for (QPushButton* button :
+         {load_, scrapPiece_, bookScrap_, saveArticle_, editArticle_, retireArticle_})
+        button->setAutoDefault(false);
     message_ = new QLabel(this);
     message_->setObjectName(QStringLiteral("Message"));
     message_->setWordWrap(true);
@@ -135,8 +265,41 @@ OrdersWindow::OrdersWindow(std::string recordPath, std::vector<std::string> scra
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->verticalHeader()->setVisible(false);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The columns take the widths measured with each reading (Show), not their contents' on the
+    // window's thread.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setItemDelegateForColumn(kProgress, new ProgressDelegate(table_));
+    for (int column = 0; column < kTextColumns; ++column)
+        leastWidths_.push_back(table_->horizontalHeader()->sectionSizeHint(column));
+    cellPadding_ =
+        2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1);
+
+    articlesTable_ = new QTableWidget(this);
+    articlesTable_->setObjectName(QStringLiteral("ArticlesTable"));
+    articlesTable_->setColumnCount(kArticleState + 1);
+    articlesTable_->setHorizontalHeaderLabels({QStringLiteral("Artikl"), QStringLiteral("Nazev"),
+                                               QStringLiteral("Takt s"), QStringLiteral("Kontrola"),
+                                               QStringLiteral("Stav")});
+    articlesTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    articlesTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    articlesTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+    articlesTable_->verticalHeader()->setVisible(false);
+    articlesTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    articlesTable_->horizontalHeader()->setStretchLastSection(true);
+    auto* articlesPage = new QWidget(this);
+    auto* articleButtons = new QHBoxLayout;
+    articleButtons->addWidget(editArticle_);
+    articleButtons->addWidget(retireArticle_);
+    articleButtons->addStretch(1);
+    auto* articlesLayout = new QVBoxLayout(articlesPage);
+    articlesLayout->setContentsMargins(0, 0, 0, 0);
+    articlesLayout->addWidget(articlesTable_, 1);
+    articlesLayout->addLayout(articleButtons);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("OrdersTabs"));
+    tabs_->addTab(table_, QStringLiteral("Zakazky"));
+    tabs_->addTab(articlesPage, QStringLiteral("Artikly"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Zakazka:"), this));
@@ -146,10 +309,11 @@ OrdersWindow::OrdersWindow(std::string recordPath, std::vector<std::string> scra
     bottom->addWidget(scrapPiece_);
     bottom->addWidget(bookScrap_);
     bottom->addStretch(1);
+    bottom->addWidget(saveArticle_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(message_);
-    layout->addWidget(table_, 1);
+    layout->addWidget(tabs_, 1);
     layout->addLayout(bottom);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
 
@@ -173,6 +337,23 @@ OrdersWindow::OrdersWindow(std::string recordPath, std::vector<std::string> scra
         Book(current, 1, reasons_.empty() ? std::string() : reasons_.front());
     });
     connect(bookScrap_, &QPushButton::clicked, this, [this] { AskScrap(); });
+    connect(saveArticle_, &QPushButton::clicked, this, [this] { AskArticle(nullptr); });
+    connect(editArticle_, &QPushButton::clicked, this, [this] {
+        const std::string number = SelectedArticle();
+        const auto article = std::find_if(articles_.begin(), articles_.end(),
+                                          [&](const Article& a) { return a.number == number; });
+        if (article == articles_.end()) {
+            Say("Vyberte artikl");
+            return;
+        }
+        AskArticle(&*article);
+    });
+    connect(retireArticle_, &QPushButton::clicked, this, [this] { RetireSelected(); });
+    // The articles are read when their tab is looked at: their jobs are too big to follow.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (tab == 1)
+            ReloadArticles();
+    });
     // The scanner types into the scan field: it has the focus whenever the window opens.
     setFocusProxy(scan_);
     Reload();
@@ -223,50 +404,106 @@ void OrdersWindow::Reload() {
 void OrdersWindow::Follow() {
     if (std::exchange(reading_, true))
         return;
-    OffTheWindow<OrdersRead>([path = recordPath_] { return ReadOrdersOfRecord(path); },
-                             [this](OrdersRead read) {
-                                 reading_ = false;
-                                 if (!(read == shown_) || !wanted_.empty() || !after_.empty())
-                                     Show(std::move(read));
-                             });
+    OffTheWindow<Reading>(
+        [path = recordPath_, font = table_->font(), least = leastWidths_, padding = cellPadding_] {
+            Reading reading{ReadOrdersOfRecord(path), {}};
+            reading.widths = MeasureColumns(reading.read.orders, font, least, padding);
+            return reading;
+        },
+        [this](Reading reading) {
+            reading_ = false;
+            if (!(reading.read == shown_) || !wanted_.empty() || !after_.empty())
+                Show(std::move(reading));
+        });
 }
 
-void OrdersWindow::Show(OrdersRead read) {
+void OrdersWindow::Show(Reading reading) {
     const bool failedBefore = !shown_.error.empty();
-    shown_ = std::move(read);
+    shown_ = std::move(reading.read);
+    // Taken before the rows change under the selection.
     std::string selected = wanted_.empty() ? SelectedOrder() : wanted_;
+    if (filling_ && wanted_.empty())
+        selected = fillSelect_;  // the rows are not all there yet: the one it was to be
     if (!after_.empty()) {
         selected = NextOrder(shown_.orders, std::exchange(after_, {}));
         wanted_.clear();
     }
+    fillSelect_ = selected;
     if (!shown_.error.empty())
         Say(shown_.error);
     else if (failedBefore)
         Say({});  // read again after all
-    table_->setUpdatesEnabled(false);
-    table_->clearContents();
-    table_->setRowCount(int(shown_.orders.size()));
+    QHeaderView* header = table_->horizontalHeader();
+    for (int column = 0; column < int(reading.widths.size()); ++column)
+        header->resizeSection(column, reading.widths[std::size_t(column)]);
+    if (table_->rowCount() < int(shown_.orders.size()))
+        table_->setRowCount(int(shown_.orders.size()));
+    inTable_.resize(std::max(inTable_.size(), shown_.orders.size()));
+    int changed = 0;
+    for (std::size_t row = 0; row < shown_.orders.size(); ++row)
+        changed += !(inTable_[row] == shown_.orders[row]);
+    filling_ = true;
+    // A filling of more than a slice is not drawn until it is whole: a table of thousands of
+    // orders drawn after each slice would take the window's thread for longer than the slices.
+    if (changed > kRowsPerSlice)
+        table_->setUpdatesEnabled(false);
+    FillFrom(0, ++fillGeneration_);
+}
+
+void OrdersWindow::FillFrom(int from, int generation) {
+    if (generation != fillGeneration_)
+        return;  // a newer reading fills the table
+    const int rows = int(shown_.orders.size());
+    // The rows there are kept and only what changed is written: a reading during a run changes
+    // a few counts of one order.
+    const auto cell = [this](int row, int column, const std::string& text) {
+        const QString shown = QString::fromStdString(text);
+        QTableWidgetItem* item = table_->item(row, column);
+        if (item == nullptr)
+            table_->setItem(row, column, Cell(text, NumberColumn(column)));
+        else if (item->text() != shown)
+            item->setText(shown);
+    };
+    int row = from;
+    for (int written = 0; row < rows && written < kRowsPerSlice; ++row) {
+        const Order& order = shown_.orders[std::size_t(row)];
+        if (inTable_[std::size_t(row)] == order)
+            continue;  // the row shows it already
+        ++written;
+        inTable_[std::size_t(row)] = order;
+        const std::array<std::string, kTextColumns> texts = RowTexts(order);
+        for (int column = 0; column < kTextColumns; ++column)
+            cell(row, column, texts[std::size_t(column)]);
+        QTableWidgetItem* progress = table_->item(row, kProgress);
+        if (progress == nullptr) {
+            progress = new QTableWidgetItem;
+            table_->setItem(row, kProgress, progress);
+        }
+        if (progress->data(kGoodRole).toLongLong() != order.good ||
+            progress->data(kQuantityRole).toLongLong() != order.quantity ||
+            !progress->data(kGoodRole).isValid()) {
+            progress->setData(kGoodRole, qlonglong(order.good));
+            progress->setData(kQuantityRole, qlonglong(order.quantity));
+        }
+    }
+    if (row < rows) {
+        QTimer::singleShot(0, this, [this, row, generation] { FillFrom(row, generation); });
+        return;
+    }
+    Filled();
+}
+
+void OrdersWindow::Filled() {
+    filling_ = false;
+    table_->setUpdatesEnabled(true);
+    if (table_->rowCount() > int(shown_.orders.size()))
+        table_->setRowCount(int(shown_.orders.size()));
+    inTable_.resize(shown_.orders.size());
     int selectedRow = -1;
     for (int row = 0; row < int(shown_.orders.size()); ++row) {
-        const Order& order = shown_.orders[std::size_t(row)];
-        table_->setItem(row, kNumber, Cell(order.number, false));
-        table_->setItem(row, kArticle, Cell(order.article, false));
-        table_->setItem(row, kQuantity, Cell(std::to_string(order.quantity), true));
-        table_->setItem(row, kGood, Cell(std::to_string(order.good), true));
-        table_->setItem(row, kScrap, Cell(std::to_string(order.scrap), true));
-        table_->setItem(row, kLeft, Cell(std::to_string(order.StillToMake()), true));
-        table_->setItem(row, kState, Cell(std::string(OrderStateText(order.state)), false));
-        table_->setItem(row, kDue, Cell(order.due.empty() ? "-" : order.due, false));
-        auto* progress = new QProgressBar;
-        progress->setObjectName(QStringLiteral("Progress"));
-        progress->setRange(0, int(order.quantity));
-        progress->setValue(int(std::min(order.good, order.quantity)));
-        progress->setFormat(QStringLiteral("%v/%m"));
-        table_->setCellWidget(row, kProgress, progress);
-        if (order.number == selected)
+        if (shown_.orders[std::size_t(row)].number == fillSelect_)
             selectedRow = row;
     }
-    table_->setUpdatesEnabled(true);
     if (selectedRow >= 0)
         table_->selectRow(selectedRow);
     else
@@ -289,6 +526,7 @@ bool OrdersWindow::SelectOrder(const std::string& number) {
     for (int row = 0; row < int(shown_.orders.size()); ++row) {
         if (shown_.orders[std::size_t(row)].number == number) {
             table_->selectRow(row);
+            fillSelect_ = number;  // kept when rows still being filled come in
             Say({});
             return true;
         }
@@ -393,6 +631,174 @@ void OrdersWindow::Book(const std::string& number, std::int64_t pieces, const st
                         reason,
                     false);
             Reload();
+        });
+}
+
+// ---- Articles ----
+
+void OrdersWindow::ReloadArticles() {
+    OffTheWindow<Result<std::vector<Article>>>(
+        [path = recordPath_] { return ReadArticlesOfRecord(path); },
+        [this](Result<std::vector<Article>> read) { ShowArticles(std::move(read)); });
+}
+
+void OrdersWindow::ShowArticles(Result<std::vector<Article>> read) {
+    if (!read) {
+        Say("Nelze cist artikly: " + read.error());
+        return;
+    }
+    const std::string selected = SelectedArticle();
+    articles_ = std::move(*read);
+    articlesTable_->clearContents();
+    articlesTable_->setRowCount(int(articles_.size()));
+    int selectedRow = -1;
+    for (int row = 0; row < int(articles_.size()); ++row) {
+        const Article& article = articles_[std::size_t(row)];
+        articlesTable_->setItem(row, kArticleNumber, Cell(article.number, false));
+        articlesTable_->setItem(row, kArticleName, Cell(article.name, false));
+        articlesTable_->setItem(row, kArticleTime,
+                                Cell(SecondsText(article.idealPieceSeconds), true));
+        articlesTable_->setItem(row, kArticleCheck,
+                                Cell(article.firstPieceCheck ? "ano" : "ne", false));
+        articlesTable_->setItem(row, kArticleState,
+                                Cell(article.retired ? "vyrazen" : "platny", false));
+        if (article.number == selected)
+            selectedRow = row;
+    }
+    if (selectedRow >= 0)
+        articlesTable_->selectRow(selectedRow);
+}
+
+std::string OrdersWindow::SelectedArticle() const {
+    const QList<QTableWidgetItem*> chosen = articlesTable_->selectedItems();
+    if (chosen.isEmpty())
+        return {};
+    const QTableWidgetItem* number = articlesTable_->item(chosen.front()->row(), kArticleNumber);
+    return number != nullptr ? number->text().toStdString() : std::string();
+}
+
+void OrdersWindow::RetireSelected() {
+    const std::string number = SelectedArticle();
+    if (number.empty()) {
+        Say("Vyberte artikl");
+        return;
+    }
+    OffTheWindow<Result<void>>(
+        [path = recordPath_, number] { return RetireArticleInRecord(path, number); },
+        [this, number](Result<void> retired) {
+            if (!retired)
+                Say("Artikl nelze vyradit: " + retired.error());
+            else
+                Say("Artikl " + number + " vyrazen: pro nove zakazky se nenabizi", false);
+            ReloadArticles();
+        });
+}
+
+void OrdersWindow::AskArticle(const Article* editing) {
+    if (articleDialog_ != nullptr) {
+        articleDialog_->raise();
+        articleDialog_->activateWindow();
+        return;
+    }
+    // Not modal: the window, the form and the tick go on while the operator names the article.
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("ArticleDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(false);
+    dialog->setWindowTitle(editing != nullptr ? QString::fromStdString("Artikl " + editing->number)
+                                              : QStringLiteral("Ulozit jako artikl"));
+    const auto field = [dialog](const char* name, const std::string& text) {
+        auto* edit = new QLineEdit(QString::fromStdString(text), dialog);
+        edit->setObjectName(QString::fromLatin1(name));
+        return edit;
+    };
+    QLineEdit* number = field("ArticleNumber", editing != nullptr ? editing->number : "");
+    number->setMaxLength(int(kMaxNumberLength));
+    number->setReadOnly(editing != nullptr);  // an article's runs name it by its number
+    QLineEdit* name = field("ArticleName", editing != nullptr ? editing->name : "");
+    QLineEdit* seconds = field("ArticleIdealTime",
+                               editing != nullptr ? SecondsText(editing->idealPieceSeconds) : "");
+    seconds->setPlaceholderText(QStringLiteral("nepovinne, napr. 12,5"));
+    auto* check = new QCheckBox(QStringLiteral("Kontrola prvniho kusu"), dialog);
+    check->setObjectName(QStringLiteral("ArticleCheck"));
+    check->setChecked(editing == nullptr || editing->firstPieceCheck);
+    auto* error = new QLabel(dialog);
+    error->setObjectName(QStringLiteral("ArticleError"));
+    error->setStyleSheet(QStringLiteral("color: red"));
+    error->setWordWrap(true);
+    error->hide();
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("Ulozit"), QDialogButtonBox::AcceptRole)
+        ->setObjectName(QStringLiteral("ArticleSaveButton"));
+    buttons->addButton(QStringLiteral("Zrusit"), QDialogButtonBox::RejectRole);
+    auto* form = new QFormLayout(dialog);
+    form->addRow(QStringLiteral("Cislo artiklu:"), number);
+    form->addRow(QStringLiteral("Nazev:"), name);
+    form->addRow(QStringLiteral("Takt na kus (s):"), seconds);
+    form->addRow(check);
+    form->addRow(error);
+    form->addRow(buttons);
+    const bool adding = editing == nullptr;
+    // The dialog stays open until the record has the article: a refusal is said in it.
+    connect(buttons, &QDialogButtonBox::accepted, this, [this, adding] { SaveArticle(adding); });
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(dialog, &QObject::destroyed, this, [this] { articleDialog_ = nullptr; });
+    articleDialog_ = dialog;
+    dialog->show();
+}
+
+void OrdersWindow::SaveArticle(bool adding) {
+    QDialog* dialog = articleDialog_;
+    if (dialog == nullptr)
+        return;
+    const auto refuse = [dialog](const std::string& why) { RefuseInDialog(*dialog, why); };
+    Article article;
+    article.number = dialog->findChild<QLineEdit*>(QStringLiteral("ArticleNumber"))
+                         ->text()
+                         .trimmed()
+                         .toStdString();
+    article.name = dialog->findChild<QLineEdit*>(QStringLiteral("ArticleName"))
+                       ->text()
+                       .trimmed()
+                       .toStdString();
+    const std::string seconds = dialog->findChild<QLineEdit*>(QStringLiteral("ArticleIdealTime"))
+                                    ->text()
+                                    .trimmed()
+                                    .toStdString();
+    if (!seconds.empty()) {
+        article.idealPieceSeconds = DecimalNumber(seconds);
+        if (!article.idealPieceSeconds || *article.idealPieceSeconds <= 0) {
+            refuse("Takt " + seconds + " neni kladne cislo");
+            return;
+        }
+    }
+    article.firstPieceCheck =
+        dialog->findChild<QCheckBox*>(QStringLiteral("ArticleCheck"))->isChecked();
+    if (CurrentJob) {  // taken now, at "Ulozit": what the form holds at this moment
+        JobOfTheForm job = CurrentJob();
+        article.jobText = std::move(job.jobText);
+        article.parameters = std::move(job.parameters);
+    }
+    if (Result<void> checked = CheckArticle(article); !checked) {
+        refuse("Artikl nelze ulozit: " + checked.error());
+        return;
+    }
+    OffTheWindow<Result<void>>(
+        [path = recordPath_, article, adding] {
+            return WriteArticleToRecord(path, article, adding);
+        },
+        [this, number = article.number, asked = QPointer<QDialog>(dialog)](Result<void> saved) {
+            if (!saved) {
+                if (asked)  // still open: the operator corrects it there
+                    RefuseInDialog(*asked, "Artikl nelze ulozit: " + saved.error());
+                else
+                    Say("Artikl nelze ulozit: " + saved.error());
+                return;
+            }
+            if (asked)
+                asked->accept();
+            Say("Artikl " + number + " ulozen", false);
+            ReloadArticles();
         });
 }
 

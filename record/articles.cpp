@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "core/durable_write.h"
 #include "job/fields.h"
@@ -153,6 +155,19 @@ Result<void> CheckArticle(const Article& article) {
     if (article.idealPieceSeconds && !(*article.idealPieceSeconds > 0))
         return Failure{std::string("takt_s neni kladne cislo")};
     return {};
+}
+
+std::optional<double> DecimalNumber(std::string text) {
+    for (char& c : text) {
+        if (c == ',')
+            c = '.';
+    }
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (text.empty() || ec != std::errc{} || ptr != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 Result<void> InTransaction(QSqlDatabase& db, const std::function<Result<void>()>& step) {

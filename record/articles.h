@@ -47,6 +47,10 @@ struct Article {
 // editor holding it.
 std::string ArticleJobHash(std::string_view jobText);
 
+// A decimal number with ',' or '.' as its mark ("12,5", "12.5", "12"): an ideal time per piece as
+// a CSV file or the operator gives it. None for anything else.
+std::optional<double> DecimalNumber(std::string text);
+
 // Why the article cannot be kept (a number missing or too long, a name, job or field text too
 // long, an unknown field key, a time per piece not above 0), in the operator's words.
 Result<void> CheckArticle(const Article& article);

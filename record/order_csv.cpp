@@ -67,20 +67,6 @@ Result<std::vector<CsvRow>> ReadTable(const std::string& csvPath,
     return rows;
 }
 
-// A positive decimal number with ',' or '.' as its mark ("12,5", "12.5", "12").
-std::optional<double> Decimal(std::string text) {
-    for (char& c : text) {
-        if (c == ',')
-            c = '.';
-    }
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    if (text.empty() || ec != std::errc{} || ptr != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 std::string DecimalText(double value, char mark) {
     char buffer[64];
     const auto [ptr, ec] =
@@ -144,7 +130,7 @@ Result<Article> ArticleOfRow(const std::string& csvPath, const CsvRow& row) {
     }
     const std::string& takt = f[3 + keys.size()];
     if (!takt.empty()) {
-        article.idealPieceSeconds = Decimal(takt);
+        article.idealPieceSeconds = DecimalNumber(takt);
         if (!article.idealPieceSeconds || *article.idealPieceSeconds <= 0)
             return Failure{"takt_s " + takt + " neni kladne cislo"};
     }

@@ -652,6 +652,7 @@ void TForm1::ShowOrders() {
         WireStopKey(*orders_, [this] { Button7Click(); });
         orders_->OnLoad = [this](const OrderToLoad& order) { LoadOrder(order); };
         orders_->CurrentOrder = [this] { return orderRun_ ? orderRun_->Number() : std::string(); };
+        orders_->CurrentJob = [this] { return CurrentJob(); };
     } else {
         orders_->Reload();
     }
@@ -710,6 +711,18 @@ void TForm1::LoadOrder(const OrderToLoad& order) {
         orderRun_->Load({order.order.number, order.article.number,
                          order.article.firstPieceCheck && order.order.good == 0});
     });
+}
+
+JobOfTheForm TForm1::CurrentJob() const {
+    JobOfTheForm job;
+    job.jobText = c_.Memo1->Content().CrLfText();
+    for (const std::string_view key : ArticleParameterKeys()) {
+        for (const FieldInfo& info : kFields) {
+            if (info.settingsKey == key)
+                job.parameters.emplace_back(key, adapter_.FieldText(info.field));
+        }
+    }
+    return job;
 }
 
 void TForm1::OrderChanged(const std::string& finished) {

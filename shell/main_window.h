@@ -27,6 +27,7 @@ class PortField;
 class PortLink;
 class OrderRun;
 class OrdersWindow;
+struct JobOfTheForm;
 class ProductionWindow;
 struct OrderToLoad;
 class RunEngine;
@@ -146,6 +147,8 @@ class TForm1 : public QWidget {
     // The loaded order changed: the caption, and the orders window (the order after `finished`
     // selected when its run ran to its end).
     void OrderChanged(const std::string& finished);
+    // The editor's job and the fields an article sets, as "Ulozit jako artikl..." takes them.
+    JobOfTheForm CurrentJob() const;
     // Whether "Nacist zakazku" may put the order in: a reason it may not, empty when it may.
     std::string OrderRefusal(const OrderToLoad& order) const;
     // The operator's close (the close button, the desktop's close key): asked first while a run

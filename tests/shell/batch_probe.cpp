@@ -1,6 +1,7 @@
 // The window as an operator drives a batch, for the tests that kill it: it continues an
 // interrupted run when offered ("Pokracovat", then "Pauza" once the port is open), else presses
 // "Start"; it prints the offer's text and ends when the run is done. Run: batch_probe SETUP_INI
+// [ORDER], ORDER loaded at start-up as --order loads it (the run is then made for it).
 // With TARKELO_CRASH_AT_DURABLE_WRITE set it ends by printing how many durable writes it made.
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/durable_write.h"
 #include "port/com_port.h"
@@ -16,14 +18,17 @@
 #include "shell/main_window.h"
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: batch_probe SETUP_INI\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: batch_probe SETUP_INI [ORDER]\n");
         return 2;
     }
     QApplication application(argc, argv);
     int status = 0;
     {
-        tarkelo::TForm1 form(tarkelo::ProgramFormOptions(argv[1]));
+        tarkelo::FormOptions options = tarkelo::ProgramFormOptions(argv[1]);
+        if (argc == 3)
+            options.startOrder = argv[2];
+        tarkelo::TForm1 form(std::move(options));
         enum class Step { Waiting, Continued, Running } step = Step::Waiting;
         int polls = 0;
         QTimer driver;

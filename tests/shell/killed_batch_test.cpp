@@ -20,6 +20,8 @@
 
 #include "core/file_content.h"
 #include "port/serial_lock.h"
+#include "record/articles.h"
+#include "record/orders.h"
 #include "record/record_store.h"
 #include "run/run_journal.h"
 #include "test_seed.h"
@@ -104,12 +106,17 @@ struct BatchFolder {
         if (::testing::AssertionResult started = simulator->Start(); !started)
             return started;
         folder.Write(QStringLiteral("job.txt"), kBatch);
+        WriteSettings(6);
+        return ::testing::AssertionSuccess();
+    }
+    // The settings a window starts with, `cycles` in "Pocet cyklu" (what the dry run runs too).
+    void WriteSettings(std::int64_t cycles) const {
         folder.Write(
             QStringLiteral("Setup.ini"),
             "[Serial]\nCom=" + QByteArray(simulator->PortName().c_str()) +
                 "\n[Program]\nJmenoProgramu=" + folder.Path(QStringLiteral("job.txt")).toUtf8() +
-                "\n[Parametry]\nCyklu=6\n[Nastaveni]\nInterval=20\n");
-        return ::testing::AssertionSuccess();
+                "\n[Parametry]\nCyklu=" + QByteArray::number(qlonglong(cycles)) +
+                "\n[Nastaveni]\nInterval=20\n");
     }
     std::string JournalPath() const { return folder.File("Setup.ini.beh"); }
     std::string RecordPath() const { return folder.File("Vyroba.sqlite"); }
@@ -133,6 +140,7 @@ struct BatchFolder {
 
     TempDir folder;
     std::unique_ptr<Simulator> simulator;
+    std::string order;  // the order every window loads at start-up, empty for none
 };
 
 // What the windows on one folder have left so far, carried from each start to the next.
@@ -193,8 +201,10 @@ void StartWindow(BatchFolder& batch, BatchHistory& history, const WindowEnd& end
         environment.insert(QStringLiteral("TARKELO_CRASH_AT_DURABLE_WRITE"),
                            QString::number(end.crashAtWrite > 0 ? end.crashAtWrite : kNoCrash));
     window.setProcessEnvironment(environment);
-    window.start(QStringLiteral(TARKELO_BATCH_PROBE),
-                 {batch.folder.Path(QStringLiteral("Setup.ini"))});
+    QStringList probeArguments{batch.folder.Path(QStringLiteral("Setup.ini"))};
+    if (!batch.order.empty())
+        probeArguments << QString::fromStdString(batch.order);
+    window.start(QStringLiteral(TARKELO_BATCH_PROBE), probeArguments);
     ASSERT_TRUE(window.waitForStarted());
     QElapsedTimer clock;
     clock.start();
@@ -318,6 +328,116 @@ TEST_P(KilledBatch, EveryKillLeavesAWholeJournalAndTheContinuationSendsWhatTheDr
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, KilledBatch, ::testing::Range(0, kChains));
+
+// What the record holds of an order: its own count of good pieces, and the pieces of the runs
+// made for it.
+struct OrderInRecord {
+    Order order;
+    std::int64_t piecesOfItsRuns = 0;
+};
+std::optional<OrderInRecord> ReadOrderInRecord(const BatchFolder& batch) {
+    RecordDatabase db;
+    if (!db.Open(batch.RecordPath(), RecordDatabase::Mode::Read))
+        return std::nullopt;
+    Result<Order> order = FindOrder(db.Db(), batch.order);
+    if (!order)
+        return std::nullopt;
+    QSqlQuery pieces(db.Db());
+    pieces.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM pieces JOIN runs ON pieces.run = runs.id"
+                       " WHERE runs.order_number = ?"));
+    pieces.addBindValue(QString::fromStdString(batch.order));
+    if (!pieces.exec() || !pieces.next())
+        return std::nullopt;
+    return OrderInRecord{*order, pieces.value(0).toLongLong()};
+}
+
+// An order of six pieces run by windows killed at seeded moments, each continued by the next
+// (the interrupted run, made for the order again, or what is left of the order loaded afresh),
+// until the order is done: its good pieces are never more than the pieces whose last command the
+// controller heard, each counted with its piece's row, and all six in the end.
+TEST(KilledOrder, TheGoodPiecesAreNeverMoreThanTheControllerHeard) {
+    const unsigned seed = TestSeed(unsigned(kChains));
+    SCOPED_TRACE(SeedNote(seed));
+    std::printf("killed order: %s\n", SeedNote(seed).c_str());
+    std::mt19937 random(seed);
+    // A window that goes on with fewer pieces ends sooner than a whole batch: no later than 80 %.
+    std::uniform_real_distribution<double> share(0.4, 0.8);
+
+    // The kill moments are shares of a whole batch on this machine, measured on a folder of its
+    // own (the order's is for the order's runs alone).
+    WindowSeen whole;
+    {
+        BatchFolder measured;
+        ASSERT_TRUE(measured.Start());
+        BatchHistory history;
+        StartWindow(measured, history, {}, whole);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(whole.said.contains(QStringLiteral("DONE"))) << Str(whole.said);
+    }
+
+    BatchFolder batch;
+    ASSERT_TRUE(batch.Start());
+    {
+        RecordStore store;
+        ASSERT_TRUE(store.Open(batch.RecordPath())) << store.Error();
+        Article article;
+        article.number = "K-6";
+        article.jobText = kBatch.toStdString();
+        article.firstPieceCheck = false;  // nobody measures: the run is never held
+        ASSERT_TRUE(AddArticle(store.Db(), article));
+        Order order;
+        order.number = "Z-6";
+        order.article = "K-6";
+        order.quantity = 6;
+        ASSERT_TRUE(AddOrder(store.Db(), order));
+    }
+    batch.order = "Z-6";
+    BatchHistory history;
+    // A few kills, more while none has fallen in a run (one that came before the run began, or
+    // after it ended, interrupts nothing); then windows left alone, a piece a kill may have left
+    // out of the record still to make.
+    constexpr int kKills = 3;
+    constexpr int kMostKills = 8;
+    constexpr int kFinishing = 4;
+    int continued = 0;  // windows that were offered a killed run of the order and went on with it
+    int finishing = 0;
+    std::optional<OrderInRecord> read;
+    for (int attempt = 1; finishing < kFinishing; ++attempt) {
+        const bool kill = history.kills < kMostKills && (history.kills < kKills || continued == 0);
+        finishing += !kill;
+        const double part = kill ? share(random) : 0;
+        SCOPED_TRACE("window " + std::to_string(attempt) +
+                     (kill ? ", killed at " + std::to_string(int(part * 100)) + " % of a batch"
+                           : std::string(", left to its end")));
+        read = ReadOrderInRecord(batch);
+        ASSERT_TRUE(read);
+        if (read->order.state == OrderState::Done)
+            break;
+        // A fresh window loads what is left of the order into "Pocet cyklu"; so does the dry run.
+        const bool interrupted = Interrupted(batch);
+        continued += interrupted;
+        if (!interrupted)
+            batch.WriteSettings(read->order.StillToMake());
+        WindowSeen seen;
+        StartWindow(batch, history, {kill ? std::max(1, int(whole.elapsedMs * part)) : 0}, seen);
+        ASSERT_FALSE(HasFatalFailure());
+
+        read = ReadOrderInRecord(batch);
+        ASSERT_TRUE(read);
+        const std::int64_t heard = CommandsHeard(batch.simulator->Trace(), 0)
+                                       .filter(QRegularExpression(QStringLiteral("^M2=")))
+                                       .size();
+        EXPECT_LE(read->order.good, heard) << "more good pieces than last commands heard";
+        EXPECT_EQ(read->order.good, read->piecesOfItsRuns)
+            << "the order's count and its runs' pieces differ";
+    }
+    std::printf("killed order: %d kills, %d continued\n", history.kills, continued);
+    EXPECT_GT(continued, 0);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->order.state, OrderState::Done);
+    EXPECT_EQ(read->order.good, 6);
+}
 
 // The durable writes of a short batch, counted by a window that runs it whole; -1 when the
 // window did not say.
