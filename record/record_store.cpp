@@ -52,6 +52,8 @@ bool RecordStore::Fail(const char* what, const QSqlError& error) {
 }
 
 bool RecordStore::Open(const std::string& path) {
+    // Statements prepared on an earlier connection do not run on a new one.
+    pieceStatements_.reset();
     if (!database_.Open(path, RecordDatabase::Mode::Write)) {
         error_ = database_.Error();
         trouble_ = database_.Trouble();
@@ -113,40 +115,63 @@ std::optional<std::int64_t> RecordStore::BeginRun(const RunRow& row) {
     return id;
 }
 
+RecordStore::PieceStatements* RecordStore::PieceStatementsPrepared() {
+    // A run adds a piece some ten times a second; parsing the same four statements again for each
+    // one was most of the recorder's time per piece. They are prepared once per connection.
+    if (pieceStatements_)
+        return &*pieceStatements_;
+    QSqlDatabase& db = database_.Db();
+    PieceStatements statements{QSqlQuery(db), QSqlQuery(db), QSqlQuery(db), QSqlQuery(db)};
+    if (!statements.relaxed.prepare(QStringLiteral("PRAGMA synchronous=NORMAL")) ||
+        !statements.full.prepare(QStringLiteral("PRAGMA synchronous=FULL")) ||
+        !statements.insert.prepare(QStringLiteral(
+            "INSERT INTO pieces (run, number, made_ms, unsure) VALUES (?, ?, ?, ?)")) ||
+        !statements.count.prepare(QStringLiteral("UPDATE runs SET pieces_made = (SELECT count(*)"
+                                                 " FROM pieces WHERE run = ?) WHERE id = ?"))) {
+        for (QSqlQuery* query :
+             {&statements.relaxed, &statements.full, &statements.insert, &statements.count}) {
+            if (query->lastError().isValid()) {
+                Fail("kus", query->lastError());
+                return nullptr;
+            }
+        }
+        FailWith("kus", "prikaz nelze pripravit");
+        return nullptr;
+    }
+    pieceStatements_.emplace(std::move(statements));
+    return &*pieceStatements_;
+}
+
 bool RecordStore::AddPiece(std::int64_t run, std::int64_t number, std::int64_t madeMs,
                            const PieceMarks& marks) {
-    QSqlDatabase& db = database_.Db();
+    PieceStatements* statements = PieceStatementsPrepared();
+    if (statements == nullptr)
+        return false;
     // The piece's commit goes to the write-ahead log without a sync of its own: the run journal
     // has the piece on disk already (written just before on the same worker), and the next commit
     // that syncs (the run's end, a press, a hold) or a checkpoint takes this one with it. One sync
     // a piece in all; a kill still leaves every commit in the file.
-    QSqlQuery relaxed(db);
-    if (!relaxed.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
-        return Fail("kus", relaxed.lastError());
-    const bool added = AddPieceRow(run, number, madeMs, marks);
-    QSqlQuery full(db);
-    if (!full.exec(QStringLiteral("PRAGMA synchronous=FULL")) && added)
-        return Fail("kus", full.lastError());
+    if (!statements->relaxed.exec())
+        return Fail("kus", statements->relaxed.lastError());
+    const bool added = AddPieceRow(*statements, run, number, madeMs, marks);
+    if (!statements->full.exec() && added)
+        return Fail("kus", statements->full.lastError());
     return added;
 }
 
-bool RecordStore::AddPieceRow(std::int64_t run, std::int64_t number, std::int64_t madeMs,
-                              const PieceMarks& marks) {
+bool RecordStore::AddPieceRow(PieceStatements& statements, std::int64_t run, std::int64_t number,
+                              std::int64_t madeMs, const PieceMarks& marks) {
     QSqlDatabase& db = database_.Db();
     if (!db.transaction())
         return Fail("kus", db.lastError());
-    QSqlQuery query(db);
-    query.prepare(
-        QStringLiteral("INSERT INTO pieces (run, number, made_ms, unsure) VALUES (?, ?, ?, ?)"));
-    query.addBindValue(static_cast<qlonglong>(run));
-    query.addBindValue(static_cast<qlonglong>(number));
-    query.addBindValue(static_cast<qlonglong>(madeMs));
-    query.addBindValue(marks.unsure ? 1 : 0);
-    QSqlQuery count(db);
-    count.prepare(QStringLiteral(
-        "UPDATE runs SET pieces_made = (SELECT count(*) FROM pieces WHERE run = ?) WHERE id = ?"));
-    count.addBindValue(static_cast<qlonglong>(run));
-    count.addBindValue(static_cast<qlonglong>(run));
+    QSqlQuery& query = statements.insert;
+    query.bindValue(0, static_cast<qlonglong>(run));
+    query.bindValue(1, static_cast<qlonglong>(number));
+    query.bindValue(2, static_cast<qlonglong>(madeMs));
+    query.bindValue(3, marks.unsure ? 1 : 0);
+    QSqlQuery& count = statements.count;
+    count.bindValue(0, static_cast<qlonglong>(run));
+    count.bindValue(1, static_cast<qlonglong>(run));
     if (!query.exec() || !count.exec()) {
         const QSqlError error = query.lastError().isValid() ? query.lastError() : count.lastError();
         db.rollback();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,13 +57,23 @@ class RecordStore {
     bool EndOrderRun(const std::string& order, bool finished);
 
   private:
-    bool AddPieceRow(std::int64_t run, std::int64_t number, std::int64_t madeMs,
-                     const PieceMarks& marks);
+    // AddPiece's statements, prepared on the open connection.
+    struct PieceStatements {
+        QSqlQuery relaxed;
+        QSqlQuery full;
+        QSqlQuery insert;
+        QSqlQuery count;
+    };
+    PieceStatements* PieceStatementsPrepared();
+    bool AddPieceRow(PieceStatements& statements, std::int64_t run, std::int64_t number,
+                     std::int64_t madeMs, const PieceMarks& marks);
     bool Fail(const char* what, const QSqlError& error);
     bool FailWith(const char* what, const std::string& why);
     RecordDatabase database_;
     std::string error_;
     StoreTrouble trouble_ = StoreTrouble::None;
+    // After database_: the statements go before their connection does.
+    std::optional<PieceStatements> pieceStatements_;
 };
 
 // The runs that started in [sinceMs, untilMs), newest first, with their parameters and the order

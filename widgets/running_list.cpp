@@ -24,7 +24,18 @@ class FixedRowDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
+        // A looping job rewrites its LOOP line's count at every pass, and the list lays its rows
+        // out again after each change, asking the size of the same sample row each time: the
+        // style lays that text out anew for each answer, most of what a pass cost the list. The
+        // rows show only their text, so a width follows from the text and the font alone.
+        const QString text = index.data().toString();
+        if (!widthKnown_ || text != widthText_ || option.font != widthFont_) {
+            widthKnown_ = true;
+            widthText_ = text;
+            widthFont_ = option.font;
+            width_ = QStyledItemDelegate::sizeHint(option, index).width();
+        }
+        return {width_, kRowHeight};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -75,6 +86,10 @@ class FixedRowDelegate : public QStyledItemDelegate {
     mutable LaidTexts laid_{1024};
     mutable QFont lineHeightFont_;
     mutable int lineHeight_ = 0;
+    mutable bool widthKnown_ = false;
+    mutable QString widthText_;
+    mutable QFont widthFont_;
+    mutable int width_ = 0;
 };
 
 }  // namespace

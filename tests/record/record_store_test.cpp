@@ -71,6 +71,33 @@ TEST(RecordStore, ARunsRowPiecesAndEndReadBackAsWritten) {
     EXPECT_EQ(ReadRuns(store.Db(), 0, 5'000).at(0).piecesMade, 3);
 }
 
+// A piece's statements are kept between pieces: they take each piece's own run and count, even
+// after a refused piece, and a store opened again on another file writes its pieces there.
+TEST(RecordStore, PiecesGoToTheirOwnRunAndToTheFileOpenedLast) {
+    TempDir folder;
+    RecordStore store;
+    ASSERT_TRUE(store.Open(folder.File("A.sqlite"))) << store.Error();
+    const auto one = store.BeginRun(ARun(1'000, "kabel.txt"));
+    const auto two = store.BeginRun(ARun(2'000, "drat.txt"));
+    ASSERT_TRUE(one && two) << store.Error();
+    ASSERT_TRUE(store.AddPiece(*one, 1, 1'100));
+    ASSERT_TRUE(store.AddPiece(*two, 1, 2'100));
+    EXPECT_FALSE(store.AddPiece(*two, 1, 2'150));
+    ASSERT_TRUE(store.AddPiece(*one, 2, 1'200)) << store.Error();
+    EXPECT_EQ(ReadPieceTimes(store.Db(), *one), (std::vector<std::int64_t>{1'100, 1'200}));
+    EXPECT_EQ(ReadPieceTimes(store.Db(), *two), std::vector<std::int64_t>{2'100});
+    EXPECT_EQ(ReadRuns(store.Db(), 0, 2'000).at(0).piecesMade, 2);
+    EXPECT_EQ(ReadRuns(store.Db(), 2'000).at(0).piecesMade, 1);
+
+    ASSERT_TRUE(store.Open(folder.File("B.sqlite"))) << store.Error();
+    const auto other = store.BeginRun(ARun(3'000, "kabel.txt"));
+    ASSERT_TRUE(other) << store.Error();
+    ASSERT_TRUE(store.AddPiece(*other, 1, 3'100)) << store.Error();
+    EXPECT_EQ(ReadPieceTimes(store.Db(), *other), std::vector<std::int64_t>{3'100});
+    EXPECT_EQ(ReadRuns(store.Db()).size(), 1u);
+    EXPECT_EQ(ReadRuns(store.Db()).at(0).piecesMade, 1);
+}
+
 TEST(RecordStore, RunsLeftGoingAreMarkedInterruptedAtTheirLastPiece) {
     TempDir folder;
     const std::string path = folder.File("Vyroba.sqlite");
