@@ -42,7 +42,7 @@ class LineList {
     void AddRow(std::size_t begin, bool joined);
     // Adds a row that continues the shared text's line `line` from the offset `begin` on, after
     // the rows added before it: a list made of a text's first lines whose wrapped lines go on
-    // in rows of their own. Lines and begins must rise.
+    // in rows of their own. Lines and begins must rise; not mixed with AddRow.
     void AddContinuedRow(std::size_t line, std::size_t begin);
 
     std::size_t Size() const { return count_; }
