@@ -1,5 +1,7 @@
 #include "job/line_list.h"
 
+#include <stdexcept>
+
 namespace tarkelo {
 
 LineList::LineList()
@@ -36,12 +38,22 @@ LineStarts& LineList::OwnStarts() {
 }
 
 void LineList::Reserve(std::size_t bytes, std::size_t lines) {
+    OwnLines();
     if (bytes > 0)
         OwnText().reserve(bytes);
     OwnStarts().Reserve(lines);
 }
 
+void LineList::OwnLines() {
+    if (!continued_)
+        return;
+    LineList own;
+    for (std::size_t i = 0; i < count_; ++i) own.Append(At(i));
+    *this = std::move(own);
+}
+
 void LineList::Append(std::string_view line) {
+    OwnLines();
     facts_.reset();
     if (count_ < starts_->Size()) {
         // Lines dropped from a shared text: the text ends where the kept lines end.
@@ -69,12 +81,45 @@ void LineList::AddRow(std::size_t begin, bool joined) {
     ++count_;
 }
 
+void LineList::AddContinuedRow(std::size_t line, std::size_t begin) {
+    facts_.reset();
+    if (!continued_ || continued_.use_count() > 1)
+        continued_ =
+            std::make_shared<const ContinuedRows>(continued_ ? *continued_ : ContinuedRows{});
+    auto& rows = const_cast<ContinuedRows&>(*continued_);
+    // The lines before it and their continued rows come first: its line's own row, then the
+    // rows added before it.
+    rows.indexes.Add(line + 1 + rows.begins.Size());
+    rows.begins.Add(begin);
+    ++count_;
+}
+
+std::string_view LineList::WithContinuedRows(std::size_t index) const {
+    if (index >= count_)
+        throw std::out_of_range("no such row");
+    const LineStarts& begins = continued_->begins;
+    const LineStarts& indexes = continued_->indexes;
+    // The continued rows up to this one; the rows before it are its line's and theirs.
+    const std::size_t upTo = indexes.UpperBound(0, index);
+    const std::size_t line = index - upTo;
+    const bool continues = upTo > 0 && indexes[upTo - 1] == index;
+    const std::size_t begin = continues ? begins[upTo - 1] : (*starts_)[line];
+    std::size_t end = 0;
+    if (upTo < indexes.Size() && indexes[upTo] == index + 1)
+        end = begins[upTo];  // the line goes on in the next row
+    else
+        end = line + 1 < starts_->Size() ? (*starts_)[line + 1] - 1 : text_->size();
+    return std::string_view(*text_).substr(begin, end - begin);
+}
+
 std::string_view LineList::At(std::size_t index) const {
     if (!replaced_.empty()) {
         const auto found = replaced_.find(index);
         if (found != replaced_.end())
             return found->second;
     }
+    if (continued_)
+        return WithContinuedRows(index);
     const LineStarts& starts = *starts_;
     const std::size_t begin = starts.At(index);
     std::size_t end = text_->size();

@@ -337,12 +337,15 @@ void TForm1::WatchRun() {
     }
     orderRun_ = std::make_unique<OrderRun>(*engine_);
     orderRun_->OnChanged = [this](const std::string& finished) { OrderChanged(finished); };
-    const std::string jobAtStart = c_.Memo1->Text();
+    // Shared, not copied: a CR LF copy of a big job took as much memory again as the job at the
+    // process's peak, and a pass over it on the window's thread, for a rare case.
+    JobText jobAtStart = c_.Memo1->Content().SharedCopy();
     const bool articleJobPut = TakeOrderOfInterruptedRun(lastRecorded);
     continueQuestion_ =
         interrupted_->TakeOver(JournalPathFor(SettingsFile()), NoteSink(), lastRecorded);
     if (articleJobPut && continueQuestion_.empty()) {
-        c_.Memo1->SetText(jobAtStart);  // nothing is continued: the job file's text comes back
+        // Nothing is continued: the job file's text comes back.
+        c_.Memo1->TakeText(std::move(jobAtStart));
         jobFiles_->MarkSaved();
     }
     engine_->AddListener(*interrupted_->Journal());

@@ -140,16 +140,15 @@ LineList JobEditor::ShownLines() const {
     if (line == kept)  // no line wraps
         return copied;
 
-    LineList rows(text_.SharedBytes());
-    rows.Reserve(0, kept + kept / 2);
-    for (std::size_t before = 0; before < line; ++before)
-        rows.AddRow(text_.LineStart(before), false);
+    // The rows that continue the wrapped lines join the shared lines; the list keeps no index
+    // of its own.
+    LineList rows = std::move(copied);
     std::vector<std::size_t> starts;
     for (; line < kept; ++line) {
         const std::size_t begin = text_.LineStart(line);
         wrap.RowStarts(text_.Line(line), starts);
-        for (std::size_t i = 0; i < starts.size(); ++i)
-            rows.AddRow(begin + starts[i], i + 1 < starts.size());
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            rows.AddContinuedRow(line, begin + starts[i]);
         lastCopySplit_.Note(line, starts.size());
     }
     return rows;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,40 @@ TEST(LineList, ListsSharingTheEditorsTextKeepTheirLinesThroughEdits) {
     grown.Append("M5*");
     EXPECT_EQ(grown.ToVector(), (std::vector<std::string>{"LOOP", "M1=a* M2=b*", "ENDL", "M5*"}));
     EXPECT_EQ(shared.ToVector(), lines);
+}
+
+// The running list of a wrapped job: the editor's lines, shared, with the rows that continue the
+// wrapped ones. Each row must end where the next row of its line begins, or at its line's end.
+TEST(LineList, ContinuedRowsShareTheEditorsLinesAndEndWhereTheirLineGoesOn) {
+    JobText text;
+    text.Assign("M1=a* M2=b* M3=c*\nLOOP\n\nM4=d* M5=e*\nENDL\n");
+    LineList rows = text.CopiedLines();  // 5 lines, the empty one after the last break dropped
+    rows.AddContinuedRow(0, 6);
+    rows.AddContinuedRow(0, 12);
+    rows.AddContinuedRow(3, 30);
+    const std::vector<std::string> shown{"M1=a* ", "M2=b* ", "M3=c*", "LOOP",
+                                         "",       "M4=d* ", "M5=e*", "ENDL"};
+    EXPECT_EQ(rows.Size(), shown.size());
+    EXPECT_EQ(rows.ToVector(), shown);
+    EXPECT_THROW(rows.At(shown.size()), std::out_of_range);
+
+    // A copy given more rows leaves the list it came from as it was; the editor's edit neither.
+    const LineList before = rows;
+    LineList more = rows;
+    more.AddContinuedRow(4, 38);
+    text.Replace(0, 2, "X");
+    EXPECT_EQ(before.ToVector(), shown);
+    EXPECT_EQ(more.ToVector(), (std::vector<std::string>{"M1=a* ", "M2=b* ", "M3=c*", "LOOP", "",
+                                                         "M4=d* ", "M5=e*", "EN", "DL"}));
+
+    // A replaced row (the loop start's count) and lines appended keep the other rows.
+    rows.Replace(3, "LOOP 7");
+    rows.Append("M9*");
+    std::vector<std::string> changed = shown;
+    changed[3] = "LOOP 7";
+    changed.push_back("M9*");
+    EXPECT_EQ(rows.ToVector(), changed);
+    EXPECT_EQ(before.ToVector(), shown);
 }
 
 }  // namespace

@@ -58,6 +58,28 @@ TEST_F(Editor, OnlyTheEmptyLineAfterTheLastBreakIsDropped) {
     }
 }
 
+// "Start" sends the rows as drawn: the running list's rows of wrapped lines (kept beside the
+// editor's shared lines) are each line's rows in order, also where wrapped lines follow each
+// other, one is empty between them, the first or the last line wraps.
+TEST_F(Editor, TheCopiedRowsAreTheRowsOfEachLineInOrder) {
+    const std::string wide = "M1=1000* M2=2000* M3=3000* M1=1001* M2=2001* M3=3001* M123=0*";
+    const std::string cases[] = {
+        wide + "\nM1=1*\n" + wide + "\n" + wide + "\n\n" + wide,
+        "M1=1*\n" + wide + "\r\n",
+        wide + "\n\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        memo->SetText(text);
+        std::vector<std::string> rows;
+        const std::size_t lines = memo->Content().CopiedLines().Size();
+        for (std::size_t line = 0; line < lines; ++line)
+            for (const std::string& row : memo->RowsOfLine(line)) rows.push_back(row);
+        ASSERT_GT(rows.size(), lines);  // the wide lines wrap at this width
+        EXPECT_EQ(memo->ShownLines().ToVector(), rows);
+    }
+}
+
 // "Start" and the margin read the facts a loading thread worked out (PreparedJobText) instead of
 // the lines: what they get must not depend on which way the text came in, nor on facts worked
 // out for another width or another notes setting.
