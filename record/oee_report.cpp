@@ -81,7 +81,8 @@ std::string OeeText(const std::vector<ShiftFigures>& shifts, bool withPlan,
     std::vector<std::vector<std::string>> rows;
     for (const ShiftFigures& figures : shifts)
         rows.push_back(ShiftCells(figures, withPlan, request.numberFormat.decimalSeparator, false));
-    text += "\n" + TextTable(OeeColumnNames(), rows, 4);
+    text += '\n';
+    text += TextTable(OeeColumnNames(), rows, 4);
     bool estimated = false;
     for (const ShiftFigures& figures : shifts) estimated = estimated || figures.estimated;
     if (estimated)
