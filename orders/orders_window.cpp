@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -150,9 +151,10 @@ std::string SecondsText(const std::optional<double>& seconds) {
     return seconds ? QString::number(*seconds, 'g', 10).toStdString() : std::string();
 }
 
-// Why the article's dialog cannot save, said in red in it.
-void RefuseInDialog(QDialog& dialog, const std::string& why) {
-    auto* error = dialog.findChild<QLabel*>(QStringLiteral("ArticleError"));
+// Why a dialog of the window cannot save, said in red in it (its label `errorName`).
+void RefuseInDialog(QDialog& dialog, const std::string& why,
+                    const QString& errorName = QStringLiteral("ArticleError")) {
+    auto* error = dialog.findChild<QLabel*>(errorName);
     error->setText(QString::fromStdString(why));
     error->show();
 }
@@ -210,6 +212,16 @@ Result<void> RetireArticleInRecord(const std::string& recordPath, const std::str
     return InRecordToWrite(recordPath, [&](QSqlDatabase& db) { return RetireArticle(db, number); });
 }
 
+Result<void> WriteOrderToRecord(const std::string& recordPath, const Order& order) {
+    return InRecordToWrite(recordPath, [&](QSqlDatabase& db) { return AddOrder(db, order); });
+}
+
+Result<void> CancelOrderInRecord(const std::string& recordPath, const std::string& number) {
+    return InRecordToWrite(recordPath, [&](QSqlDatabase& db) {
+        return SetOrderState(db, number, OrderState::Cancelled);
+    });
+}
+
 Result<std::vector<Article>> ReadArticlesOfRecord(const std::string& recordPath) {
     RecordDatabase record;
     if (!record.Open(recordPath, RecordDatabase::Mode::Read))
@@ -245,9 +257,13 @@ OrdersWindow::OrdersWindow(std::string recordPath, std::vector<std::string> scra
     editArticle_->setObjectName(QStringLiteral("EditArticleButton"));
     retireArticle_ = new QPushButton(QStringLiteral("Vyradit"), this);
     retireArticle_->setObjectName(QStringLiteral("RetireArticleButton"));
+    newOrder_ = new QPushButton(QStringLiteral("Nova zakazka..."), this);
+    newOrder_->setObjectName(QStringLiteral("NewOrderButton"));
+    cancelOrder_ = new QPushButton(QStringLiteral("Zrusit zakazku"), this);
+    cancelOrder_->setObjectName(QStringLiteral("CancelOrderButton"));
     // Enter in the scan field selects; it never presses a button of the window.
-    for (QPushButton* button :
-         {load_, scrapPiece_, bookScrap_, saveArticle_, editArticle_, retireArticle_})
+    for (QPushButton* button : {load_, scrapPiece_, bookScrap_, saveArticle_, editArticle_,
+                                retireArticle_, newOrder_, cancelOrder_})
         button->setAutoDefault(false);
     message_ = new QLabel(this);
     message_->setObjectName(QStringLiteral("Message"));
@@ -308,6 +324,8 @@ OrdersWindow::OrdersWindow(std::string recordPath, std::vector<std::string> scra
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(scrapPiece_);
     bottom->addWidget(bookScrap_);
+    bottom->addWidget(newOrder_);
+    bottom->addWidget(cancelOrder_);
     bottom->addStretch(1);
     bottom->addWidget(saveArticle_);
     auto* layout = new QVBoxLayout(this);
@@ -324,8 +342,8 @@ OrdersWindow::OrdersWindow(std::string recordPath, std::vector<std::string> scra
     connect(scan_, &QLineEdit::returnPressed, this, [this] {
         const std::string number = scan_->text().trimmed().toStdString();
         scan_->clear();
-        if (!number.empty())
-            SelectOrder(number);
+        if (!number.empty() && !SelectOrder(number))
+            scanned_ = true;  // not in the table read last: entered, if the record has it not
     });
     connect(load_, &QPushButton::clicked, this, [this] { LoadSelected(); });
     connect(scrapPiece_, &QPushButton::clicked, this, [this] {
@@ -349,6 +367,8 @@ OrdersWindow::OrdersWindow(std::string recordPath, std::vector<std::string> scra
         AskArticle(&*article);
     });
     connect(retireArticle_, &QPushButton::clicked, this, [this] { RetireSelected(); });
+    connect(newOrder_, &QPushButton::clicked, this, [this] { AskOrder({}); });
+    connect(cancelOrder_, &QPushButton::clicked, this, [this] { CancelSelected(); });
     // The articles are read when their tab is looked at: their jobs are too big to follow.
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
         if (tab == 1)
@@ -513,6 +533,9 @@ void OrdersWindow::Filled() {
             Say("Zakazka " + wanted_ + " neni v zaznamu vyroby");
         else
             Say({});
+        if (selectedRow < 0 && std::exchange(scanned_, false))
+            AskOrder(wanted_);  // a scanned order the record lacks is entered here
+        scanned_ = false;
         wanted_.clear();
     }
 }
@@ -800,6 +823,172 @@ void OrdersWindow::SaveArticle(bool adding) {
             Say("Artikl " + number + " ulozen", false);
             ReloadArticles();
         });
+}
+
+// ---- Orders entered and cancelled ----
+
+void OrdersWindow::AskOrder(const std::string& number) {
+    if (orderDialog_ != nullptr) {
+        if (!number.empty())
+            orderDialog_->findChild<QLineEdit*>(QStringLiteral("OrderNumber"))
+                ->setText(QString::fromStdString(number));
+        orderDialog_->raise();
+        orderDialog_->activateWindow();
+        return;
+    }
+    // Not modal: the window, the form and the tick go on while the operator enters the order.
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("OrderDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(false);
+    dialog->setWindowTitle(QStringLiteral("Nova zakazka"));
+    const auto field = [dialog](const char* name, const std::string& text) {
+        auto* edit = new QLineEdit(QString::fromStdString(text), dialog);
+        edit->setObjectName(QString::fromLatin1(name));
+        return edit;
+    };
+    QLineEdit* numberField = field("OrderNumber", number);
+    numberField->setMaxLength(int(kMaxNumberLength));
+    auto* article = new QComboBox(dialog);
+    article->setObjectName(QStringLiteral("OrderArticle"));
+    QLineEdit* quantity = field("OrderQuantity", "");
+    QLineEdit* due = field("OrderDue", "");
+    due->setPlaceholderText(QStringLiteral("nepovinne, RRRR-MM-DD"));
+    QLineEdit* note = field("OrderNote", "");
+    note->setMaxLength(int(kMaxNoteLength));
+    auto* error = new QLabel(dialog);
+    error->setObjectName(QStringLiteral("OrderError"));
+    error->setStyleSheet(QStringLiteral("color: red"));
+    error->setWordWrap(true);
+    error->hide();
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("Ulozit"), QDialogButtonBox::AcceptRole)
+        ->setObjectName(QStringLiteral("OrderSaveButton"));
+    buttons->addButton(QStringLiteral("Zrusit"), QDialogButtonBox::RejectRole);
+    auto* form = new QFormLayout(dialog);
+    form->addRow(QStringLiteral("Cislo zakazky:"), numberField);
+    form->addRow(QStringLiteral("Artikl:"), article);
+    form->addRow(QStringLiteral("Kusu:"), quantity);
+    form->addRow(QStringLiteral("Termin:"), due);
+    form->addRow(QStringLiteral("Poznamka:"), note);
+    form->addRow(error);
+    form->addRow(buttons);
+    // The dialog stays open until the record has the order: a refusal is said in it.
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { SaveOrder(); });
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(dialog, &QObject::destroyed, this, [this] { orderDialog_ = nullptr; });
+    orderDialog_ = dialog;
+    dialog->show();
+    if (!number.empty())
+        quantity->setFocus(Qt::OtherFocusReason);  // the scan gave the number
+    // The articles a new order may name: read off the window, the retired ones left out.
+    OffTheWindow<Result<std::vector<Article>>>(
+        [path = recordPath_] { return ReadArticlesOfRecord(path); },
+        [asked = QPointer<QComboBox>(article),
+         dialog = QPointer<QDialog>(dialog)](Result<std::vector<Article>> read) {
+            if (!asked || !dialog)
+                return;
+            if (!read) {
+                RefuseInDialog(*dialog, "Nelze cist artikly: " + read.error(),
+                               QStringLiteral("OrderError"));
+                return;
+            }
+            for (const Article& offered : *read) {
+                if (!offered.retired)
+                    asked->addItem(QString::fromStdString(offered.number));
+            }
+        });
+}
+
+void OrdersWindow::SaveOrder() {
+    QDialog* dialog = orderDialog_;
+    if (dialog == nullptr)
+        return;
+    const auto refuse = [dialog](const std::string& why) {
+        RefuseInDialog(*dialog, why, QStringLiteral("OrderError"));
+    };
+    const auto text = [dialog](const char* name) {
+        return dialog->findChild<QLineEdit*>(QString::fromLatin1(name))
+            ->text()
+            .trimmed()
+            .toStdString();
+    };
+    Order order;
+    order.number = text("OrderNumber");
+    order.article =
+        dialog->findChild<QComboBox*>(QStringLiteral("OrderArticle"))->currentText().toStdString();
+    order.due = text("OrderDue");
+    order.note = text("OrderNote");
+    const std::string quantity = text("OrderQuantity");
+    bool whole = false;
+    order.quantity = QString::fromStdString(quantity).toLongLong(&whole);
+    if (!whole) {
+        refuse("Kusu " + quantity + " neni cele cislo");
+        return;
+    }
+    if (order.article.empty()) {
+        refuse("Zakazku nelze ulozit: zadny platny artikl");
+        return;
+    }
+    if (Result<void> checked = CheckOrder(order); !checked) {
+        refuse("Zakazku nelze ulozit: " + checked.error());
+        return;
+    }
+    OffTheWindow<Result<void>>(
+        [path = recordPath_, order] { return WriteOrderToRecord(path, order); },
+        [this, number = order.number, asked = QPointer<QDialog>(dialog)](Result<void> saved) {
+            if (!saved) {
+                if (asked)  // still open: the operator corrects it there
+                    RefuseInDialog(*asked, "Zakazku nelze ulozit: " + saved.error(),
+                                   QStringLiteral("OrderError"));
+                else
+                    Say("Zakazku nelze ulozit: " + saved.error());
+                return;
+            }
+            if (asked)
+                asked->accept();
+            Say("Zakazka " + number + " ulozena", false);
+            wanted_ = number;  // selected once the table holds it
+            Reload();
+        });
+}
+
+void OrdersWindow::CancelSelected() {
+    const std::string number = SelectedOrder();
+    if (number.empty()) {
+        Say("Vyberte zakazku");
+        return;
+    }
+    // The run's own order stays: its pieces are still being counted to it.
+    if (CurrentOrder && CurrentOrder() == number) {
+        Say("Zakazku " + number + " nelze zrusit: je nactena pro beh");
+        return;
+    }
+    // Asked by a box that blocks only this window, opened from the click (never inside the tick);
+    // "Ne" is the default, so an Enter meant for the scan field cancels nothing.
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Zrusit zakazku"),
+                                QString::fromStdString("Zrusit zakazku " + number + "?"),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("CancelOrderBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* yes = box->addButton(QStringLiteral("Ano"), QMessageBox::YesRole);
+    QPushButton* no = box->addButton(QStringLiteral("Ne"), QMessageBox::NoRole);
+    box->setDefaultButton(no);
+    box->setEscapeButton(no);
+    connect(box, &QMessageBox::finished, this, [this, box, yes, number] {
+        if (box->clickedButton() != yes)
+            return;
+        OffTheWindow<Result<void>>(
+            [path = recordPath_, number] { return CancelOrderInRecord(path, number); },
+            [this, number](Result<void> cancelled) {
+                if (!cancelled)
+                    Say("Zakazku nelze zrusit: " + cancelled.error());
+                else
+                    Say("Zakazka " + number + " zrusena", false);
+                Reload();
+            });
+    });
+    box->open();
 }
 
 }  // namespace tarkelo

@@ -55,6 +55,9 @@ Result<void> BookScrapInRecord(const std::string& recordPath, const std::string&
 Result<void> WriteArticleToRecord(const std::string& recordPath, const Article& article,
                                   bool adding);
 Result<void> RetireArticleInRecord(const std::string& recordPath, const std::string& number);
+// A new waiting order entered by hand (refused as AddOrder refuses it) and an order cancelled.
+Result<void> WriteOrderToRecord(const std::string& recordPath, const Order& order);
+Result<void> CancelOrderInRecord(const std::string& recordPath, const std::string& number);
 // Every article, the retired ones too (they stay for their runs' history).
 Result<std::vector<Article>> ReadArticlesOfRecord(const std::string& recordPath);
 
@@ -74,7 +77,9 @@ struct JobOfTheForm {
 // thread, which runs the tick: again every kFollowMs while the window is shown. "Ulozit jako
 // artikl..." makes an article of the form's job and fields (CurrentJob) in a small dialog that
 // blocks nothing; the "Artikly" tab lists the articles, edits one ("Upravit...", its job and
-// fields taken again from the form) and retires one ("Vyradit").
+// fields taken again from the form) and retires one ("Vyradit"). "Nova zakazka..." enters an
+// order by hand in a small dialog that blocks nothing (a scan of a number the record does not
+// have opens it with that number); "Zrusit zakazku" cancels the selected one once asked.
 class OrdersWindow : public QWidget {
     Q_OBJECT
   public:
@@ -118,6 +123,12 @@ class OrdersWindow : public QWidget {
     QComboBox* ScrapReason() const { return scrapReason_; }
     QPushButton* SaveArticleButton() const { return saveArticle_; }
     QTabWidget* Tabs() const { return tabs_; }
+    QPushButton* NewOrderButton() const { return newOrder_; }
+    QPushButton* CancelOrderButton() const { return cancelOrder_; }
+    // The new order's dialog while it is open, else null; its fields are found by their names
+    // (OrderNumber, OrderArticle, OrderQuantity, OrderDue, OrderNote, OrderError,
+    // OrderSaveButton).
+    QDialog* OrderDialog() const { return orderDialog_; }
     QTableWidget* ArticlesTable() const { return articlesTable_; }
     QPushButton* EditArticleButton() const { return editArticle_; }
     QPushButton* RetireArticleButton() const { return retireArticle_; }
@@ -161,6 +172,10 @@ class OrdersWindow : public QWidget {
     // The number of the article selected in the "Artikly" tab, empty for none.
     std::string SelectedArticle() const;
     void RetireSelected();
+    // The new order's dialog, its number filled in with `number` (a scan's).
+    void AskOrder(const std::string& number);
+    void SaveOrder();
+    void CancelSelected();
     // Runs `work` on the worker and `done` with its result back on the window's thread.
     template <class T>
     void OffTheWindow(std::function<T()> work, std::function<void(T)> done);
@@ -172,6 +187,7 @@ class OrdersWindow : public QWidget {
     bool reading_ = false;          // a reading is on the worker
     int pending_ = 0;               // readings and writes on the worker
     std::string wanted_;            // a scanned number, selected once the table holds it
+    bool scanned_ = false;          // wanted_ came from the scan field: unknown, it is entered
     std::string after_;             // an order whose run finished: the next one is selected
     std::vector<int> leastWidths_;  // the columns' headers, measured once
     int cellPadding_ = 0;           // what a cell adds to its text's width
@@ -195,6 +211,9 @@ class OrdersWindow : public QWidget {
     QPushButton* editArticle_;
     QPushButton* retireArticle_;
     QDialog* articleDialog_ = nullptr;
+    QPushButton* newOrder_;
+    QPushButton* cancelOrder_;
+    QDialog* orderDialog_ = nullptr;
     std::vector<Article> articles_;
     QTimer* follow_;
     // Last: it ends, with any work under way, before the members that work answers to.
