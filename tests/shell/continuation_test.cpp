@@ -87,8 +87,11 @@ TEST_F(Continuation, TheNextWindowOffersTheInterruptedPieceAndGoesOnFromItsFirst
     // The second piece again from its first line, the two after it, the last command.
     EXPECT_EQ(Str(machine.Commands()), "M1=100*|M2=200*|M1=100*|M2=200*|M1=100*|M2=200*|M9=1*");
     EXPECT_EQ(form.Engine().Pieces().Get(), 4);
-    ASSERT_TRUE(Journal(machine));
-    EXPECT_EQ(Journal(machine)->end, RunEnding::Finished);
+    // The journal is written on the window's disk worker: its last write lands a moment later.
+    ASSERT_TRUE(WaitFor([&] {
+        const std::optional<JournalRecord> journal = Journal(machine);
+        return journal && journal->end == RunEnding::Finished;
+    })) << (Journal(machine) ? int(Journal(machine)->end) : -1);
     EXPECT_EQ(Journal(machine)->pieces, 4);
 }
 
