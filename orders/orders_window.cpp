@@ -31,6 +31,7 @@
 #include <utility>
 
 #include "core/ordered_worker.h"
+#include "record/orders_report.h"
 #include "record/record_database.h"
 
 namespace tarkelo {
@@ -47,16 +48,12 @@ constexpr int kRowsPerSlice = 200;
 constexpr int kGoodRole = Qt::UserRole;
 constexpr int kQuantityRole = Qt::UserRole + 1;
 
-// The texts of an order's row, by column up to kDue.
+// The texts of an order's row, by column up to kDue: the cells the order listing prints.
 std::array<std::string, kTextColumns> RowTexts(const Order& order) {
-    return {order.number,
-            order.article,
-            std::to_string(order.quantity),
-            std::to_string(order.good),
-            std::to_string(order.scrap),
-            std::to_string(order.StillToMake()),
-            std::string(OrderStateText(order.state)),
-            order.due.empty() ? "-" : order.due};
+    const std::vector<std::string> cells = OrderCells(order);
+    std::array<std::string, kTextColumns> texts;
+    for (std::size_t i = 0; i < texts.size() && i < cells.size(); ++i) texts[i] = cells[i];
+    return texts;
 }
 
 bool NumberColumn(int column) {
