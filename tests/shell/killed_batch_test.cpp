@@ -209,7 +209,10 @@ void StartWindow(BatchFolder& batch, BatchHistory& history, const WindowEnd& end
     QElapsedTimer clock;
     clock.start();
     if (!window.waitForFinished(end.killAfterMs > 0 ? end.killAfterMs : 120000)) {
-        ::kill(pid_t(window.processId()), SIGKILL);
+        // A window that ended meanwhile has no process number: kill(0) would end the test's
+        // whole process group, the test runner with it.
+        if (const pid_t pid = pid_t(window.processId()); pid > 0)
+            ::kill(pid, SIGKILL);
         window.waitForFinished();
     }
     seen.elapsedMs = int(clock.elapsed());

@@ -67,6 +67,8 @@ KilledRunsTally KillAtRandomMoments(const std::vector<std::string>& command, Run
     for (int run = 0; run < tries || (tally.killed < killedAtLeast && run < 3 * tries); ++run) {
         prepare();
         const pid_t child = Start(command, user);
+        if (child <= 0)
+            continue;  // no fork: kill(-1) would reach every process the tests may signal
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         kill(child, SIGKILL);
         ++tally.tries;
