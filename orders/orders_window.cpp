@@ -379,6 +379,11 @@ OrdersWindow::OrdersWindow(std::string recordPath, std::vector<std::string> scra
 OrdersWindow::~OrdersWindow() {
     follow_->stop();
     worker_.reset();  // work under way ends before the members it answers to go
+    // The dialogs go while this is still an orders window: their end tells it (it forgets
+    // them), which from the base class's destructor would reach a window no longer whole.
+    delete scrapDialog_;
+    delete articleDialog_;
+    delete orderDialog_;
 }
 
 template <class T>
