@@ -216,32 +216,28 @@ void JobFileDialogs::Load() {
         return;
     }
     // The file is read and indexed on the file thread; the editor takes it in one move.
-    ++loads_;
-    files_->Run([this, path = ChosenPath(open_),
-                 basis = editor_.FactsBasis()]() -> std::function<void()> {
-        auto text = std::make_shared<JobText>();
-        if (auto failure =
-                HandlerGuard::Attempt([&] { *text = PreparedJobText(ReadJobFile(path), basis); })) {
-            return [this, failure] {
-                --loads_;
-                guard_.Report(failure);
-            };
-        }
-        return [this, path, text] {
-            --loads_;
-            editor_.LoadText(std::move(*text));
-            MarkSaved();
-            rememberName_(path);
-            if (OnLoaded)
-                OnLoaded();
-        };
+    ReadOnFileThread(ChosenPath(open_), [this](const std::string& path, JobText text) {
+        editor_.LoadText(std::move(text));
+        MarkSaved();
+        rememberName_(path);
+        if (OnLoaded)
+            OnLoaded();
     });
 }
 
 void JobFileDialogs::LoadRemembered(const std::string& path, std::function<void()> then) {
     // As "Nacist", but the editor takes the text as the program's own (no step to take back).
+    ReadOnFileThread(path, [this, then = std::move(then)](const std::string&, JobText text) {
+        editor_.TakeText(std::move(text));
+        MarkSaved();
+        then();
+    });
+}
+
+void JobFileDialogs::ReadOnFileThread(const std::string& path,
+                                      std::function<void(const std::string&, JobText)> take) {
     ++loads_;
-    files_->Run([this, path, then = std::move(then),
+    files_->Run([this, path, take = std::move(take),
                  basis = editor_.FactsBasis()]() -> std::function<void()> {
         auto text = std::make_shared<JobText>();
         if (auto failure =
@@ -251,11 +247,9 @@ void JobFileDialogs::LoadRemembered(const std::string& path, std::function<void(
                 guard_.Report(failure);
             };
         }
-        return [this, text, then] {
+        return [this, path, text, take] {
             --loads_;
-            editor_.TakeText(std::move(*text));
-            MarkSaved();
-            then();
+            take(path, std::move(*text));
         };
     });
 }

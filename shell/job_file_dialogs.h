@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/result.h"
+#include "job/job_text.h"
 
 class QLineEdit;
 
@@ -83,6 +84,10 @@ class JobFileDialogs {
     void Finish();
 
   private:
+    // Reads and prepares the job file at `path` on the file thread; `take` gets it on the
+    // window's thread, a failure goes to the error box. "Start" is refused meanwhile.
+    void ReadOnFileThread(const std::string& path,
+                          std::function<void(const std::string&, JobText)> take);
     // "Ulozit" with the file written before it returns; false when the dialog was cancelled.
     Result<bool> SaveAndWait();
     void Saved(std::uint64_t revision);
